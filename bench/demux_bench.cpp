@@ -1,0 +1,94 @@
+// Streaming a whole disc through the demuxer from an in-memory drive, beside a plain copy
+// of the same bytes; and one detection scan of silence, where every window is tried.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cda_demux.h"
+#include "device_table.h"
+#include "dts_detect.h"
+#include "host.h"
+#include "memory_drive.h"
+
+namespace {
+
+constexpr uint32_t DISC_SECTORS = 74 * 60 * 75;
+constexpr int TRACKS = 10;
+
+std::shared_ptr<cda_platform::memory_drive> disc()
+{
+    static auto drive = cda_platform::make_pattern_disc(std::vector<uint32_t>(TRACKS, DISC_SECTORS / TRACKS));
+    return drive;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+uint64_t stream_disc()
+{
+    uint64_t bytes = 0;
+    for (int t = 1; t <= TRACKS; ++t) {
+        std::string name = "D:\\Track" + std::string(t < 10 ? "0" : "") + std::to_string(t) + ".cda";
+        AVFormatContext *ctx = nullptr;
+        if (av_open_input_file(&ctx, name.c_str(), nullptr, 0, nullptr) != 0)
+            return 0;
+        AVPacket pkt;
+        while (av_read_packet(ctx, &pkt) > 0) {
+            bytes += pkt.size;
+            benchmark::DoNotOptimize(pkt.data[0]);
+            av_free_packet(&pkt);
+        }
+        av_close_input_file(ctx);
+    }
+    return bytes;
+}
+
+void copy_disc(const std::vector<uint8_t> &image, uint64_t bytes)
+{
+    static std::vector<uint8_t> packet(PACKET_BYTES);
+    for (uint64_t at = 0; at + PACKET_BYTES <= bytes; at += PACKET_BYTES) {
+        std::memcpy(packet.data(), image.data() + at, PACKET_BYTES);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_StreamDiscBesideMemcpy(benchmark::State &state)
+{
+    host_reset_registrations();
+    av_register_input_format(&cda_demuxer);
+    cda_platform::mount('D', disc());
+    double demux = 0, copy = 0;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        disc()->clear_calls();
+        bytes = stream_disc();
+        demux += seconds_since(t);
+        t = std::chrono::steady_clock::now();
+        copy_disc(disc()->image(), bytes);
+        copy += seconds_since(t);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
+    state.counters["demux_s"] = demux / state.iterations();
+    state.counters["memcpy_s"] = copy / state.iterations();
+    state.counters["ratio"] = demux / copy;
+    cda_platform::unmount_all();
+}
+BENCHMARK(BM_StreamDiscBesideMemcpy)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DetectSilence(benchmark::State &state)
+{
+    std::vector<uint8_t> silence(PROBE_BYTES);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cda_detect_dts(silence.data(), silence.size()));
+}
+BENCHMARK(BM_DetectSilence)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,18 @@
+# libdca and libcdio: Debian's packages natively; for Windows, libdca from the tree that
+# scripts/build-libdca-mingw.sh installs (CDA_LIBDCA_PREFIX), and no libcdio.
+if(WIN32)
+  set(CDA_LIBDCA_PREFIX "" CACHE PATH "Prefix of the cross-compiled libdca")
+  find_path(LIBDCA_INCLUDE_DIR dca.h PATHS ${CDA_LIBDCA_PREFIX}/include NO_DEFAULT_PATH REQUIRED)
+  find_library(LIBDCA_STATIC libdca.a PATHS ${CDA_LIBDCA_PREFIX}/lib NO_DEFAULT_PATH REQUIRED)
+  add_library(cda_libdca STATIC IMPORTED)
+  set_target_properties(cda_libdca PROPERTIES
+    IMPORTED_LOCATION ${LIBDCA_STATIC}
+    INTERFACE_INCLUDE_DIRECTORIES ${LIBDCA_INCLUDE_DIR})
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBDCA REQUIRED IMPORTED_TARGET libdca)
+  pkg_check_modules(LIBCDIO REQUIRED IMPORTED_TARGET libcdio)
+  add_library(cda_libdca INTERFACE)
+  target_link_libraries(cda_libdca INTERFACE PkgConfig::LIBDCA m)
+  find_package(GTest REQUIRED)
+endif()

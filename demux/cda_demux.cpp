@@ -1,0 +1,148 @@
+#include "cda_demux.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "cda_codec_id.h"
+#include "dts_detect.h"
+#include "track_reader.h"
+
+namespace {
+
+constexpr int CDA_PRIV_DATA_SIZE = 16;
+static_assert(sizeof(cda_demux_context) <= CDA_PRIV_DATA_SIZE, "the library allocates 16 bytes");
+
+cda_demux_context *context_of(AVFormatContext *s)
+{
+    return static_cast<cda_demux_context *>(s->priv_data);
+}
+
+void destroy_reader(cda_demux_context *c)
+{
+    delete c->reader;
+    c->reader = nullptr;
+}
+
+cda_track_reader *open_reader(cda_demux_context *c, const char *file_name)
+{
+    c->reader = new (std::nothrow) cda_track_reader;
+    if (c->reader)
+        c->reader->open(file_name);
+    return c->reader;
+}
+
+int cda_probe(AVProbeData *p)
+{
+    if (p->buf_size < CDA_RIFF_BYTES)
+        return 0;
+    if (std::memcmp(p->buf, "RIFF", 4) != 0)
+        return 0;
+    if (cda_is_cdxa(p))
+        return 0;
+    return AVPROBE_SCORE_MAX;
+}
+
+int cda_read_header(AVFormatContext *s, AVFormatParameters *)
+{
+    cda_demux_context *c = context_of(s);
+
+    url_fseek(&s->pb, 0, SEEK_SET);
+    if (!open_reader(c, s->filename))
+        return AVERROR_NOMEM;
+    // Cleared first: a short read must not leave stale bytes for the detection to judge.
+    uint8_t probe[PROBE_BYTES] = {};
+    c->reader->read(probe, PROBE_BYTES);
+    bool dts = cda_detect_dts(probe, PROBE_BYTES);
+    url_fseek(&s->pb, 0, SEEK_SET);
+    destroy_reader(c);
+
+    // The drive is opened afresh for playback, so playback starts at the track's start.
+    cda_track_reader *reader = open_reader(c, s->filename);
+    if (!reader)
+        return AVERROR_NOMEM;
+    AVStream *st = av_new_stream(s, static_cast<int>(s->nb_streams));
+    if (!st) {
+        // The library frees the private block without calling read_close.
+        destroy_reader(c);
+        return AVERROR_NOMEM;
+    }
+    int64_t duration = static_cast<int64_t>(reader->duration_seconds()) * 1000000;
+
+    AVCodecContext *codec = st->codec;
+    codec->codec_type = CODEC_TYPE_AUDIO;
+    codec->codec_id = dts ? CODEC_ID_DTS : CODEC_ID_CDA;
+    std::memcpy(codec->codec_name, "CDA", 3);
+    codec->channels = 2;
+    codec->sample_rate = 44100;
+    st->id = 1;
+    st->start_time = 0;
+    // Every time this format reports or takes is in microseconds.
+    st->time_base = AVRational{1, 1000000};
+    st->duration = duration;
+    s->duration = duration;
+    return 0;
+}
+
+int cda_read_packet(AVFormatContext *s, AVPacket *pkt)
+{
+    if (av_new_packet(pkt, PACKET_BYTES) < 0)
+        return AVERROR_IO;
+    int got = static_cast<int>(context_of(s)->reader->read(pkt->data, PACKET_BYTES));
+    pkt->stream_index = 0;
+    pkt->size = got;
+    if (got > 0)
+        return got;
+    // The library keeps a packet that failed; release it so the end costs nothing.
+    av_free_packet(pkt);
+    pkt->size = got;
+    return got == 0 ? AVERROR_IO : got;
+}
+
+int cda_read_close(AVFormatContext *s)
+{
+    cda_demux_context *c = context_of(s);
+    if (c->reader)
+        destroy_reader(c);
+    return 0;
+}
+
+int cda_read_seek(AVFormatContext *s, int, int64_t timestamp, int)
+{
+    cda_track_reader *reader = context_of(s)->reader;
+    int64_t seconds = timestamp / 1000000;
+    reader->current_sector = reader->start_sector + static_cast<uint32_t>(seconds) * SECTORS_PER_SECOND;
+    s->streams[0]->cur_dts = timestamp;
+    return 0;
+}
+
+int64_t cda_read_timestamp(AVFormatContext *, int, int64_t *, int64_t)
+{
+    return AV_NOPTS_VALUE;
+}
+
+}  // namespace
+
+bool cda_is_cdxa(const AVProbeData *p)
+{
+    return std::memcmp(p->buf, "RIFF", 4) == 0 && std::memcmp(p->buf + 8, "CDXA", 4) == 0;
+}
+
+AVInputFormat cda_demuxer = {
+    /* name */ "CDA",
+    /* long_name */ "CDA format",
+    /* priv_data_size */ CDA_PRIV_DATA_SIZE,
+    /* read_probe */ cda_probe,
+    /* read_header */ cda_read_header,
+    /* read_packet */ cda_read_packet,
+    /* read_close */ cda_read_close,
+    /* read_seek */ cda_read_seek,
+    /* read_timestamp */ cda_read_timestamp,
+    /* flags */ 0,
+    /* extensions */ nullptr,
+    /* value */ 0,
+    /* read_play */ nullptr,
+    /* read_pause */ nullptr,
+    /* codec_tag */ nullptr,
+    /* next */ nullptr,
+};

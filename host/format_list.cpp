@@ -1,0 +1,102 @@
+// The registered input formats: registration, lookup by name and probing.
+#include <cstring>
+
+#include "internal.h"
+
+static AVInputFormat *first_iformat = nullptr;
+static void (*forget_codecs)(void) = nullptr;
+
+static bool same_letters(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Whether the file name's extension is one of a comma-separated list, ignoring case.
+static bool extension_matches(const char *filename, const char *extensions)
+{
+    const char *dot = filename ? std::strrchr(filename, '.') : nullptr;
+    if (!dot || !extensions)
+        return false;
+    const char *ext = dot + 1;
+    size_t ext_len = std::strlen(ext);
+    for (const char *p = extensions; *p;) {
+        const char *end = std::strchr(p, ',');
+        size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (len == ext_len && same_letters(p, ext, len))
+            return true;
+        if (!end)
+            break;
+        p = end + 1;
+    }
+    return false;
+}
+
+extern "C" {
+
+// As the library does: append and terminate. Registering a format again therefore cuts
+// off every format registered after its first registration.
+void av_register_input_format(AVInputFormat *format)
+{
+    AVInputFormat **p = &first_iformat;
+    while (*p)
+        p = &(*p)->next;
+    *p = format;
+    format->next = nullptr;
+}
+
+AVInputFormat *av_iformat_first(void)
+{
+    return first_iformat;
+}
+
+AVInputFormat *av_find_input_format(const char *short_name)
+{
+    for (AVInputFormat *f = first_iformat; f; f = f->next)
+        if (f->name && std::strcmp(f->name, short_name) == 0)
+            return f;
+    return nullptr;
+}
+
+AVInputFormat *av_probe_input_format(AVProbeData *pd, int is_opened)
+{
+    int best_score = is_opened ? AVPROBE_SCORE_MAX / 4 : 0;
+    AVInputFormat *best = nullptr;
+    for (AVInputFormat *f = first_iformat; f; f = f->next) {
+        // Formats that read no file are probed without one, the others only with one.
+        if (!is_opened == !(f->flags & AVFMT_NOFILE))
+            continue;
+        int score = 0;
+        if (f->read_probe)
+            score = f->read_probe(pd);
+        else if (extension_matches(pd->filename, f->extensions))
+            score = 50;
+        if (score > best_score) {
+            best_score = score;
+            best = f;
+        }
+    }
+    return best;
+}
+
+void host_on_reset_registrations(void (*forget)(void))
+{
+    forget_codecs = forget;
+}
+
+void host_reset_registrations(void)
+{
+    first_iformat = nullptr;
+    if (forget_codecs)
+        forget_codecs();
+}
+
+}  // extern "C"

@@ -1,0 +1,53 @@
+#include "module.h"
+
+#include "host.h"
+#include "system.h"
+
+namespace cda_play {
+
+namespace {
+
+// The slot receives a function of the module's that the host may call later.
+using plugin_callback = int (*)();
+using plugin_open_function = int (*)(void *slot);
+
+}  // namespace
+
+std::string default_module_path()
+{
+    std::string dir = program_directory();
+    return dir.empty() ? "cda.plg" : dir + path_separator() + "cda.plg";
+}
+
+bool start_host(const std::string &path, std::string *error)
+{
+    static std::string started;
+    static plugin_callback slot = nullptr;
+    if (!started.empty()) {
+        if (started == path)
+            return true;
+        *error = "the host has loaded '" + started + "' already";
+        return false;
+    }
+    avcodec_register_all();
+    std::string reason;
+    void *module = load_library(path, &reason);
+    if (!module) {
+        *error = "cannot load the module '" + path + "': " + reason;
+        return false;
+    }
+    auto open = reinterpret_cast<plugin_open_function>(library_symbol(module, "plugin_open"));
+    if (!open) {
+        *error = "'" + path + "' is no module: it exports no plugin_open";
+        return false;
+    }
+    int result = open(&slot);
+    if (result != 0) {
+        *error = "the module's plugin_open failed (" + std::to_string(result) + ")";
+        return false;
+    }
+    started = path;
+    return true;
+}
+
+}  // namespace cda_play

@@ -1,0 +1,55 @@
+#include "cd_drive.h"
+
+#include <cstring>
+
+namespace cda_platform {
+
+namespace {
+
+TRACK_DATA make_entry(uint8_t number, uint32_t lba, bool data) {
+    TRACK_DATA entry;
+    std::memset(&entry, 0, sizeof entry);
+    uint32_t frames = lba + PREGAP_FRAMES;
+    entry.Control = data ? 0x4 : 0x0;
+    entry.Adr = 1;
+    entry.TrackNumber = number;
+    entry.Address[1] = static_cast<UCHAR>(frames / 4500);
+    entry.Address[2] = static_cast<UCHAR>(frames / 75 % 60);
+    entry.Address[3] = static_cast<UCHAR>(frames % 75);
+    return entry;
+}
+
+}  // namespace
+
+CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks, uint32_t leadout_lba) {
+    CDROM_TOC toc;
+    std::memset(&toc, 0, sizeof toc);
+    // One entry stays for the lead-out.
+    size_t count = tracks.size() < MAXIMUM_NUMBER_TRACKS ? tracks.size() : MAXIMUM_NUMBER_TRACKS - 1;
+    uint32_t length = static_cast<uint32_t>(2 + sizeof(TRACK_DATA) * (count + 1));
+    toc.Length[0] = static_cast<UCHAR>(length >> 8);
+    toc.Length[1] = static_cast<UCHAR>(length);
+    toc.FirstTrack = first_track;
+    toc.LastTrack = static_cast<UCHAR>(first_track + count - 1);
+    for (size_t i = 0; i < count; i++)
+        toc.TrackData[i] = make_entry(static_cast<uint8_t>(first_track + i), tracks[i].start_lba, tracks[i].data);
+    toc.TrackData[count] = make_entry(LEADOUT_TRACK, leadout_lba, false);
+    return toc;
+}
+
+uint32_t toc_entry_lba(const TRACK_DATA &entry) {
+    // Unsigned on purpose: an address below 00:02:00 (only in a damaged table) wraps.
+    return uint32_t{entry.Address[1]} * 4500 + uint32_t{entry.Address[2]} * 75 + entry.Address[3] -
+           PREGAP_FRAMES;
+}
+
+bool raw_read_valid(const raw_read_args &args, uint32_t disc_sectors) {
+    if (args.track_mode != static_cast<uint32_t>(CDDA))
+        return false;
+    if (uint64_t{args.sector_count} * SECTOR_BYTES > args.out_length)
+        return false;
+    uint64_t lba = args.disk_offset / 2048;
+    return lba <= disc_sectors && lba + args.sector_count <= disc_sectors;
+}
+
+}  // namespace cda_platform

@@ -1,0 +1,67 @@
+// A CD drive as the device layer sees it: a table of contents and raw reads of audio
+// sectors. The Win32 entry points (device_table.h) serve "\\.\X:" from drives mounted
+// under drive letters; each back-end fills in this interface in one place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "windows_cd.h"
+
+namespace cda_platform {
+
+constexpr uint32_t SECTOR_BYTES = 2352;
+constexpr uint32_t PREGAP_FRAMES = 150;  // table addresses count from 00:02:00
+constexpr uint8_t LEADOUT_TRACK = 0xAA;
+
+// What CreateFileA was asked, as the drive sees it.
+struct open_args {
+    std::string path;
+    uint32_t access = 0;
+    uint32_t share_mode = 0;
+    uint32_t creation = 0;
+    uint32_t flags = 0;
+};
+
+// What IOCTL_CDROM_RAW_READ was asked.
+struct raw_read_args {
+    uint64_t disk_offset = 0;  // in 2,048-byte units, as Windows counts it
+    uint32_t sector_count = 0;
+    uint32_t track_mode = 0;
+    uint32_t out_length = 0;
+};
+
+class cd_drive {
+public:
+    virtual ~cd_drive() = default;
+
+    // CreateFileA on the drive's device: false gives INVALID_HANDLE_VALUE.
+    virtual bool open(const open_args &args) = 0;
+    // CloseHandle on one of the drive's handles.
+    virtual void close() = 0;
+    // IOCTL_CDROM_READ_TOC: false when the request fails; toc is then left untouched.
+    virtual bool read_toc(CDROM_TOC &toc) = 0;
+    // IOCTL_CDROM_RAW_READ into out (args.out_length bytes): the bytes placed, or -1 when
+    // the request fails (buffer too small, sectors outside the disc, a drive fault).
+    virtual int64_t read_raw(const raw_read_args &args, void *out) = 0;
+};
+
+// One track of a table of contents, as a back-end describes its disc.
+struct track_layout {
+    uint32_t start_lba;
+    bool data = false;  // control bit 0x04
+};
+
+// A CDROM_TOC as Windows fills it: big-endian length, entries with minutes, seconds and
+// frames carrying the 150-frame offset, and the lead-out entry (0xAA) after the last track.
+CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks, uint32_t leadout_lba);
+
+// The sector address of an entry's minutes, seconds and frames.
+uint32_t toc_entry_lba(const TRACK_DATA &entry);
+
+// The common checks of a raw read against a disc of disc_sectors sectors: the sector
+// count fits the output buffer and the sectors lie on the disc. Back-ends call it first.
+bool raw_read_valid(const raw_read_args &args, uint32_t disc_sectors);
+
+}  // namespace cda_platform

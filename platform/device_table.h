@@ -1,0 +1,40 @@
+// Drive letters, handles and the track files: what the Win32 device calls are served from.
+// Thread-safe. On Linux the entry points CreateFileA, DeviceIoControl and CloseHandle
+// forward here; on Windows a host may route a module's imports here (a simulated drive).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cd_drive.h"
+
+namespace cda_platform {
+
+// Mounts a drive as letter L (A to Z, either case); a later mount of the same letter
+// replaces it. Handles already open stay with the drive they were opened on.
+void mount(char letter, std::shared_ptr<cd_drive> drive);
+void unmount(char letter);
+void unmount_all();
+// The drive under a letter, or none. A letter nobody mounted from code is mounted on first
+// use from the environment: CDA_DRIVE_D=/path/to/disc.cue serves that source as D:.
+std::shared_ptr<cd_drive> mounted(char letter);
+
+// A drive for a source: a disc image (.cue/.bin, cdrdao .toc, .nrg) or a CD device such as
+// /dev/sr0. None, with a reason in *error, when it cannot be opened.
+std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error);
+
+// The Win32 semantics, for the entry points.
+HANDLE create_file(const char *path, uint32_t access, uint32_t share_mode, uint32_t creation,
+                   uint32_t flags);
+BOOL device_io_control(HANDLE handle, uint32_t code, void *in, uint32_t in_size, void *out,
+                       uint32_t out_size, uint32_t *bytes_returned);
+BOOL close_handle(HANDLE handle);
+// Handles that create_file gave and close_handle has not taken back.
+int open_handle_count();
+
+// The 44-byte RIFF "CDDA" file that Windows shows as "X:\TrackNN.cda" for each audio track
+// of the disc in a mounted drive. False when the path names no such track.
+bool track_file(const char *path, uint8_t out[44]);
+
+}  // namespace cda_platform

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Cross-compiles libdca for 32-bit Windows, static only, from Debian's own source package,
+# and installs lib/libdca.a and include/dca.h into PREFIX. Does nothing when
+# PREFIX/lib/libdca.a is there already.
+# Usage: scripts/build-libdca-mingw.sh PREFIX [WORK_DIR]   (WORK_DIR defaults to PREFIX-work)
+# Needs the windows group of scripts/install-deps.sh, and root when apt has no source entries.
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ -z "$1" ]; then
+  echo "usage: $0 PREFIX [WORK_DIR]" >&2
+  exit 2
+fi
+host=i686-w64-mingw32
+prefix=$(realpath -m "$1")
+work=$(realpath -m "${2:-$prefix-work}")
+
+if [ -f "$prefix/lib/libdca.a" ]; then
+  exit 0
+fi
+
+die() { echo "build-libdca-mingw: $*" >&2; exit 1; }
+for tool in "$host-gcc" apt-get dpkg-source autoreconf libtoolize make; do
+  command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh windows)"
+done
+
+has_source() { apt-cache showsrc libdca 2>/dev/null | grep -q '^Package: libdca$'; }
+
+# A deb-src twin of every deb entry of the distribution's own sources, in a file of our
+# own, so the system's files stay untouched.
+add_deb_src() {
+  local deb822=/etc/apt/sources.list.d/debian.sources classic=/etc/apt/sources.list
+  if [ -f "$deb822" ]; then
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|\n|$)/ {
+           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' \
+      "$deb822" >/etc/apt/sources.list.d/cda-deb-src.sources
+  elif [ -f "$classic" ]; then
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$classic" \
+      >/etc/apt/sources.list.d/cda-deb-src.list
+  else
+    die "no apt sources found to derive a deb-src entry from"
+  fi
+}
+
+if ! has_source; then
+  [ "$(id -u)" -eq 0 ] || die "apt has no source entry for libdca; run as root to add one"
+  if ! grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
+      /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
+    add_deb_src
+  fi
+  apt-get update -qq
+  has_source || die "apt-get cannot find the source package libdca"
+fi
+
+mkdir -p "$work"
+cd "$work"
+src=$(find . -maxdepth 1 -type d -name 'libdca-*' | sort | tail -n 1)
+if [ -z "$src" ]; then
+  apt-get source -qq libdca >/dev/null 2>apt-source.log || { cat apt-source.log >&2; die "apt-get source failed"; }
+  src=$(find . -maxdepth 1 -type d -name 'libdca-*' | sort | tail -n 1)
+  [ -n "$src" ] || die "apt-get source left no libdca-* directory"
+fi
+src=$(realpath "$src")
+
+# The release ships without configure, config.sub and ltmain.sh (its bootstrap makes them):
+# generate them with the installed autotools, which know the mingw-w64 triplet.
+if [ ! -f "$src/.cda-autoreconf" ]; then
+  (cd "$src" && autoreconf -fi >/dev/null 2>&1) || die "autoreconf failed in $src"
+  touch "$src/.cda-autoreconf"
+fi
+
+build="$work/build-$host"
+rm -rf "$build"
+mkdir -p "$build"
+cd "$build"
+"$src/configure" --host="$host" --enable-static --disable-shared --prefix="$prefix" \
+  >configure.log 2>&1 || { tail -n 30 configure.log >&2; die "configure failed (see $build/configure.log)"; }
+
+# Only the library and its public header: the command-line programs are not needed.
+jobs=$(nproc 2>/dev/null || echo 2)
+make -C libdca -j "$jobs" >make.log 2>&1 || { tail -n 30 make.log >&2; die "make failed (see $build/make.log)"; }
+make -C libdca install >>make.log 2>&1 || die "make install failed (see $build/make.log)"
+make -C include install >>make.log 2>&1 || die "installing the headers failed (see $build/make.log)"
+for f in lib/libdca.a include/dca.h; do
+  [ -f "$prefix/$f" ] || die "$f was not installed into $prefix"
+done

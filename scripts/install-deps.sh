@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, only those that are missing.
+# Usage: scripts/install-deps.sh [core|windows|fuzz|bench|all]...   (default: core)
+set -euo pipefail
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(core)
+
+core=(cmake make g++ pkg-config libdca-dev libcdio-dev googletest libgtest-dev libgmock-dev
+      libbenchmark-dev ffmpeg)
+windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386
+         dpkg-dev autoconf automake libtool)
+fuzz=(clang libclang-rt-14-dev)
+bench=(cd-paranoia valgrind)
+
+want=()
+need_i386=0
+for g in "${groups[@]}"; do
+  case "$g" in
+    core) want+=("${core[@]}") ;;
+    windows) want+=("${windows[@]}"); need_i386=1 ;;
+    fuzz) want+=("${fuzz[@]}") ;;
+    bench) want+=("${bench[@]}") ;;
+    all) want+=("${core[@]}" "${windows[@]}" "${fuzz[@]}" "${bench[@]}"); need_i386=1 ;;
+    *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing packages: ${missing[*]}; run this script as root" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if [ "$need_i386" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

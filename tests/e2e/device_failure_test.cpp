@@ -1,0 +1,77 @@
+// A drive that fails in mid-track. No disc image can do that on demand (libcdio and the
+// platform check an image's size when they open it), so cda-play's own code runs here in
+// the test's process, with the real module, over an in-memory drive whose reads fail
+// from a chosen one on.
+#include "device_table.h"
+#include "e2e_support.h"
+#include "memory_drive.h"
+#include "play.h"
+
+namespace {
+
+using namespace e2e;
+
+std::string contents(std::FILE *f)
+{
+    std::string text;
+    std::rewind(f);
+    char buf[1024];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    return text;
+}
+
+void write_text(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(DeviceFailure, SaysWhereItStoppedAndKeepsWhatWasThere)
+{
+    std::string root = work_dir();
+    struct failure_case {
+        const char *name;
+        std::vector<std::string> options;
+        const char *output;
+        const char *message;
+    };
+    // Read 1 is the module's look at the first 8 sectors; reads 2 to 11 deliver 4 sectors
+    // each, so read 12 fails 40 sectors on from where playing began.
+    const failure_case cases[] = {
+        {"raw rip", {"--raw"}, "track.raw", "cda-play: device failure at sector 40 (0.53 s into the track)\n"},
+        {"decoding after a seek", {"--seek", "2", "--out"}, "track.wav",
+         "cda-play: device failure at sector 190 (2.53 s into the track)\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = root + "/" + c.output;
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        auto drive = cda_platform::make_pattern_disc({600});
+        drive->fail_reads([](uint64_t read_number, const cda_platform::raw_read_args &) { return read_number >= 12; });
+        cda_platform::mount('D', drive);
+        std::string target = dir + "/" + c.output;
+        write_text(target, "what was there before");
+
+        std::vector<std::string> args = {"cda-play", "--plugin", CDA_PLUGIN};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {target, "D:\\Track01.cda"});
+        std::vector<const char *> argv;
+        for (const auto &a : args)
+            argv.push_back(a.c_str());
+        std::FILE *out = std::tmpfile(), *err = std::tmpfile();
+        ASSERT_TRUE(out && err);
+
+        EXPECT_EQ(cda_play::run(static_cast<int>(argv.size()), argv.data(), out, err), 1);
+        EXPECT_EQ(contents(err), c.message);
+        EXPECT_EQ(contents(out), "");
+        std::fclose(out);
+        std::fclose(err);
+        auto kept = read_all(target);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "what was there before");
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{c.output});
+        EXPECT_EQ(drive->open_handles(), 0);
+        cda_platform::unmount('D');
+    }
+}
+
+}  // namespace

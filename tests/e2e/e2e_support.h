@@ -1,0 +1,181 @@
+// What the end-to-end tests share: the disc image the fixture wrote, files of the work
+// directory, running cda-play, reading WAV files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+constexpr uint32_t SECTOR = 2352;
+
+inline std::string image_path(const std::string &name)
+{
+    return std::string(CDA_E2E_IMAGES) + "/" + name;
+}
+
+// A directory of this test's own, emptied: tests run in parallel.
+inline std::string work_dir()
+{
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string dir = std::string(CDA_E2E_WORK) + "/" + info->test_suite_name() + "." + info->name();
+    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+}
+
+// `size` bytes of a file from `offset` (all of it by default); fewer where it ends.
+inline std::vector<uint8_t> read_all(const std::string &path, uint64_t offset = 0, uint64_t size = UINT64_MAX)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    auto end = static_cast<uint64_t>(in.tellg());
+    if (offset >= end)
+        return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min(size, end - offset)));
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+inline bool exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+inline std::vector<std::string> files_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+struct track {
+    uint32_t start;
+    uint32_t sectors;
+};
+
+// The tracks of images/disc.cue, from its INDEX 01 lines and the size of disc.bin.
+inline std::vector<track> disc_layout()
+{
+    std::ifstream cue(image_path("disc.cue"));
+    std::vector<track> tracks;
+    for (std::string line; std::getline(cue, line);) {
+        unsigned m, s, f;
+        if (std::sscanf(line.c_str(), " INDEX 01 %u:%u:%u", &m, &s, &f) == 3)
+            tracks.push_back({m * 4500 + s * 75 + f, 0});
+    }
+    struct stat st;
+    auto total = stat(image_path("disc.bin").c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_size / SECTOR) : 0;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        tracks[i].sectors = (i + 1 < tracks.size() ? tracks[i + 1].start : total) - tracks[i].start;
+    return tracks;
+}
+
+// Bytes of the image from sector `from`, `sectors` of them.
+inline std::vector<uint8_t> image_sectors(uint32_t from, uint32_t sectors)
+{
+    auto bytes = read_all(image_path("disc.bin"), uint64_t{from} * SECTOR, uint64_t{sectors} * SECTOR);
+    return bytes.size() == uint64_t{sectors} * SECTOR ? bytes : std::vector<uint8_t>{};
+}
+
+// Sectors the module delivers reading 4 at a time from `first` (relative to the track's
+// start) in a track of `sectors`: a read at c is served while c + 290 <= the last sector.
+inline uint32_t delivered_sectors(uint32_t sectors, uint32_t first = 0)
+{
+    if (sectors < first + 291)
+        return 0;
+    return 4 * ((sectors - 291 - first) / 4) + 4;
+}
+
+inline std::string quote(const std::string &arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct run_result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built cda-play in `dir` with the given arguments; `env` goes before it
+// (such as "CDA_DRIVE_D=..."), and every CDA_DRIVE_ variable of the test's own
+// environment is cleared.
+inline run_result run_play(const std::string &dir, const std::vector<std::string> &args, const std::string &env = "")
+{
+    std::string cmd = "cd " + quote(dir) + " && env";
+    for (char l = 'A'; l <= 'Z'; ++l)
+        cmd += std::string(" -u CDA_DRIVE_") + l;
+    cmd += " " + env + " " + quote(CDA_PLAY);
+    for (const auto &a : args)
+        cmd += " " + quote(a);
+    cmd += " >.stdout 2>.stderr";
+    int status = std::system(cmd.c_str());
+    run_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
+    auto out = read_all(dir + "/.stdout"), err = read_all(dir + "/.stderr");
+    r.out.assign(out.begin(), out.end());
+    r.err.assign(err.begin(), err.end());
+    std::remove((dir + "/.stdout").c_str());
+    std::remove((dir + "/.stderr").c_str());
+    return r;
+}
+
+struct wav_file {
+    bool valid = false;
+    uint16_t format = 0;
+    uint16_t channels = 0;
+    uint32_t sample_rate = 0;
+    uint16_t bits = 0;
+    std::vector<uint8_t> data;
+};
+
+inline uint32_t le(const std::vector<uint8_t> &b, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | b[at + static_cast<size_t>(i)];
+    return v;
+}
+
+// A 44-byte-header WAV file whose sizes agree with the file's.
+inline wav_file read_wav(const std::string &path)
+{
+    auto b = read_all(path);
+    wav_file w;
+    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0 ||
+        le(b, 16, 4) != 16 || std::memcmp(b.data() + 36, "data", 4) != 0 || le(b, 4, 4) != b.size() - 8 ||
+        le(b, 40, 4) != b.size() - 44)
+        return w;
+    w.format = static_cast<uint16_t>(le(b, 20, 2));
+    w.channels = static_cast<uint16_t>(le(b, 22, 2));
+    w.sample_rate = le(b, 24, 4);
+    w.bits = static_cast<uint16_t>(le(b, 34, 2));
+    w.valid = le(b, 28, 4) == w.sample_rate * w.channels * 2 && le(b, 32, 2) == w.channels * 2u;
+    w.data.assign(b.begin() + 44, b.end());
+    return w;
+}
+
+}  // namespace e2e

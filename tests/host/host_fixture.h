@@ -1,0 +1,62 @@
+// What every host test starts from: an empty library, no failing allocations, and a check
+// that the test gave back every block it took from the library's allocator.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+class host_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_reset_registrations();
+        host_fail_packet_allocations(0);
+        live_at_start_ = host_live_allocations();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(host_live_allocations(), live_at_start_) << "blocks of av_malloc left allocated";
+        host_reset_registrations();
+    }
+
+    // A path of this build's own, named after the running test (CTest runs tests in
+    // parallel processes).
+    static std::string scratch_path(const std::string &name)
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::string(HOST_TEST_SCRATCH_DIR) + "/" + info->test_suite_name() + "." + info->name() + "." + name;
+    }
+
+    // A scratch file holding `bytes`; its path.
+    static std::string write_file(const std::string &name, const std::vector<uint8_t> &bytes)
+    {
+        std::string path = scratch_path(name);
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr) << path;
+        if (f) {
+            if (!bytes.empty())
+                std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        return path;
+    }
+
+    // Bytes that name their own offset, so that a misplaced read shows.
+    static std::vector<uint8_t> counting_bytes(size_t size)
+    {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+        return bytes;
+    }
+
+private:
+    long live_at_start_ = 0;
+};

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <random>
+
+#include "device_table.h"
+#include "disc_files.h"
+#include "memory_drive.h"
+#include "scoped_handle.h"
+
+namespace cda_platform {
+namespace {
+
+using cda_platform_test::scoped_handle;
+using cda_platform_test::temp_dir;
+
+HANDLE open_drive(const char *path) { return create_file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0); }
+
+class device_table_test : public ::testing::Test {
+protected:
+    void SetUp() override { mount('M', disc_); }
+    void TearDown() override {
+        unmount_all();
+        EXPECT_EQ(open_handle_count(), 0);
+    }
+
+    bool read_toc(HANDLE handle, CDROM_TOC &toc) {
+        return device_io_control(handle, IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc, nullptr) != 0;
+    }
+
+    std::shared_ptr<memory_drive> disc_ = make_pattern_disc({100, 50});
+};
+
+TEST_F(device_table_test, only_a_mounted_drive_device_opens) {
+    struct path_case { const char *path; bool opens; };
+    constexpr path_case kCases[] = {
+        {"\\\\.\\M:", true},
+        {"\\\\.\\m:", true},
+        {"\\\\.\\N:", false},     // nothing mounted
+        {"\\\\.\\M:\\", false},   // the root folder, not the device
+        {"\\\\.\\M", false},
+        {"M:", false},
+        {"\\\\?\\M:", false},
+        {"//./M:", false},
+        {"\\\\.\\@:", false},
+        {"", false},
+    };
+    for (const path_case &c : kCases) {
+        SCOPED_TRACE(c.path);
+        disc_->clear_calls();
+        scoped_handle handle(open_drive(c.path));
+        EXPECT_EQ(handle.valid(), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(handle.get(), INVALID_HANDLE_VALUE);
+            EXPECT_TRUE(disc_->calls().empty());
+        }
+    }
+    EXPECT_EQ(open_drive(nullptr), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(device_table_test, handles_are_distinct_and_die_once) {
+    HANDLE first = open_drive("\\\\.\\M:");
+    HANDLE second = open_drive("\\\\.\\M:");
+    for (HANDLE h : {first, second}) {
+        EXPECT_NE(h, nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    }
+    EXPECT_NE(first, second);
+    EXPECT_EQ(open_handle_count(), 2);
+    EXPECT_EQ(disc_->open_handles(), 2);
+
+    EXPECT_TRUE(close_handle(first));
+    disc_->clear_calls();
+    CDROM_TOC toc;
+    EXPECT_FALSE(read_toc(first, toc));
+    EXPECT_FALSE(close_handle(first));
+    EXPECT_TRUE(disc_->calls().empty()) << "a closed handle reaches no drive";
+    EXPECT_TRUE(read_toc(second, toc));
+
+    HANDLE third = open_drive("\\\\.\\M:");
+    EXPECT_NE(third, second);
+    EXPECT_TRUE(close_handle(second));
+    EXPECT_TRUE(close_handle(third));
+    EXPECT_EQ(open_handle_count(), 0);
+    EXPECT_EQ(disc_->open_handles(), 0);
+}
+
+TEST_F(device_table_test, unknown_handles_fail_and_reach_no_drive) {
+    int somewhere = 0;
+    for (HANDLE h : {HANDLE{nullptr}, INVALID_HANDLE_VALUE, HANDLE(&somewhere)}) {
+        CDROM_TOC toc;
+        EXPECT_FALSE(read_toc(h, toc));
+        EXPECT_FALSE(close_handle(h));
+    }
+    EXPECT_TRUE(disc_->calls().empty());
+}
+
+TEST_F(device_table_test, handles_stay_with_the_drive_they_were_opened_on) {
+    scoped_handle old_disc(open_drive("\\\\.\\M:"));
+    auto other = make_pattern_disc({7}, 9);
+    mount('m', other);
+    scoped_handle new_disc(open_drive("\\\\.\\M:"));
+    CDROM_TOC toc;
+    ASSERT_TRUE(read_toc(old_disc.get(), toc));
+    EXPECT_EQ(toc.FirstTrack, 1);
+    ASSERT_TRUE(read_toc(new_disc.get(), toc));
+    EXPECT_EQ(toc.FirstTrack, 9);
+
+    unmount('M');
+    EXPECT_EQ(open_drive("\\\\.\\M:"), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(read_toc(new_disc.get(), toc));
+    new_disc.reset();
+    EXPECT_EQ(other->open_handles(), 0);
+}
+
+TEST_F(device_table_test, win32_entry_points_serve_the_table) {
+    HANDLE handle = CreateFileA("\\\\.\\M:", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    RAW_READ_INFO info{};
+    info.DiskOffset.QuadPart = 99 * 2048;
+    info.SectorCount = 1;
+    info.TrackMode = CDDA;
+    std::vector<uint8_t> out(SECTOR_BYTES);
+    DWORD returned = 0;
+    EXPECT_TRUE(DeviceIoControl(handle, IOCTL_CDROM_RAW_READ, &info, sizeof info, out.data(), SECTOR_BYTES,
+                                &returned, nullptr));
+    EXPECT_EQ(returned, SECTOR_BYTES);
+    EXPECT_EQ(out[5], pattern_byte(99, 5));
+    EXPECT_TRUE(CloseHandle(handle));
+    EXPECT_FALSE(CloseHandle(handle));
+}
+
+TEST_F(device_table_test, track_file_names) {
+    struct name_case { const char *path; bool found; };
+    constexpr name_case kCases[] = {
+        {"M:\\Track01.cda", true},
+        {"m:\\TRACK02.CDA", true},
+        {"M:/track01.cda", true},
+        {"M:\\Track03.cda", false},  // two tracks on the disc
+        {"M:\\Track1.cda", false},
+        {"M:\\Track001.cda", false},
+        {"M:Track01.cda", false},
+        {"M:\\Track01.wav", false},
+        {"M:\\Track0a.cda", false},
+        {"M:\\Track01.cda ", false},
+        {"M:\\Song01.cda", false},
+        {"N:\\Track01.cda", false},  // nothing mounted
+        {"", false},
+    };
+    uint8_t file[44];
+    for (const name_case &c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(track_file(c.path, file), c.found);
+    }
+    EXPECT_FALSE(track_file(nullptr, file));
+    EXPECT_EQ(open_handle_count(), 0) << "track files open no device";
+}
+
+TEST_F(device_table_test, track_files_of_a_disc_starting_late) {
+    // Track 4 first, at sector 150; track 5 a data track.
+    auto disc = std::make_shared<memory_drive>(4, std::vector<track_layout>{{150}, {400, true}},
+                                               std::vector<uint8_t>(600 * SECTOR_BYTES));
+    mount('L', disc);
+    uint8_t file[44];
+    ASSERT_TRUE(track_file("L:\\Track04.cda", file));
+    std::vector<uint8_t> fields = {4, 0, /* serial */ 0, 0, 0, 0, 150, 0, 0, 0, 250, 0, 0, 0, 0, 4, 0, 0, 25, 3, 0, 0};
+    std::memcpy(fields.data() + 2, file + 24, 4);
+    EXPECT_EQ(std::vector<uint8_t>(file + 22, file + 44), fields);
+    EXPECT_FALSE(track_file("L:\\Track05.cda", file)) << "a data track has no track file";
+
+    uint8_t again[44];
+    ASSERT_TRUE(track_file("L:\\Track04.cda", again));
+    EXPECT_EQ(std::memcmp(file + 24, again + 24, 4), 0) << "a stable serial";
+}
+
+// A device may return any table: track files must stay within it.
+TEST_F(device_table_test, track_files_of_random_tables) {
+    std::mt19937 random(11);
+    for (int n = 0; n < 2000; n++) {
+        CDROM_TOC toc;
+        auto *bytes = reinterpret_cast<uint8_t *>(&toc);
+        for (size_t i = 0; i < sizeof toc; i++)
+            bytes[i] = static_cast<uint8_t>(random());
+        toc.FirstTrack = static_cast<UCHAR>(random() % 4);
+        if (n % 2)
+            for (int i = 0; i < MAXIMUM_NUMBER_TRACKS; i++)
+                toc.TrackData[i].TrackNumber = static_cast<UCHAR>(toc.FirstTrack + i);
+        mount('R', std::make_shared<memory_drive>(toc, std::vector<uint8_t>()));
+        char path[] = "R:\\Track00.cda";
+        uint8_t track = static_cast<uint8_t>(random() % 100);
+        path[8] = static_cast<char>('0' + track / 10);
+        path[9] = static_cast<char>('0' + track % 10);
+        uint8_t file[44];
+        if (track_file(path, file)) {
+            uint32_t start, length;
+            std::memcpy(&start, file + 28, 4);
+            std::memcpy(&length, file + 32, 4);
+            EXPECT_GT(length, 0u);
+            EXPECT_EQ(file[22], track);
+        }
+    }
+}
+
+TEST(device_table, drives_mount_from_the_environment) {
+    temp_dir dir;
+    dir.write("disc.bin", make_pattern_disc({40, 35})->image());
+    std::string cue = dir.write("disc.cue", cda_platform_test::cue_sheet("disc.bin", 1, {{0}, {40}}));
+    std::string later = dir.path() + "/later.cue";
+    ASSERT_EQ(setenv("CDA_DRIVE_Q", cue.c_str(), 1), 0);
+    ASSERT_EQ(setenv("CDA_DRIVE_P", later.c_str(), 1), 0);
+
+    {
+        scoped_handle drive(open_drive("\\\\.\\q:"));
+        ASSERT_TRUE(drive.valid());
+        CDROM_TOC toc;
+        ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc, nullptr));
+        EXPECT_EQ(toc.LastTrack, 2);
+        EXPECT_EQ(toc_entry_lba(toc.TrackData[2]), 75u);
+        EXPECT_EQ(mounted('Q'), mounted('q')) << "opened once";
+        uint8_t file[44];
+        EXPECT_TRUE(track_file("Q:\\Track02.cda", file));
+    }
+
+    // A mount from code wins; unmounting it brings the environment back.
+    mount('Q', make_pattern_disc({5}, 7));
+    CDROM_TOC toc;
+    ASSERT_TRUE(mounted('Q')->read_toc(toc));
+    EXPECT_EQ(toc.FirstTrack, 7);
+    unmount('Q');
+    ASSERT_TRUE(mounted('Q'));
+    ASSERT_TRUE(mounted('Q')->read_toc(toc));
+    EXPECT_EQ(toc.FirstTrack, 1);
+
+    // A source that is not there yet is tried again on the next use.
+    EXPECT_FALSE(mounted('P'));
+    EXPECT_EQ(open_drive("\\\\.\\P:"), INVALID_HANDLE_VALUE);
+    dir.write("later.bin", make_pattern_disc({20})->image());
+    dir.write("later.cue", cda_platform_test::cue_sheet("later.bin", 1, {{0}}));
+    EXPECT_TRUE(mounted('P'));
+
+    ASSERT_EQ(setenv("CDA_DRIVE_O", "", 1), 0);
+    EXPECT_FALSE(mounted('O'));
+    unmount_all();
+    unsetenv("CDA_DRIVE_O");
+    unsetenv("CDA_DRIVE_P");
+    unsetenv("CDA_DRIVE_Q");
+    EXPECT_FALSE(mounted('Q'));
+}
+
+TEST(device_table, sources_mark_their_data_tracks) {
+    temp_dir dir;
+    dir.write("mixed.bin", make_pattern_disc({30, 20})->image());
+    std::string error;
+    std::shared_ptr<cd_drive> drive =
+        open_source(dir.write("mixed.cue", cda_platform_test::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
+    ASSERT_TRUE(drive) << error;
+    CDROM_TOC toc;
+    ASSERT_TRUE(drive->read_toc(toc));
+    EXPECT_EQ(toc.TrackData[0].Control, 0);
+    EXPECT_EQ(toc.TrackData[1].Control, 4);
+    EXPECT_EQ(toc_entry_lba(toc.TrackData[2]), 50u);
+}
+
+TEST(device_table, cue_sheets_may_name_any_data_file) {
+    temp_dir dir;
+    dir.write("data.bin", make_pattern_disc({30})->image());
+    std::string error;
+    std::shared_ptr<cd_drive> drive =
+        open_source(dir.write("Sheet.CUE", cda_platform_test::cue_sheet("data.bin", 1, {{0}})), &error);
+    ASSERT_TRUE(drive) << error;
+    raw_read_args args;
+    args.disk_offset = 29 * 2048;
+    args.sector_count = 1;
+    args.track_mode = CDDA;
+    args.out_length = SECTOR_BYTES;
+    std::vector<uint8_t> out(SECTOR_BYTES);
+    ASSERT_EQ(drive->read_raw(args, out.data()), int64_t{SECTOR_BYTES});
+    EXPECT_EQ(out[100], pattern_byte(29, 100));
+}
+
+TEST(device_table, sources_that_do_not_open_say_why) {
+    temp_dir dir;
+    std::string missing = dir.path() + "/missing.cue";
+    std::string garbage = dir.write("garbage.cue", std::string("not a cue sheet\n"));
+    std::string no_data = dir.write("alone.cue", cda_platform_test::cue_sheet("alone.bin", 1, {{0}}));
+    struct source_case { const char *name; std::string source; const char *reason; };
+    const source_case kCases[] = {
+        {"missing file", missing, "no such file"},
+        {"not a disc image", garbage, ""},
+        {"sheet without its data", no_data, ""},
+        {"a folder", dir.path(), ""},
+    };
+    for (const source_case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(open_source(c.source, &error));
+        EXPECT_NE(error.find("cannot open disc image or device '" + c.source + "'"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(open_source(c.source, nullptr));
+    }
+}
+
+}  // namespace
+}  // namespace cda_platform

@@ -1,0 +1,52 @@
+// Loads the built module as the host does and checks what plugin_open leaves behind.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include "host.h"
+
+namespace {
+
+bool lies_in_module(const void *p)
+{
+    Dl_info info{};
+    return dladdr(p, &info) && std::string(info.dli_fname).find("cda.plg") != std::string::npos;
+}
+
+TEST(PluginOpen, RegistersTheCodecAndTheFormatAndHandsOutAHarmlessCallback)
+{
+    host_reset_registrations();
+    avcodec_register_all();
+    void *module = dlopen(CDA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto plugin_open = reinterpret_cast<int (*)(void *)>(dlsym(module, "plugin_open"));
+    ASSERT_NE(plugin_open, nullptr);
+
+    using callback = int (*)(void *, int, const char *);
+    callback slot = nullptr;
+    EXPECT_EQ(plugin_open(&slot), 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(lies_in_module(reinterpret_cast<void *>(slot)));
+    EXPECT_EQ(slot(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(slot(&slot, -1, "anything"), 0);
+
+    AVCodec *by_id = avcodec_find_decoder(static_cast<CodecID>(static_cast<int>(0xA0434441u)));
+    ASSERT_NE(by_id, nullptr);
+    EXPECT_TRUE(lies_in_module(by_id));
+    EXPECT_EQ(avcodec_find_decoder_by_name("cda_audio"), by_id);
+    // The library's own DTS decoder still serves DTS.
+    AVCodec *dts = avcodec_find_decoder(CODEC_ID_DTS);
+    ASSERT_NE(dts, nullptr);
+    EXPECT_STREQ(dts->name, "dca");
+
+    AVInputFormat *format = av_find_input_format("CDA");
+    ASSERT_NE(format, nullptr);
+    EXPECT_TRUE(lies_in_module(format));
+    EXPECT_STREQ(format->long_name, "CDA format");
+    EXPECT_EQ(format->next, nullptr);
+    EXPECT_EQ(by_id->next, nullptr);
+    host_reset_registrations();
+    dlclose(module);
+}
+
+}  // namespace
