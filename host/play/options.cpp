@@ -137,7 +137,8 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
         }
     }
     if (positional.size() != 1) {
-        *error = positional.empty() ? "no track file given" : "give one track file, not " + std::to_string(positional.size());
+        *error = positional.empty() ? "no track file given"
+                                    : "give one track file, not " + std::to_string(positional.size());
         return parse_result::usage_error;
     }
     o->track_file = positional[0];

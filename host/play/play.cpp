@@ -108,8 +108,9 @@ bool player::fail(const std::string &message)
 std::string player::where() const
 {
     char text[96];
-    std::snprintf(text, sizeof text, "sector %llu (%.2f s into the track)",
-                  static_cast<unsigned long long>(sector_now()), static_cast<double>(sector_now()) / SECTORS_PER_SECOND);
+    uint64_t sector = sector_now();
+    std::snprintf(text, sizeof text, "sector %llu (%.2f s into the track)", static_cast<unsigned long long>(sector),
+                  static_cast<double>(sector) / SECTORS_PER_SECOND);
     return text;
 }
 
@@ -180,7 +181,7 @@ bool player::decode(const AVPacket &packet)
         if (produced > 0) {
             if (channels_ == 0) {
                 if (c->channels <= 0 || c->sample_rate <= 0)
-                    return fail(std::string("the decoder '") + decoder_->name + "' gave audio of no channel count or rate");
+                    return fail(std::string("the decoder '") + decoder_->name + "' gave no channel count or rate");
                 channels_ = c->channels;
                 sample_rate_ = c->sample_rate;
             } else if (c->channels != channels_ || c->sample_rate != sample_rate_) {
@@ -237,7 +238,8 @@ bool player::read_packets()
             bar.finish();
             return false;
         }
-        bar.update((static_cast<double>(seek_sectors_) * SECTOR_BYTES + static_cast<double>(bytes_)) / CD_BYTES_PER_SECOND);
+        double played = static_cast<double>(seek_sectors_) * SECTOR_BYTES + static_cast<double>(bytes_);
+        bar.update(played / CD_BYTES_PER_SECOND);
     }
 }
 
