@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan demo test test-native test-asan windows bench fuzz clean
+.PHONY: all deps build build-asan build-tsan build-fuzz demo test test-native test-asan test-tsan test-fuzz windows bench fuzz clean
 
 all: build
 
@@ -28,10 +28,34 @@ test-asan: build-asan
 	cd build-asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+build-tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCDA_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target concurrency_test
+
+# Only the concurrency tests run under ThreadSanitizer.
+test-tsan: build-tsan
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^Concurrency'
+
+build-fuzz:
+	scripts/install-deps.sh fuzz
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCDA_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS)
+
+FUZZ_SECONDS ?= 300
+fuzz: build-fuzz
+	scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+# Each fuzz target for about 20 seconds, as CTest tests.
+test-fuzz: build-fuzz
+	cd build-fuzz && ctest --output-on-failure -j $(JOBS)
+
 test: deps
 	scripts/install-deps.sh all
 	$(MAKE) test-native
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
+	$(MAKE) test-fuzz
 
 bench: deps
 	scripts/install-deps.sh bench
@@ -40,4 +64,4 @@ bench: deps
 	scripts/bench.sh build-bench
 
 clean:
-	rm -rf build build-asan build-bench build-win build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-win build-fuzz
