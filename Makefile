@@ -2,6 +2,8 @@
 # test (normal build, sanitizer build, the Windows module under Wine).
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The Windows cross build; the native build runs the Wine tests on it when it is there.
+WINDOWS_BUILD ?= $(CURDIR)/build-win
 
 .PHONY: all deps build build-asan build-tsan build-fuzz demo test test-native test-asan test-tsan test-fuzz windows bench fuzz clean
 
@@ -11,7 +13,7 @@ deps:
 	scripts/install-deps.sh core
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCDA_WINDOWS_BUILD=$(WINDOWS_BUILD) $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 build-asan: deps
@@ -50,8 +52,18 @@ fuzz: build-fuzz
 test-fuzz: build-fuzz
 	cd build-fuzz && ctest --output-on-failure -j $(JOBS)
 
+# The 32-bit Windows module cda.plg and the reference host (avformat.dll, avcodec.dll,
+# cda_platform.dll, cda-play.exe) in $(WINDOWS_BUILD)/bin.
+windows: deps
+	scripts/install-deps.sh windows
+	scripts/build-libdca-mingw.sh $(WINDOWS_BUILD)/libdca
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DCDA_LIBDCA_PREFIX=$(WINDOWS_BUILD)/libdca
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
 test: deps
 	scripts/install-deps.sh all
+	$(MAKE) windows
 	$(MAKE) test-native
 	$(MAKE) test-asan
 	$(MAKE) test-tsan

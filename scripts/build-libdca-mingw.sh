@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-compiles libdca for 32-bit Windows, static only, from Debian's own source package,
 # and installs lib/libdca.a and include/dca.h into PREFIX. Does nothing when
-# PREFIX/lib/libdca.a is there already.
+# PREFIX/lib/libdca.a is there already, built with the flags below.
 # Usage: scripts/build-libdca-mingw.sh PREFIX [WORK_DIR]   (WORK_DIR defaults to PREFIX-work)
 # Needs the windows group of scripts/install-deps.sh, and root when apt has no source entries.
 set -euo pipefail
@@ -14,7 +14,12 @@ host=i686-w64-mingw32
 prefix=$(realpath -m "$1")
 work=$(realpath -m "${2:-$prefix-work}")
 
-if [ -f "$prefix/lib/libdca.a" ]; then
+# The C runtime's own stdio (msvcrt), not mingw's: libdca prints with fprintf, and mingw's
+# printf would bring wide-character and locale code, and their kernel32 imports, into the
+# module.
+cppflags="-D__USE_MINGW_ANSI_STDIO=0"
+stamp="$prefix/.cda-build-flags"
+if [ -f "$prefix/lib/libdca.a" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$cppflags" ]; then
   exit 0
 fi
 
@@ -73,7 +78,7 @@ build="$work/build-$host"
 rm -rf "$build"
 mkdir -p "$build"
 cd "$build"
-"$src/configure" --host="$host" --enable-static --disable-shared --prefix="$prefix" \
+"$src/configure" --host="$host" --enable-static --disable-shared --prefix="$prefix" CPPFLAGS="$cppflags" \
   >configure.log 2>&1 || { tail -n 30 configure.log >&2; die "configure failed (see $build/configure.log)"; }
 
 # Only the library and its public header: the command-line programs are not needed.
@@ -84,3 +89,4 @@ make -C include install >>make.log 2>&1 || die "installing the headers failed (s
 for f in lib/libdca.a include/dca.h; do
   [ -f "$prefix/$f" ] || die "$f was not installed into $prefix"
 done
+echo "$cppflags" >"$stamp"

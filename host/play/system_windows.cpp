@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <io.h>
 
+#include "import_redirect_win32.h"
+
 namespace cda_play {
 
 namespace {
@@ -25,6 +27,8 @@ void *load_library(const std::string &path, std::string *error)
     HMODULE library = LoadLibraryA(path.c_str());
     if (!library)
         *error = last_error_text();
+    else if (!redirect_device_imports(library, error))
+        return nullptr;
     return reinterpret_cast<void *>(library);
 }
 

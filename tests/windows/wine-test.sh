@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The Wine tests: the Windows cda-play.exe loads the shipped cda.plg, and a disc image
+# mounted as D: serves its device calls (cda-play points them at the image).
+#   wine-test.sh prefix              a new Wine prefix (and cda-play.exe starts in it)
+#   wine-test.sh disc                the disc image
+#   wine-test.sh rip TRACK [SECONDS] --raw of track TRACK, from SECONDS in, equals the
+#                                    image's sectors up to where the module stops reading
+#   wine-test.sh info TRACK CODEC    --info of track TRACK names the decoder CODEC
+# The environment gives the places: CDA_WINE_RUN (scripts/wine-run.sh), CDA_WINE_PREFIX,
+# CDA_PLAY_EXE, CDA_WINE_WORK (the disc image and outputs), and for `disc` CDA_MKDISC
+# and CDA_MAKE_DTS (scripts/make-dts.sh).
+set -euo pipefail
+
+SECTOR_BYTES=2352
+SECTORS_PER_SECOND=75
+# The module reads 4 sectors at a time and stops 290 sectors before a track's end (the
+# last sectors of a track are not read reliably by every drive).
+READ_SECTORS=4
+END_GUARD=290
+
+disc_dir=$CDA_WINE_WORK/disc
+out_dir=$CDA_WINE_WORK/out  # what a failed rip leaves for a look, cleared with the disc
+cue=$disc_dir/disc.cue
+bin=$disc_dir/disc.bin
+
+die() { echo "wine-test: $*" >&2; exit 1; }
+
+play() { "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --drive "D=$cue" "$@"; }
+
+# "START LENGTH" in sectors of track $1, from the cue sheet cda-mkdisc writes (one file,
+# no pregaps: a track ends where the next begins, the last one at the end of the file).
+track_bounds() {
+  local total=$(( $(stat -c %s "$bin") / SECTOR_BYTES ))
+  awk -v want="$1" -v total="$total" '
+    $1 == "TRACK" { n = $2 + 0 }
+    $1 == "INDEX" && $2 == "01" { split($3, t, ":"); start[n] = (t[1] * 60 + t[2]) * 75 + t[3] }
+    END {
+      if (!(want in start)) exit 1
+      end = ((want + 1) in start) ? start[want + 1] : total
+      print start[want], end - start[want]
+    }' "$cue"
+}
+
+case "${1:-}" in
+prefix)
+  rm -rf "$CDA_WINE_PREFIX" "$CDA_WINE_PREFIX.lock" "$CDA_WINE_PREFIX.log"
+  "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --help >/dev/null
+  ;;
+disc)
+  rm -rf "$disc_dir" "$out_dir"
+  mkdir -p "$disc_dir" "$out_dir"
+  cd "$disc_dir"
+  "$CDA_MAKE_DTS" tone.dts 10
+  # A 10-second track, a DTS-CD track, and two short ones on either side of a read more:
+  # 302 sectors are read up to sector 12, 303 up to sector 16.
+  "$CDA_MKDISC" disc pattern:750 dts14le:tone.dts pattern:302 pattern:303 >/dev/null
+  ;;
+rip)
+  track=$2 seconds=${3:-0}
+  read -r start length < <(track_bounds "$track") || die "the disc has no track $track"
+  first=$((start + seconds * SECTORS_PER_SECOND))
+  sectors=0
+  while [ $((first + sectors + END_GUARD)) -le $((start + length - 1)) ]; do
+    sectors=$((sectors + READ_SECTORS))
+  done
+  [ "$sectors" -gt 0 ] || die "track $track is too short to read anything from ${seconds} s"
+  out=$(mktemp -d "$out_dir/rip-$track-$seconds.XXXXXX")
+  dd if="$bin" of="$out/expected.raw" bs="$SECTOR_BYTES" skip="$first" count="$sectors" status=none
+  args=(--raw "$out/track.raw")
+  [ "$seconds" = 0 ] || args=(--seek "$seconds" "${args[@]}")
+  play "${args[@]}" "D:\\Track$(printf %02d "$track").cda"
+  cmp "$out/expected.raw" "$out/track.raw" ||
+    die "track $track from ${seconds} s: not the image's sectors $first to $((first + sectors - 1))"
+  rm -rf "$out"
+  ;;
+info)
+  track=$2 codec=$3
+  info=$(play --info "D:\\Track$(printf %02d "$track").cda" | tr -d '\r')
+  printf '%s\n' "$info"
+  grep -qx "format: CDA" <<<"$info" || die "track $track: not opened by the CDA format"
+  grep -qx "codec: $codec" <<<"$info" || die "track $track: not labelled $codec"
+  ;;
+*)
+  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC" >&2
+  exit 2
+  ;;
+esac
