@@ -20,7 +20,8 @@ constexpr uint32_t MAX_SECTORS_PER_READ = 75;
 
 class cdio_drive : public cd_drive {
 public:
-    cdio_drive(CdIo_t *cdio, const CDROM_TOC &toc, uint32_t leadout) : cdio_(cdio), toc_(toc), leadout_(leadout) {}
+    cdio_drive(CdIo_t *cdio, const CDROM_TOC &toc, uint32_t leadout, std::string data_file)
+        : cdio_(cdio), toc_(toc), leadout_(leadout), data_file_(std::move(data_file)) {}
     ~cdio_drive() override { cdio_destroy(cdio_); }
     cdio_drive(const cdio_drive &) = delete;
     cdio_drive &operator=(const cdio_drive &) = delete;
@@ -47,6 +48,14 @@ public:
                 return -1;
             done += count;
         }
+        // libcdio reports a read of a .bin that has shrunk since it was opened as whole,
+        // leaving the rest of the buffer unwritten; a device fails such a read.
+        if (!data_file_.empty()) {
+            std::error_code ec;
+            uint64_t size = std::filesystem::file_size(data_file_, ec);
+            if (ec || size < (static_cast<uint64_t>(lsn) + args.sector_count) * SECTOR_BYTES)
+                return -1;
+        }
         return int64_t{args.sector_count} * SECTOR_BYTES;
     }
 
@@ -55,6 +64,7 @@ private:
     CdIo_t *cdio_;
     const CDROM_TOC toc_;
     const uint32_t leadout_;
+    const std::string data_file_;  // the .bin of a cue sheet, else empty
 };
 
 std::shared_ptr<cd_drive> fail(const std::string &source, const char *reason, std::string *error) {
@@ -109,7 +119,9 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
                                       cdio_get_track_format(cdio, track) != TRACK_FORMAT_AUDIO});
     }
     auto leadout_lba = static_cast<uint32_t>(leadout);
-    auto drive = std::make_shared<cdio_drive>(cdio, make_toc(first, tracks, leadout_lba), leadout_lba);
+    const char *bin = cdio_get_driver_id(cdio) == DRIVER_BINCUE ? cdio_get_arg(cdio, "source") : nullptr;
+    auto drive = std::make_shared<cdio_drive>(cdio, make_toc(first, tracks, leadout_lba), leadout_lba,
+                                              bin ? bin : "");
     return drive;
 }
 

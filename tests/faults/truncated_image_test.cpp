@@ -134,12 +134,10 @@ TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
         play_after_cut(c);
 }
 
-// Fails: libcdio's image reader reports a read that the file ends within as complete and
-// leaves the rest of the buffer as it was, so cda-play gets a full packet whose last
-// sectors are whatever the packet's memory held (uninitialised), and when that was the
-// last packet it writes them to its output and exits 0. The portable reader above fails
-// such a read. Enable once the libcdio drive (platform/cdio_drive.cpp) does too.
-TEST(TruncatedImage, DISABLED_LibcdioFailsAReadThatTheCutEndsWithin)
+// libcdio's image reader reports a read that the file ends within as complete and leaves
+// the rest of the buffer as it was; the libcdio drive must fail it, as the portable reader
+// does, or cda-play writes the packet's uninitialised bytes and exits 0.
+TEST(TruncatedImage, LibcdioFailsAReadThatTheCutEndsWithin)
 {
     const cut_case cases[] = {
         {"cut within a packet", cda_platform::open_source, "--raw", AT_40 + 2 * SECTOR_BYTES, FAILS_AT_40},
