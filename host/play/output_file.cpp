@@ -34,6 +34,10 @@ bool output_file::open(const std::string &target, std::string *error)
         *error = "cannot write '" + target + "': " + std::strerror(errno);
         return false;
     }
+    constexpr size_t BUFFER_BYTES = 64 * 1024;
+    if (!buffer_)
+        buffer_.reset(new char[BUFFER_BYTES]);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, BUFFER_BYTES);
     temp_ = temp;
     error_ = 0;
     return true;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace cda_play {
@@ -34,6 +35,8 @@ private:
     void discard();
 
     std::FILE *file_ = nullptr;
+    // Packets are 9,408 bytes: stdio's default buffer would write each in two system calls.
+    std::unique_ptr<char[]> buffer_;
     std::string target_;
     std::string temp_;  // empty once published or removed
     int error_ = 0;
