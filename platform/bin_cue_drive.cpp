@@ -2,16 +2,27 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace cda_platform {
 
 namespace {
 
+// Reads come in runs of a few sectors, one after another: stdio's default buffer (a few
+// KiB) would cost a system call or more for each, and so would a seek, even to where the
+// file already stands. One buffer of many sectors, and no seek while the reads follow on.
+// Page-aligned: on some processors the kernel copies into a buffer that is not (malloc
+// gives 16 bytes) several times slower.
+constexpr size_t READ_BUFFER_BYTES = 1 << 16;
+constexpr size_t PAGE_BYTES = 4096;
+
 class bin_cue_drive : public cd_drive {
 public:
-    bin_cue_drive(std::FILE *bin, const CDROM_TOC &toc, uint32_t leadout) : bin_(bin), toc_(toc), leadout_(leadout) {}
+    bin_cue_drive(std::FILE *bin, std::vector<char> buffer, const CDROM_TOC &toc, uint32_t leadout)
+        : buffer_(std::move(buffer)), bin_(bin), toc_(toc), leadout_(leadout) {}
     ~bin_cue_drive() override { std::fclose(bin_); }
     bin_cue_drive(const bin_cue_drive &) = delete;
     bin_cue_drive &operator=(const bin_cue_drive &) = delete;
@@ -33,14 +44,23 @@ public:
         long offset = static_cast<long>(args.disk_offset / 2048 * SECTOR_BYTES);
         size_t bytes = size_t{args.sector_count} * SECTOR_BYTES;
         std::lock_guard<std::mutex> lock(mutex_);
-        if (std::fseek(bin_, offset, SEEK_SET) != 0 || std::fread(out, 1, bytes, bin_) != bytes)
+        if (offset != position_ && std::fseek(bin_, offset, SEEK_SET) != 0) {
+            position_ = -1;
             return -1;
+        }
+        if (std::fread(out, 1, bytes, bin_) != bytes) {
+            position_ = -1;
+            return -1;
+        }
+        position_ = offset + static_cast<long>(bytes);
         return static_cast<int64_t>(bytes);
     }
 
 private:
     std::mutex mutex_;
+    std::vector<char> buffer_;  // the stream's: freed after the destructor closes it
     std::FILE *bin_;
+    long position_ = -1;  // where the stream stands, -1 when unknown
     const CDROM_TOC toc_;
     const uint32_t leadout_;
 };
@@ -234,6 +254,12 @@ std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string 
     std::FILE *bin = std::fopen(path.c_str(), "rb");
     if (bin == nullptr)
         return fail(cue_path, "no such file '" + path + "'", error);
+    // Before any other use of the stream, as setvbuf must be; should it fail, stdio keeps its own.
+    std::vector<char> buffer(READ_BUFFER_BYTES + PAGE_BYTES);
+    void *page = buffer.data();
+    size_t room = buffer.size();
+    std::setvbuf(bin, static_cast<char *>(std::align(PAGE_BYTES, READ_BUFFER_BYTES, page, room)), _IOFBF,
+                 READ_BUFFER_BYTES);
     long size = std::fseek(bin, 0, SEEK_END) == 0 ? std::ftell(bin) : -1;
     if (size < 0) {
         std::fclose(bin);
@@ -249,7 +275,8 @@ std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string 
     std::vector<track_layout> tracks;
     for (const cue_track &track : sheet.tracks)
         tracks.push_back(track_layout{static_cast<uint32_t>(track.start), track.data});
-    return std::make_shared<bin_cue_drive>(bin, make_toc(sheet.tracks[0].number, tracks, leadout), leadout);
+    return std::make_shared<bin_cue_drive>(bin, std::move(buffer), make_toc(sheet.tracks[0].number, tracks, leadout),
+                                           leadout);
 }
 
 }  // namespace cda_platform

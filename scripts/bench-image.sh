@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes the disc image the benchmarks read, once per build tree, and prints its cue sheet.
+# Usage: scripts/bench-image.sh BUILD_DIR [MINUTES]   (default 10)
+# One audio track of MINUTES: a 440 Hz tone under pink noise, from ffmpeg's sources, written
+# by cda-mkdisc as BUILD_DIR/bench-work/discNm.{cue,bin}, and the PCM beside them (.pcm).
+# A second sheet, discNm-portable.cue, names the same file: libcdio looks for the data of a
+# sheet under the sheet's own name only, so the device layer serves that one with its
+# portable reader.
+set -euo pipefail
+build=${1:?usage: scripts/bench-image.sh BUILD_DIR [MINUTES]}
+minutes=${2:-10}
+mkdisc="$build/bin/cda-mkdisc"
+[ -x "$mkdisc" ] || { echo "bench-image: no $mkdisc; build the tree first" >&2; exit 1; }
+
+work="$build/bench-work"
+base="$work/disc${minutes}m"
+mkdir -p "$work"
+if [ ! -s "$base.cue" ] || [ ! -s "$base.bin" ] || [ "$mkdisc" -nt "$base.bin" ]; then
+  # Not a pure tone: that repeats every 2,205 samples, and cd-paranoia with its checks on
+  # returned other bytes than the disc's from it (release 10.2), its overlaps matching
+  # more than one place.
+  ffmpeg -hide_banner -nostdin -loglevel error -y \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$((minutes * 60))" \
+    -f lavfi -i "anoisesrc=duration=$((minutes * 60)):color=pink:sample_rate=44100:amplitude=0.05:seed=7" \
+    -filter_complex "amix=inputs=2:normalize=0,aformat=sample_fmts=s16:channel_layouts=stereo" \
+    -f s16le "$base.pcm"
+  "$mkdisc" "$base" "pcm:$base.pcm" >/dev/null
+  cp "$base.cue" "$base-portable.cue"
+fi
+# The runs time the page cache, not the disk: written out first, so that no writeback of it
+# runs meanwhile, then read once (it may have left the cache since an earlier run).
+sync "$base.bin"
+cat "$base.bin" >/dev/null
+echo "$base.cue"
