@@ -1,0 +1,97 @@
+// A memory drive whose faults the fuzz input switches on one read at a time, and the table
+// of contents and checks the drive targets share.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "fuzz_check.h"
+#include "fuzz_inputs.h"
+#include "memory_drive.h"
+
+namespace cda_fuzz {
+
+// Up to a whole table of contents from the input; what the input lacks stays zero.
+inline CDROM_TOC consume_toc(FuzzedDataProvider &in)
+{
+    CDROM_TOC toc;
+    std::memset(&toc, 0, sizeof toc);
+    std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(sizeof toc);
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t *>(&toc));
+    return toc;
+}
+
+// A drive whose next read fails or comes back short when the input says so.
+class faulty_drive {
+public:
+    // The image is `pattern` repeated, or silence without one.
+    faulty_drive(const CDROM_TOC &toc, uint32_t image_sectors, const std::vector<uint8_t> &pattern = {})
+        : drive_(std::make_shared<cda_platform::memory_drive>(toc, image_of(image_sectors, pattern)))
+    {
+        state_ = std::make_shared<faults>();
+        std::shared_ptr<faults> state = state_;
+        drive_->fail_reads([state](uint64_t, const cda_platform::raw_read_args &) {
+            bool fail = state->fail_next;
+            state->fail_next = false;
+            return fail;
+        });
+        drive_->short_transfers([state](uint32_t full) {
+            if (!state->short_next)
+                return full;
+            state->short_next = false;
+            return static_cast<uint32_t>(state->short_bytes % (uint64_t{full} + 1));
+        });
+    }
+
+    const std::shared_ptr<cda_platform::memory_drive> &drive() const { return drive_; }
+    void fail_next_read() { state_->fail_next = true; }
+    void short_next_read(uint32_t bytes)
+    {
+        state_->short_next = true;
+        state_->short_bytes = bytes;
+    }
+
+    // Every raw read since the last call must fit the buffer the device was given, and that
+    // buffer the one the caller gave.
+    void check_raw_reads(uint64_t caller_bytes)
+    {
+        for (const cda_platform::drive_call &call : drive_->calls()) {
+            if (call.kind != cda_platform::drive_call::read_raw)
+                continue;
+            FUZZ_CHECK(call.raw.out_length <= caller_bytes);
+            FUZZ_CHECK(uint64_t{call.raw.sector_count} * cda_platform::SECTOR_BYTES <= call.raw.out_length);
+        }
+        drive_->clear_calls();
+    }
+
+private:
+    static std::vector<uint8_t> image_of(uint32_t sectors, const std::vector<uint8_t> &pattern)
+    {
+        std::vector<uint8_t> image(size_t{sectors} * cda_platform::SECTOR_BYTES);
+        size_t filled = std::min(pattern.size(), image.size());
+        std::copy(pattern.begin(), pattern.begin() + static_cast<std::ptrdiff_t>(filled), image.begin());
+        // Doubling what is filled keeps it a whole number of patterns until the last copy.
+        while (filled > 0 && filled < image.size()) {
+            size_t n = std::min(filled, image.size() - filled);
+            std::memcpy(image.data() + filled, image.data(), n);
+            filled += n;
+        }
+        return image;
+    }
+
+    struct faults {
+        bool fail_next = false;
+        bool short_next = false;
+        uint32_t short_bytes = 0;
+    };
+    std::shared_ptr<cda_platform::memory_drive> drive_;
+    std::shared_ptr<faults> state_;
+};
+
+}  // namespace cda_fuzz
