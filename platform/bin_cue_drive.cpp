@@ -19,41 +19,27 @@ namespace {
 constexpr size_t READ_BUFFER_BYTES = 1 << 16;
 constexpr size_t PAGE_BYTES = 4096;
 
-class bin_cue_drive : public cd_drive {
+class bin_cue_drive : public fixed_disc_drive {
 public:
     bin_cue_drive(std::FILE *bin, std::vector<char> buffer, const CDROM_TOC &toc, uint32_t leadout)
-        : buffer_(std::move(buffer)), bin_(bin), toc_(toc), leadout_(leadout) {}
+        : fixed_disc_drive(toc, leadout), buffer_(std::move(buffer)), bin_(bin) {}
     ~bin_cue_drive() override { std::fclose(bin_); }
     bin_cue_drive(const bin_cue_drive &) = delete;
     bin_cue_drive &operator=(const bin_cue_drive &) = delete;
 
-    bool open(const open_args &) override { return true; }
-    void close() override {}
-
-    bool read_toc(CDROM_TOC &toc) override {
-        toc = toc_;
-        return true;
-    }
-
-    int64_t read_raw(const raw_read_args &args, void *out) override {
-        if (!raw_read_valid(args, leadout_))
-            return -1;
-        if (args.sector_count == 0)
-            return 0;
+protected:
+    bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override {
         // Within the file, whose size came from ftell: the offset fits a long.
-        long offset = static_cast<long>(args.disk_offset / 2048 * SECTOR_BYTES);
-        size_t bytes = size_t{args.sector_count} * SECTOR_BYTES;
+        long offset = static_cast<long>(uint64_t{lba} * SECTOR_BYTES);
+        size_t bytes = size_t{count} * SECTOR_BYTES;
         std::lock_guard<std::mutex> lock(mutex_);
-        if (offset != position_ && std::fseek(bin_, offset, SEEK_SET) != 0) {
+        if ((offset != position_ && std::fseek(bin_, offset, SEEK_SET) != 0) ||
+            std::fread(out, 1, bytes, bin_) != bytes) {
             position_ = -1;
-            return -1;
-        }
-        if (std::fread(out, 1, bytes, bin_) != bytes) {
-            position_ = -1;
-            return -1;
+            return false;
         }
         position_ = offset + static_cast<long>(bytes);
-        return static_cast<int64_t>(bytes);
+        return true;
     }
 
 private:
@@ -61,8 +47,6 @@ private:
     std::vector<char> buffer_;  // the stream's: freed after the destructor closes it
     std::FILE *bin_;
     long position_ = -1;  // where the stream stands, -1 when unknown
-    const CDROM_TOC toc_;
-    const uint32_t leadout_;
 };
 
 struct cue_track {

@@ -52,4 +52,19 @@ bool raw_read_valid(const raw_read_args &args, uint32_t disc_sectors) {
     return lba <= disc_sectors && lba + args.sector_count <= disc_sectors;
 }
 
+bool fixed_disc_drive::read_toc(CDROM_TOC &toc) {
+    toc = toc_;
+    return true;
+}
+
+int64_t fixed_disc_drive::read_raw(const raw_read_args &args, void *out) {
+    if (!raw_read_valid(args, disc_sectors_))
+        return -1;
+    if (args.sector_count == 0)
+        return 0;
+    if (!read_sectors(static_cast<uint32_t>(args.disk_offset / 2048), args.sector_count, static_cast<uint8_t *>(out)))
+        return -1;
+    return int64_t{args.sector_count} * SECTOR_BYTES;
+}
+
 }  // namespace cda_platform

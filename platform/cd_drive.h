@@ -47,6 +47,26 @@ public:
     virtual int64_t read_raw(const raw_read_args &args, void *out) = 0;
 };
 
+// A drive whose disc never changes: a table of contents read once and a fixed size. Its
+// back-ends only read sectors, after the common checks have passed.
+class fixed_disc_drive : public cd_drive {
+public:
+    fixed_disc_drive(const CDROM_TOC &toc, uint32_t disc_sectors) : toc_(toc), disc_sectors_(disc_sectors) {}
+
+    bool open(const open_args &) override { return true; }
+    void close() override {}
+    bool read_toc(CDROM_TOC &toc) override;
+    int64_t read_raw(const raw_read_args &args, void *out) override;
+
+protected:
+    // Reads `count` (one or more) sectors from `lba` into out: false on a fault.
+    virtual bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) = 0;
+
+private:
+    const CDROM_TOC toc_;
+    const uint32_t disc_sectors_;
+};
+
 // One track of a table of contents, as a back-end describes its disc.
 struct track_layout {
     uint32_t start_lba;

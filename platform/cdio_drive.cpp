@@ -18,52 +18,39 @@ void quiet_log(cdio_log_level_t, const char[]) {}
 // Larger reads fail on Linux devices (CDROMREADAUDIO takes up to a second of frames).
 constexpr uint32_t MAX_SECTORS_PER_READ = 75;
 
-class cdio_drive : public cd_drive {
+class cdio_drive : public fixed_disc_drive {
 public:
     cdio_drive(CdIo_t *cdio, const CDROM_TOC &toc, uint32_t leadout, std::string data_file)
-        : cdio_(cdio), toc_(toc), leadout_(leadout), data_file_(std::move(data_file)) {}
+        : fixed_disc_drive(toc, leadout), cdio_(cdio), data_file_(std::move(data_file)) {}
     ~cdio_drive() override { cdio_destroy(cdio_); }
     cdio_drive(const cdio_drive &) = delete;
     cdio_drive &operator=(const cdio_drive &) = delete;
 
-    bool open(const open_args &) override { return true; }
-    void close() override {}
-
-    bool read_toc(CDROM_TOC &toc) override {
-        toc = toc_;
-        return true;
-    }
-
-    int64_t read_raw(const raw_read_args &args, void *out) override {
-        if (!raw_read_valid(args, leadout_))
-            return -1;
-        auto lsn = static_cast<lsn_t>(args.disk_offset / 2048);
-        auto *bytes = static_cast<uint8_t *>(out);
+protected:
+    bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override {
+        auto lsn = static_cast<lsn_t>(lba);
         std::lock_guard<std::mutex> lock(mutex_);
-        for (uint32_t done = 0; done < args.sector_count;) {
-            uint32_t count = args.sector_count - done < MAX_SECTORS_PER_READ ? args.sector_count - done
-                                                                             : MAX_SECTORS_PER_READ;
-            if (cdio_read_audio_sectors(cdio_, bytes + uint64_t{done} * SECTOR_BYTES, lsn + done, count) !=
+        for (uint32_t done = 0; done < count;) {
+            uint32_t n = count - done < MAX_SECTORS_PER_READ ? count - done : MAX_SECTORS_PER_READ;
+            if (cdio_read_audio_sectors(cdio_, out + uint64_t{done} * SECTOR_BYTES, lsn + done, n) !=
                 DRIVER_OP_SUCCESS)
-                return -1;
-            done += count;
+                return false;
+            done += n;
         }
         // libcdio reports a read of a .bin that has shrunk since it was opened as whole,
         // leaving the rest of the buffer unwritten; a device fails such a read.
         if (!data_file_.empty()) {
             std::error_code ec;
             uint64_t size = std::filesystem::file_size(data_file_, ec);
-            if (ec || size < (static_cast<uint64_t>(lsn) + args.sector_count) * SECTOR_BYTES)
-                return -1;
+            if (ec || size < (uint64_t{lba} + count) * SECTOR_BYTES)
+                return false;
         }
-        return int64_t{args.sector_count} * SECTOR_BYTES;
+        return true;
     }
 
 private:
     std::mutex mutex_;
     CdIo_t *cdio_;
-    const CDROM_TOC toc_;
-    const uint32_t leadout_;
     const std::string data_file_;  // the .bin of a cue sheet, else empty
 };
 

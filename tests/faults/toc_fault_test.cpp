@@ -210,6 +210,15 @@ protected:
     static constexpr int BOUND = 2000;
 };
 
+CDROM_TOC random_bytes(std::mt19937 &random)
+{
+    CDROM_TOC toc;
+    auto *bytes = reinterpret_cast<uint8_t *>(&toc);
+    for (size_t b = 0; b < sizeof toc; ++b)
+        bytes[b] = static_cast<uint8_t>(random());
+    return toc;
+}
+
 TEST_F(RandomToc, TablesOfRandomBytes)
 {
     stale_track_files stale({track_path(1), track_path(2), track_path(3)});
@@ -218,10 +227,7 @@ TEST_F(RandomToc, TablesOfRandomBytes)
     random_toc_summary summary;
     for (int i = 0; i < 500; ++i) {
         SCOPED_TRACE("table " + std::to_string(i));
-        CDROM_TOC toc;
-        auto *bytes = reinterpret_cast<uint8_t *>(&toc);
-        for (size_t b = 0; b < sizeof toc; ++b)
-            bytes[b] = static_cast<uint8_t>(random());
+        CDROM_TOC toc = random_bytes(random);
         // Most first track numbers would leave tracks 1 to 3 out of the table altogether.
         if (i % 2)
             toc.FirstTrack = static_cast<UCHAR>(random() % 4);
@@ -242,10 +248,7 @@ TEST_F(RandomToc, TablesOfRandomAddressesOnTheDisc)
     random_toc_summary summary;
     for (int i = 0; i < 500; ++i) {
         SCOPED_TRACE("table " + std::to_string(i));
-        CDROM_TOC toc;
-        auto *bytes = reinterpret_cast<uint8_t *>(&toc);
-        for (size_t b = 0; b < sizeof toc; ++b)
-            bytes[b] = static_cast<uint8_t>(random());
+        CDROM_TOC toc = random_bytes(random);
         toc.FirstTrack = static_cast<UCHAR>(random() % 4);
         for (auto &entry : toc.TrackData) {
             entry.Address[0] = 0;
