@@ -1,6 +1,7 @@
 # Entry points. `make demo` plays a demo disc through the module; `make test` runs every
 # test (normal build, sanitizer build, the Windows module under Wine).
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 CMAKE_FLAGS ?=
 # The Windows cross build; the native build runs the Wine tests on it when it is there.
 WINDOWS_BUILD ?= $(CURDIR)/build-win
