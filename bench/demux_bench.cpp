@@ -12,6 +12,7 @@
 #include "dts_detect.h"
 #include "host.h"
 #include "memory_drive.h"
+#include "streaming.h"
 
 namespace {
 
@@ -24,26 +25,12 @@ std::shared_ptr<cda_platform::memory_drive> disc()
     return drive;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 uint64_t stream_disc()
 {
     uint64_t bytes = 0;
     for (int t = 1; t <= TRACKS; ++t) {
         std::string name = "D:\\Track" + std::string(t < 10 ? "0" : "") + std::to_string(t) + ".cda";
-        AVFormatContext *ctx = nullptr;
-        if (av_open_input_file(&ctx, name.c_str(), nullptr, 0, nullptr) != 0)
-            return 0;
-        AVPacket pkt;
-        while (av_read_packet(ctx, &pkt) > 0) {
-            bytes += pkt.size;
-            benchmark::DoNotOptimize(pkt.data[0]);
-            av_free_packet(&pkt);
-        }
-        av_close_input_file(ctx);
+        bytes += cda_bench::stream_track(name.c_str());
     }
     return bytes;
 }
@@ -68,10 +55,10 @@ void BM_StreamDiscBesideMemcpy(benchmark::State &state)
         auto t = std::chrono::steady_clock::now();
         disc()->clear_calls();
         bytes = stream_disc();
-        demux += seconds_since(t);
+        demux += cda_bench::seconds_since(t);
         t = std::chrono::steady_clock::now();
         copy_disc(disc()->image(), bytes);
-        copy += seconds_since(t);
+        copy += cda_bench::seconds_since(t);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
     state.counters["demux_s"] = demux / state.iterations();

@@ -16,6 +16,7 @@
 #include "device_table.h"
 #include "disc_image.h"
 #include "host.h"
+#include "streaming.h"
 
 namespace {
 
@@ -65,27 +66,6 @@ const bench_image &image()
     return once;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-uint64_t stream_track()
-{
-    AVFormatContext *ctx = nullptr;
-    if (av_open_input_file(&ctx, "D:\\Track01.cda", nullptr, 0, nullptr) != 0)
-        return 0;
-    uint64_t bytes = 0;
-    AVPacket pkt;
-    while (av_read_packet(ctx, &pkt) > 0) {
-        bytes += pkt.size;
-        benchmark::DoNotOptimize(pkt.data[0]);
-        av_free_packet(&pkt);
-    }
-    av_close_input_file(ctx);
-    return bytes;
-}
-
 // The same bytes in packets of the same size, read with stdio as any program would.
 bool read_file(const std::string &path, uint64_t bytes)
 {
@@ -121,11 +101,11 @@ void BM_StreamImageBesideFread(benchmark::State &state, open_fn open_drive)
     uint64_t bytes = 0;
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();
-        bytes = stream_track();
-        demux += seconds_since(t);
+        bytes = cda_bench::stream_track("D:\\Track01.cda");
+        demux += cda_bench::seconds_since(t);
         t = std::chrono::steady_clock::now();
         bool read = bytes > 0 && read_file(image().bin(), bytes);
-        plain += seconds_since(t);
+        plain += cda_bench::seconds_since(t);
         if (!read) {
             state.SkipWithError("the track or the image file could not be read");
             break;
