@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr char DEVICE_PREFIX[] = "\\\\.\\";
-constexpr uint32_t PREGAP_FRAMES = 150;
-
 // The C library's white space, without its locale: the host may have set one.
 bool is_space(char c)
 {
@@ -20,7 +17,7 @@ bool is_digit(char c)
 
 uint32_t lba_of(const TRACK_DATA &entry)
 {
-    return entry.Address[1] * 4500u + entry.Address[2] * 75u + entry.Address[3] - PREGAP_FRAMES;
+    return lba_of_msf(entry.Address[1], entry.Address[2], entry.Address[3]);
 }
 
 }  // namespace
@@ -57,9 +54,9 @@ void cda_track_reader::close_device()
 
 void cda_track_reader::open(const char *file_name)
 {
-    char path[sizeof DEVICE_PREFIX + 2] = {};
-    std::memcpy(path, DEVICE_PREFIX, sizeof DEVICE_PREFIX - 1);
-    std::strncpy(path + sizeof DEVICE_PREFIX - 1, file_name, 2);
+    char path[DEVICE_PATH_PREFIX_LENGTH + 3] = {};
+    std::memcpy(path, DEVICE_PATH_PREFIX, DEVICE_PATH_PREFIX_LENGTH);
+    std::strncpy(path + DEVICE_PATH_PREFIX_LENGTH, file_name, 2);
 
     track_number = cda_track_number_of(file_name);
     device_handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -91,8 +88,9 @@ uint32_t cda_track_reader::read(void *buffer, uint32_t size)
     }
     // A position within 290 sectors of 2^32 passed the rule above only because its sum
     // wrapped (a seek to just before sector 0 sets one): nothing of the track lies there,
-    // and the shortening below would ask for more than the buffer holds. The position just
-    // past an end that wrapped itself (a table without the track) is no such case.
+    // and the shortening below would ask for more than the buffer holds. One such position
+    // is left to the device: a table without the track gives start 2^32 - 150 and end
+    // 2^32 - 151 (-150 and -151 wrapped), and a reader there asks for its 0 sectors.
     if (current_sector >= 0u - END_GUARD_SECTORS && current_sector != end_sector + 1)
         return 0;
     if (!device_handle)

@@ -4,14 +4,13 @@
 
 #include <cstdint>
 
+#include "cd_da.h"
 #include "windows_cd.h"
 
-constexpr uint32_t SECTOR_BYTES = 2352;
-constexpr uint32_t SECTORS_PER_SECOND = 75;
-constexpr uint32_t BYTES_PER_SECOND = SECTOR_BYTES * SECTORS_PER_SECOND;  // 176,400
-// A read is refused once fewer than END_GUARD_SECTORS + 1 sectors remain: the demuxer has
-// always stopped this far short of the track's end, and hosts rely on the track length it
-// reports rather than on the last sectors.
+// A read is refused once fewer than END_GUARD_SECTORS + 1 sectors remain, so reading a
+// track 4 sectors at a time leaves its last 287 to 290 sectors (about 3.9 s) undelivered.
+// Nothing on the disc asks for it: it is how the module has always ended a track, and
+// hosts take a track's length from the duration it reports, not from the bytes read.
 constexpr uint32_t END_GUARD_SECTORS = 290;
 constexpr uint32_t READ_FAILED = 0xFFFFFFFF;
 

@@ -95,7 +95,7 @@ int cda_read_packet(AVFormatContext *s, AVPacket *pkt)
         return got;
     // The library keeps a packet that failed; release it so the end costs nothing.
     av_free_packet(pkt);
-    pkt->size = got;
+    pkt->size = got;  // freeing cleared it; a failed packet still says -1, the read's result
     return got == 0 ? AVERROR_IO : got;
 }
 

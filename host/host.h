@@ -64,8 +64,6 @@ int avcodec_close(AVCodecContext *avctx);
 // ---- test hooks, not in the real libraries ----
 // The next `count` calls of av_new_packet fail with AVERROR_NOMEM.
 void host_fail_packet_allocations(int count);
-// The next `count` calls of avcodec_alloc_frame give none.
-void host_fail_frame_allocations(int count);
 // The next `count` calls of avcodec_alloc_frame give no frame.
 void host_fail_frame_allocations(int count);
 // Forgets every registered format and codec (each test starts from an empty library).

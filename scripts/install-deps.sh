@@ -6,7 +6,7 @@ set -euo pipefail
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(core)
 
-core=(cmake make g++ pkg-config libdca-dev libcdio-dev googletest libgtest-dev libgmock-dev
+core=(cmake make g++ pkg-config libdca-dev libcdio-dev googletest libgtest-dev
       libbenchmark-dev ffmpeg)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386
          dpkg-dev autoconf automake libtool)

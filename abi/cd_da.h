@@ -1,0 +1,58 @@
+// What every audio CD is, whoever reads it: the sector and the second, the addresses of a
+// table of contents, and the path Windows opens a drive by.
+#pragma once
+
+#include <cstdint>
+
+// One sector: 588 sample frames of two 16-bit little-endian samples (left, right).
+constexpr uint32_t SECTOR_BYTES = 2352;
+constexpr uint32_t SECTORS_PER_SECOND = 75;
+constexpr uint32_t BYTES_PER_SECOND = SECTOR_BYTES * SECTORS_PER_SECOND;  // 176,400
+// Table addresses count from 00:02:00: sector 0 lies 150 frames into the disc.
+constexpr uint32_t PREGAP_FRAMES = 150;
+constexpr uint32_t FRAMES_PER_MINUTE = 60 * SECTORS_PER_SECOND;  // 4,500
+// The number of the table's entry that stands for the lead-out.
+constexpr uint8_t LEADOUT_TRACK = 0xAA;
+
+struct cd_msf {
+    uint8_t minute;
+    uint8_t second;
+    uint8_t frame;
+};
+
+// M × 4,500 + S × 75 + F − 150, in unsigned 32-bit arithmetic: an address before 00:02:00
+// wraps to just below 2^32, as a drive's own arithmetic does.
+constexpr uint32_t lba_of_msf(uint32_t minute, uint32_t second, uint32_t frame)
+{
+    return minute * FRAMES_PER_MINUTE + second * SECTORS_PER_SECOND + frame - PREGAP_FRAMES;
+}
+
+// The absolute address of a sector; minutes beyond 255 do not fit a table entry and wrap.
+constexpr cd_msf msf_of_lba(uint32_t lba)
+{
+    uint32_t frames = lba + PREGAP_FRAMES;
+    return {static_cast<uint8_t>(frames / FRAMES_PER_MINUTE),
+            static_cast<uint8_t>(frames / SECTORS_PER_SECOND % 60),
+            static_cast<uint8_t>(frames % SECTORS_PER_SECOND)};
+}
+
+// "\\.\D:": a drive letter and its colon behind this prefix.
+constexpr char DEVICE_PATH_PREFIX[] = "\\\\.\\";
+constexpr uint32_t DEVICE_PATH_PREFIX_LENGTH = sizeof DEVICE_PATH_PREFIX - 1;
+
+// The letter (A to Z, upper case) of a device path of that form, 0 for any other path.
+inline char drive_letter_of_device_path(const char *path)
+{
+    if (!path)
+        return 0;
+    for (uint32_t i = 0; i < DEVICE_PATH_PREFIX_LENGTH; ++i)
+        if (path[i] != DEVICE_PATH_PREFIX[i])
+            return 0;
+    char letter = path[DEVICE_PATH_PREFIX_LENGTH];
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z' || path[DEVICE_PATH_PREFIX_LENGTH + 1] != ':' ||
+        path[DEVICE_PATH_PREFIX_LENGTH + 2] != '\0')
+        return 0;
+    return letter;
+}
