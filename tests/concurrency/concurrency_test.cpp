@@ -11,16 +11,19 @@
 #include <vector>
 
 #include "bin_cue_drive.h"
+#include "byte_check.h"
 #include "cda_demux.h"
+#include "delivered_sectors.h"
 #include "device_table.h"
 #include "disc_files.h"
 #include "host.h"
 #include "memory_drive.h"
-#include "track_reader.h"
+#include "track_path.h"
 
 namespace {
 
-using cda_platform::pattern_byte;
+using cda_test::delivered_sectors;
+using cda_test::track_path;
 
 constexpr uint32_t TRACK_SECTORS = 700;
 constexpr int TRACKS = 9;
@@ -28,16 +31,6 @@ constexpr int PACKETS_BEFORE_SEEK = 40;
 constexpr int SEEK_SECONDS = 2;
 constexpr int PASSES = 2;
 constexpr int BOUND = 1000;  // requests per pass: far more than a track holds
-
-// Reads at c (sectors from the track's start) are served while c + 290 <= 699.
-constexpr uint32_t LAST_READ = TRACK_SECTORS - 1 - END_GUARD_SECTORS;
-
-std::string track_path(int number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "D:\\Track%02d.cda", number);
-    return name;
-}
 
 // What one thread saw; judged by the main thread once all have ended.
 struct stream_result {
@@ -48,20 +41,17 @@ struct stream_result {
 
 bool is_pattern(const uint8_t *bytes, int size, uint32_t first_lba)
 {
-    for (int i = 0; i < size; ++i)
-        if (bytes[i] != pattern_byte(first_lba + static_cast<uint32_t>(i) / SECTOR_BYTES,
-                                     static_cast<uint32_t>(i) % SECTOR_BYTES))
-            return false;
-    return true;
+    return static_cast<bool>(cda_test::is_pattern_from(first_lba, bytes, static_cast<size_t>(size)));
 }
 
 // Reads packets from `sector` (from the track's start) on until the end, or `packets` of them.
 bool read_from(AVFormatContext *ctx, uint32_t track_start, uint32_t sector, int packets, stream_result &r)
 {
+    uint32_t end = sector + delivered_sectors(TRACK_SECTORS, sector);
     for (int p = 0; p < packets; ++p, sector += 4) {
         AVPacket pkt;
         int result = av_read_packet(ctx, &pkt);
-        if (sector > LAST_READ) {
+        if (sector >= end) {
             if (result != AVERROR_IO) {
                 r.failure = "no end at sector " + std::to_string(sector) + ": " + std::to_string(result);
                 return false;
@@ -107,7 +97,8 @@ void stream_track(int track, const std::atomic<bool> &go, stream_result &r)
 }
 
 // What each pass delivers: 40 packets, then from 2 s to the end guard.
-constexpr uint64_t SECTORS_PER_PASS = 4 * PACKETS_BEFORE_SEEK + 4 * ((LAST_READ - SEEK_SECONDS * 75) / 4 + 1);
+constexpr uint64_t SECTORS_PER_PASS =
+    4 * PACKETS_BEFORE_SEEK + delivered_sectors(TRACK_SECTORS, SEEK_SECONDS * 75);
 
 class Concurrency : public ::testing::Test {
 protected:

@@ -14,9 +14,8 @@
 #include "cda_codec_id.h"
 #include "device_table.h"
 #include "dts_forms.h"
-#include "host.h"
-#include "memory_drive.h"
-#include "track_reader.h"
+#include "host_track.h"
+#include "test_data.h"
 
 using cda_platform::make_pattern_disc;
 using cda_platform::memory_drive;
@@ -89,41 +88,7 @@ TEST(CdaDescriptor, IsTheCompleteTableTheLibraryExpects)
 }
 
 // A disc in drive D: opened through the reference host, as the host opens a track file.
-class CdaDemuxer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        host_reset_registrations();
-        av_register_input_format(&cda_demuxer);
-        allocations_ = host_live_allocations();
-    }
-
-    void TearDown() override
-    {
-        if (ctx_)
-            av_close_input_file(ctx_);
-        cda_platform::unmount_all();
-        EXPECT_EQ(host_live_allocations(), allocations_);
-        EXPECT_EQ(cda_platform::open_handle_count(), 0);
-    }
-
-    void mount(std::shared_ptr<memory_drive> drive)
-    {
-        drive_ = std::move(drive);
-        cda_platform::mount('D', drive_);
-    }
-
-    int open(const char *name = "D:\\Track02.cda")
-    {
-        return av_open_input_file(&ctx_, name, nullptr, 0, nullptr);
-    }
-
-    cda_track_reader *reader() { return static_cast<cda_demux_context *>(ctx_->priv_data)->reader; }
-
-    std::shared_ptr<memory_drive> drive_;
-    AVFormatContext *ctx_ = nullptr;
-    long allocations_ = 0;
-};
+using CdaDemuxer = cda_test::HostTrack;
 
 TEST_F(CdaDemuxer, OpensATrackFileAsOneCdAudioStream)
 {
@@ -170,8 +135,7 @@ TEST_F(CdaDemuxer, ReportsTheLengthInWholeSecondsAsMicroseconds)
 
 TEST_F(CdaDemuxer, LabelsATrackThatStartsWithADtsHeaderDts)
 {
-    const char *dir = std::getenv("CDA_TEST_DATA");
-    std::ifstream in(std::string(dir ? dir : ".") + "/dts_head.be16", std::ios::binary);
+    std::ifstream in(cda_test::test_data("dts_head.be16"), std::ios::binary);
     std::vector<uint8_t> head{std::istreambuf_iterator<char>(in), {}};
     auto dts = cda_fixtures::convert_dts(head, cda_fixtures::dts_form::le14);
 

@@ -11,6 +11,7 @@
 
 #include "cda_demux.h"
 #include "dts_forms.h"
+#include "test_data.h"
 
 using cda_fixtures::convert_dts;
 using cda_fixtures::dts_form;
@@ -20,8 +21,7 @@ namespace {
 // A real frame from the ffmpeg DTS encoder, 16-bit big-endian words.
 std::vector<uint8_t> encoded_head()
 {
-    const char *dir = std::getenv("CDA_TEST_DATA");
-    std::ifstream in(std::string(dir ? dir : ".") + "/dts_head.be16", std::ios::binary);
+    std::ifstream in(cda_test::test_data("dts_head.be16"), std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(bytes.size(), 512u);
     return bytes;

@@ -1,20 +1,22 @@
 // A drive that fails while a track plays: the disc pulled out, reads that fail now and
 // then or for a while, transfers that come up short. The host must see only the format's
 // result codes, and what it was given must be the track's sectors in order.
+#include "byte_check.h"
+#include "delivered_sectors.h"
 #include "host_track.h"
 
 namespace {
 
-using cda_faults::HostTrack;
-using cda_faults::is_pattern_from;
-using cda_faults::read_packet;
+using cda_test::HostTrack;
+using cda_test::is_pattern_from;
+using cda_test::read_packet;
 using cda_platform::make_pattern_disc;
 using cda_platform::raw_read_args;
 using cda_platform::SECTOR_BYTES;
 
 constexpr uint32_t TRACK_START = 1000;
 constexpr uint32_t TRACK_SECTORS = 1000;
-constexpr int TRACK_PACKETS = static_cast<int>(cda_faults::delivered_sectors(TRACK_SECTORS) / 4);  // 178
+constexpr int TRACK_PACKETS = static_cast<int>(cda_test::delivered_sectors(TRACK_SECTORS) / 4);  // 178
 constexpr int FULL = static_cast<int>(PACKET_BYTES);
 
 class DriveFault : public HostTrack {
@@ -104,7 +106,7 @@ TEST_F(DriveFault, AReadFailingEveryNthTimeIsRetriedAtTheSameSectors)
             packets += result == FULL;
         }
         EXPECT_EQ(read_packet(ctx_, &delivered), AVERROR_IO);
-        EXPECT_EQ(delivered.size(), size_t{cda_faults::delivered_sectors(TRACK_SECTORS)} * SECTOR_BYTES);
+        EXPECT_EQ(delivered.size(), size_t{cda_test::delivered_sectors(TRACK_SECTORS)} * SECTOR_BYTES);
         EXPECT_TRUE(is_pattern_from(TRACK_START, delivered));
 
         // The device was asked again for the sectors that failed, and each success moved on
@@ -150,7 +152,7 @@ TEST_F(DriveFault, ADriveThatRecoversDeliversTheWholeTrack)
             failed += result == -1;
         }
         EXPECT_EQ(failed, c.failures);
-        EXPECT_EQ(delivered.size(), size_t{cda_faults::delivered_sectors(TRACK_SECTORS)} * SECTOR_BYTES);
+        EXPECT_EQ(delivered.size(), size_t{cda_test::delivered_sectors(TRACK_SECTORS)} * SECTOR_BYTES);
         EXPECT_TRUE(is_pattern_from(TRACK_START, delivered));
         close();
         EXPECT_EQ(drive_->closes(), 2);

@@ -1,12 +1,14 @@
 // A host that opens and closes tracks for as long as it runs: every handle the module opens
 // is closed exactly once, and every block it takes from the library goes back, whichever
 // way a track was left (in mid-track, at its end, after a failure).
+#include "byte_check.h"
+#include "delivered_sectors.h"
 #include "host_track.h"
 
 namespace {
 
-using cda_faults::HostTrack;
-using cda_faults::read_packet;
+using cda_test::HostTrack;
+using cda_test::read_packet;
 
 class OpenCloseCycles : public HostTrack {};
 

@@ -3,13 +3,15 @@
 // position, a read gives one of the format's codes and never leaves the disc's sectors.
 #include <climits>
 
+#include "byte_check.h"
+#include "delivered_sectors.h"
 #include "host_track.h"
 
 namespace {
 
-using cda_faults::HostTrack;
-using cda_faults::is_pattern_from;
-using cda_faults::read_packet;
+using cda_test::HostTrack;
+using cda_test::is_pattern_from;
+using cda_test::read_packet;
 
 class SeekFault : public HostTrack {};
 

@@ -4,17 +4,19 @@
 #include <cstdio>
 #include <random>
 
+#include "byte_check.h"
+#include "delivered_sectors.h"
 #include "host_track.h"
 #include "stale_track_files.h"
 
 namespace {
 
-using cda_faults::HostTrack;
-using cda_faults::is_pattern_from;
-using cda_faults::read_packet;
+using cda_test::HostTrack;
+using cda_test::is_pattern_from;
+using cda_test::read_packet;
 using cda_faults::stale_track_files;
-using cda_faults::track_path;
-using cda_faults::valid_packet_result;
+using cda_test::track_path;
+using cda_test::valid_packet_result;
 using cda_platform::make_pattern_disc;
 using cda_platform::memory_drive;
 using cda_platform::SECTOR_BYTES;
@@ -94,7 +96,7 @@ TEST_F(TrackNumbers, EveryNameOpensAndReadsOnlyWhatItsNumberSelects)
         EXPECT_EQ(r.first, c.first);
         if (c.first_lba >= 0) {
             EXPECT_TRUE(r.ended);
-            EXPECT_EQ(r.bytes.size(), size_t{cda_faults::delivered_sectors(1000)} * SECTOR_BYTES);
+            EXPECT_EQ(r.bytes.size(), size_t{cda_test::delivered_sectors(1000)} * SECTOR_BYTES);
             EXPECT_TRUE(is_pattern_from(static_cast<uint32_t>(c.first_lba), r.bytes));
         } else {
             // Nothing to deliver: it ends, or the device keeps failing for as long as the host asks.

@@ -1,6 +1,6 @@
-// What the fault tests share: a track opened through the reference host as the host opens
-// a track file, the bytes it delivered, and the accounting every test ends on (no handle
-// and no block of the library's allocator left behind).
+// A track opened through the reference host as the host opens a track file, over a drive
+// mounted as D:, and the accounting every such test ends on: no handle and no block of the
+// library's allocator left behind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,14 +14,17 @@
 #include "device_table.h"
 #include "host.h"
 #include "memory_drive.h"
+#include "track_path.h"
+#include "track_reader.h"
 
-namespace cda_faults {
+namespace cda_test {
 
 // Every result av_read_packet may give for this format: a byte count of at most one
 // packet, the end, or a device failure.
 inline bool valid_packet_result(int result)
 {
-    return (result > 0 && result <= static_cast<int>(PACKET_BYTES)) || result == AVERROR_IO || result == -1;
+    return (result > 0 && result <= static_cast<int>(PACKET_BYTES)) || result == AVERROR_IO ||
+           result == -1;
 }
 
 // One av_read_packet; a packet's bytes are appended to `delivered` and the packet freed.
@@ -35,34 +38,6 @@ inline int read_packet(AVFormatContext *ctx, std::vector<uint8_t> *delivered = n
         av_free_packet(&pkt);
     }
     return result;
-}
-
-// `bytes` are the sectors of the pattern disc from `first_lba` on, in order, none missing.
-inline ::testing::AssertionResult is_pattern_from(uint32_t first_lba, const std::vector<uint8_t> &bytes)
-{
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        uint32_t lba = first_lba + static_cast<uint32_t>(i / cda_platform::SECTOR_BYTES);
-        uint32_t offset = static_cast<uint32_t>(i % cda_platform::SECTOR_BYTES);
-        if (bytes[i] != cda_platform::pattern_byte(lba, offset))
-            return ::testing::AssertionFailure() << "byte " << i << " (sector " << lba << ", offset " << offset
-                                                 << ") is not the image's";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// The sectors the module delivers of a track of `sectors`, reading 4 at a time from its
-// start: a read at c is served while c + 290 <= the track's last sector.
-constexpr uint32_t delivered_sectors(uint32_t sectors)
-{
-    return sectors < 291 ? 0 : 4 * ((sectors - 291) / 4) + 4;
-}
-
-// "D:\TrackNN.cda"
-inline std::string track_path(int number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "D:\\Track%02d.cda", number);
-    return name;
 }
 
 class HostTrack : public ::testing::Test {
@@ -88,7 +63,7 @@ protected:
         cda_platform::mount('D', drive_);
     }
 
-    int open(const std::string &name = "D:\\Track02.cda")
+    int open(const std::string &name = track_path(2))
     {
         return av_open_input_file(&ctx_, name.c_str(), nullptr, 0, nullptr);
     }
@@ -98,6 +73,11 @@ protected:
         if (ctx_)
             av_close_input_file(ctx_);
         ctx_ = nullptr;
+    }
+
+    cda_track_reader *reader() const
+    {
+        return static_cast<cda_demux_context *>(ctx_->priv_data)->reader;
     }
 
     // The drive's raw reads so far.
@@ -115,4 +95,4 @@ protected:
     long allocations_ = 0;
 };
 
-}  // namespace cda_faults
+}  // namespace cda_test
