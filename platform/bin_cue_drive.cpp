@@ -1,5 +1,6 @@
 #include "bin_cue_drive.h"
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
