@@ -1,75 +1,54 @@
 #include "bin_cue_drive.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "image_drive.h"
+#include "sheet_text.h"
 
 namespace cda_platform {
 
 namespace {
 
-// Reads come in runs of a few sectors, one after another: stdio's default buffer (a few
-// KiB) would cost a system call or more for each, and so would a seek, even to where the
-// file already stands. One buffer of many sectors, and no seek while the reads follow on.
-// Page-aligned: on some processors the kernel copies into a buffer that is not (malloc
-// gives 16 bytes) several times slower.
-constexpr size_t READ_BUFFER_BYTES = 1 << 16;
-constexpr size_t PAGE_BYTES = 4096;
+enum class file_kind { little_endian, big_endian, sound };
 
-class bin_cue_drive : public fixed_disc_drive {
-public:
-    bin_cue_drive(std::FILE *bin, std::vector<char> buffer, const CDROM_TOC &toc, uint32_t leadout)
-        : fixed_disc_drive(toc, leadout), buffer_(std::move(buffer)), bin_(bin) {}
-    ~bin_cue_drive() override { std::fclose(bin_); }
-    bin_cue_drive(const bin_cue_drive &) = delete;
-    bin_cue_drive &operator=(const bin_cue_drive &) = delete;
+struct cue_file {
+    std::string name;
+    file_kind kind;
+    size_t line;
+};
 
-protected:
-    bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override {
-        // Within the file, whose size came from ftell: the offset fits a long.
-        long offset = static_cast<long>(uint64_t{lba} * SECTOR_BYTES);
-        size_t bytes = size_t{count} * SECTOR_BYTES;
-        std::lock_guard<std::mutex> lock(mutex_);
-        if ((offset != position_ && std::fseek(bin_, offset, SEEK_SET) != 0) ||
-            std::fread(out, 1, bytes, bin_) != bytes) {
-            position_ = -1;
-            return false;
-        }
-        position_ = offset + static_cast<long>(bytes);
-        return true;
+// A place in the sheet's files: sectors from the start of one of them.
+struct cue_mark {
+    size_t file = 0;
+    int64_t sector = -1;
+    size_t line = 0;
+    int number = -1;  // of the INDEX
+    bool operator<(const cue_mark &other) const {
+        return file != other.file ? file < other.file : sector < other.sector;
     }
-
-private:
-    std::mutex mutex_;
-    std::vector<char> buffer_;  // the stream's: freed after the destructor closes it
-    std::FILE *bin_;
-    long position_ = -1;  // where the stream stands, -1 when unknown
 };
 
 struct cue_track {
-    uint8_t number;
+    int number;
     bool data;
-    int64_t start = -1;  // INDEX 01, in sectors from the start of the file
+    size_t line;
+    int64_t pregap = 0, postgap = 0;  // sectors of silence
+    std::vector<cue_mark> indexes;
+    const cue_mark *index_01() const {
+        for (const cue_mark &m : indexes)
+            if (m.number == 1)
+                return &m;
+        return nullptr;
+    }
 };
 
 struct cue_sheet {
-    std::string file;
+    std::vector<cue_file> files;
     std::vector<cue_track> tracks;
 };
-
-bool same_word(const std::string &word, const char *upper) {
-    if (word.size() != std::strlen(upper))
-        return false;
-    for (size_t i = 0; i < word.size(); i++) {
-        char c = word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
-        if (c != upper[i])
-            return false;
-    }
-    return true;
-}
 
 // Words separated by blanks; a double-quoted word may hold blanks.
 std::vector<std::string> split_words(const std::string &line) {
@@ -95,172 +74,216 @@ std::vector<std::string> split_words(const std::string &line) {
     return words;
 }
 
-bool parse_number(const std::string &text, int64_t max, int64_t &value) {
-    if (text.empty() || text.size() > 3)
-        return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    return value <= max;
+std::string two_digits(int number) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", number);
+    return text;
 }
 
-// mm:ss:ff, 75 frames to the second.
-bool parse_msf(const std::string &text, int64_t &frames) {
-    size_t first = text.find(':');
-    size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-    if (second == std::string::npos)
-        return false;
-    int64_t m, s, f;
-    if (!parse_number(text.substr(0, first), 999, m) ||
-        !parse_number(text.substr(first + 1, second - first - 1), 59, s) ||
-        !parse_number(text.substr(second + 1), 74, f))
-        return false;
-    frames = (m * 60 + s) * 75 + f;
-    return true;
+std::string mark_name(int index, int track, size_t line) {
+    return "INDEX " + two_digits(index) + " of TRACK " + two_digits(track) + " (line " + std::to_string(line) + ")";
 }
 
-// The reason the sheet cannot be served, or empty.
-std::string parse_line(const std::vector<std::string> &words, cue_sheet &sheet) {
+// The reason the line cannot be served, or empty.
+std::string parse_line(const std::vector<std::string> &words, size_t line, cue_sheet &sheet) {
     const std::string &command = words[0];
     if (same_word(command, "FILE")) {
-        if (!sheet.file.empty())
-            return "more than one FILE";
         if (words.size() != 3 || words[1].empty())
             return "FILE needs a name and a type";
-        if (!same_word(words[2], "BINARY"))
-            return "FILE type " + words[2] + " (only BINARY is read)";
-        sheet.file = words[1];
+        file_kind kind;
+        if (same_word(words[2], "BINARY"))
+            kind = file_kind::little_endian;
+        else if (same_word(words[2], "MOTOROLA"))
+            kind = file_kind::big_endian;
+        else if (same_word(words[2], "WAVE") || same_word(words[2], "AIFF") || same_word(words[2], "FLAC"))
+            kind = file_kind::sound;
+        else
+            return "FILE type " + words[2] + " (BINARY, MOTOROLA, WAVE, AIFF and FLAC are read)";
+        sheet.files.push_back(cue_file{words[1], kind, line});
         return "";
     }
     if (same_word(command, "TRACK")) {
         int64_t number;
-        if (sheet.file.empty())
+        if (sheet.files.empty())
             return "TRACK before FILE";
-        if (words.size() != 3 || !parse_number(words[1], 99, number) || number == 0)
+        if (words.size() != 3 || !parse_decimal(words[1], 2, number) || number == 0)
             return "TRACK needs a number from 1 to 99 and a mode";
-        if (!sheet.tracks.empty() && number != sheet.tracks.back().number + 1)
-            return "TRACK " + words[1] + " out of order";
+        if (!sheet.tracks.empty() && number <= sheet.tracks.back().number)
+            return "TRACK " + words[1] + " after TRACK " + two_digits(sheet.tracks.back().number) +
+                   " (tracks go up in number)";
         bool data = same_word(words[2], "MODE1/2352") || same_word(words[2], "MODE2/2352");
         if (!data && !same_word(words[2], "AUDIO"))
             return "track mode " + words[2] + " (only 2,352-byte sectors are read)";
-        sheet.tracks.push_back(cue_track{static_cast<uint8_t>(number), data});
+        sheet.tracks.push_back(cue_track{static_cast<int>(number), data, line, 0, 0, {}});
+        return "";
+    }
+    bool pregap = same_word(command, "PREGAP");
+    if (pregap || same_word(command, "POSTGAP")) {
+        int64_t sectors;
+        if (sheet.tracks.empty())
+            return command + " before TRACK";
+        cue_track &track = sheet.tracks.back();
+        if (words.size() != 2 || !parse_msf(words[1], sectors))
+            return command + " needs mm:ss:ff";
+        if (pregap && (!track.indexes.empty() || track.pregap))
+            return "PREGAP after INDEX or PREGAP (it comes before a track's first INDEX)";
+        if (!pregap && (!track.index_01() || track.postgap))
+            return "POSTGAP before INDEX 01 or after POSTGAP (it comes after a track's last INDEX)";
+        (pregap ? track.pregap : track.postgap) = sectors;
         return "";
     }
     if (same_word(command, "INDEX")) {
-        int64_t number, frames;
+        int64_t number, sector;
         if (sheet.tracks.empty())
             return "INDEX before TRACK";
-        if (words.size() != 3 || !parse_number(words[1], 99, number) || !parse_msf(words[2], frames))
+        cue_track &track = sheet.tracks.back();
+        if (words.size() != 3 || !parse_decimal(words[1], 2, number) || !parse_msf(words[2], sector))
             return "INDEX needs a number and mm:ss:ff";
-        if (number == 1) {
-            if (sheet.tracks.back().start >= 0)
-                return "a second INDEX 01";
-            sheet.tracks.back().start = frames;
-        }
+        if (track.postgap)
+            return "INDEX after POSTGAP";
+        int previous = track.indexes.empty() ? -1 : track.indexes.back().number;
+        bool in_order = number == 0 ? previous == -1 : number == 1 ? previous <= 0 : previous == number - 1;
+        if (!in_order)
+            return "INDEX " + words[1] + (previous < 0 ? " first in TRACK " : " after INDEX " + two_digits(previous) +
+                                                                                  " in TRACK ") +
+                   two_digits(track.number) + " (indexes count up from 00 or 01)";
+        track.indexes.push_back(cue_mark{sheet.files.size() - 1, sector, line, static_cast<int>(number)});
         return "";
     }
-    if (same_word(command, "PREGAP") || same_word(command, "POSTGAP"))
-        return command + " (gaps must be in the file)";
     return "";  // titles, performers, flags, remarks: nothing a drive serves
 }
 
-std::string parse_sheet(std::FILE *file, cue_sheet &sheet) {
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        text.append(buffer, n);
-        if (text.size() > (1u << 20))
-            return "not a cue sheet (too large)";
-    }
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text.erase(0, 3);
-    size_t line_number = 0;
-    for (size_t begin = 0; begin < text.size();) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(begin, end - begin);
-        begin = end + 1;
-        line_number++;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::vector<std::string> words = split_words(line);
+std::string parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet) {
+    for (size_t i = 0; i < lines.size(); i++) {
+        std::vector<std::string> words = split_words(lines[i]);
         if (words.empty())
             continue;
-        std::string reason = parse_line(words, sheet);
+        std::string reason = parse_line(words, i + 1, sheet);
         if (!reason.empty())
-            return "line " + std::to_string(line_number) + ": " + reason;
+            return "line " + std::to_string(i + 1) + ": " + reason;
     }
     if (sheet.tracks.empty())
         return "no TRACK";
-    for (size_t i = 0; i < sheet.tracks.size(); i++) {
-        if (sheet.tracks[i].start < 0)
-            return "TRACK " + std::to_string(sheet.tracks[i].number) + " has no INDEX 01";
-        if (i > 0 && sheet.tracks[i].start <= sheet.tracks[i - 1].start)
-            return "TRACK " + std::to_string(sheet.tracks[i].number) + " starts before the one it follows";
+    // Each place comes after the one the sheet gave before it; only a track's INDEX 01 may
+    // lie where its own INDEX 00 does (a pregap of no length).
+    const cue_mark *previous = nullptr;
+    int previous_track = 0;
+    for (const cue_track &track : sheet.tracks) {
+        if (!track.index_01())
+            return "TRACK " + two_digits(track.number) + " (line " + std::to_string(track.line) + ") has no INDEX 01";
+        for (const cue_mark &mark : track.indexes) {
+            bool after = !previous || *previous < mark ||
+                         (!(mark < *previous) && mark.number == 1 && previous->number == 0 && &mark != &track.indexes[0]);
+            if (!after) {
+                std::string where = mark < *previous ? " before " : " where ";
+                if (mark.number == 1 && previous->number == 1)
+                    return "line " + std::to_string(mark.line) + ": TRACK " + two_digits(track.number) + " starts" +
+                           where + "TRACK " + two_digits(previous_track) + " starts (line " +
+                           std::to_string(previous->line) + ")";
+                return "line " + std::to_string(mark.line) + ": " + mark_name(mark.number, track.number, mark.line) +
+                       " lies" + where + mark_name(previous->number, previous_track, previous->line);
+            }
+            previous = &mark;
+            previous_track = track.number;
+        }
     }
     return "";
 }
 
-bool absolute_path(const std::string &path) {
-    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() > 1 && path[1] == ':');
-}
+// The sheet's files one after another, with the silence of the gaps where the sheet puts
+// it, and where each track starts.
+class disc_builder {
+public:
+    disc_builder(image_layout &layout, const std::vector<uint64_t> &sectors) : layout_(layout), sectors_(sectors) {}
 
-std::string bin_path(const std::string &cue_path, const std::string &file) {
-    if (absolute_path(file))
-        return file;
-    size_t slash = cue_path.find_last_of("/\\");
-    return slash == std::string::npos ? file : cue_path.substr(0, slash + 1) + file;
-}
+    // Appends the files' sectors up to `sector` of `file`.
+    void advance_to(size_t file, int64_t sector) {
+        while (file_ < file) {
+            append_file(sectors_[file_]);
+            file_++;
+            position_ = 0;
+        }
+        append_file(static_cast<uint64_t>(sector));
+    }
+    void to_the_end() { advance_to(sectors_.size() - 1, static_cast<int64_t>(sectors_.back())); }
 
-std::shared_ptr<cd_drive> fail(const std::string &source, const std::string &reason, std::string *error) {
-    if (error)
-        *error = "cannot open disc image or device '" + source + "': " + reason;
-    return nullptr;
-}
+private:
+    // Up to `sector` of the current file; a sound file's last sector padded with silence.
+    void append_file(uint64_t sector) {
+        uint64_t frames = layout_.source(file_).frames();
+        uint64_t from = position_ * SECTOR_FRAMES, to = sector * SECTOR_FRAMES;
+        uint64_t held = to < frames ? to : frames;
+        if (held > from)
+            layout_.append(file_, from, held - from);
+        layout_.append_silence(to - (held > from ? held : from));
+        position_ = sector;
+    }
+
+    image_layout &layout_;
+    const std::vector<uint64_t> &sectors_;
+    size_t file_ = 0;
+    uint64_t position_ = 0;
+};
 
 }  // namespace
 
 std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string *error) {
+    std::vector<std::string> lines;
+    std::string reason;
+    if (!read_sheet_lines(cue_path, lines, &reason))
+        return image_failure(cue_path, reason, error);
     cue_sheet sheet;
-    std::FILE *cue = std::fopen(cue_path.c_str(), "rb");
-    if (cue == nullptr)
-        return fail(cue_path, "no such file", error);
-    std::string reason = parse_sheet(cue, sheet);
-    std::fclose(cue);
+    reason = parse_sheet(lines, sheet);
     if (!reason.empty())
-        return fail(cue_path, reason, error);
+        return image_failure(cue_path, reason, error);
 
-    std::string path = bin_path(cue_path, sheet.file);
-    std::FILE *bin = std::fopen(path.c_str(), "rb");
-    if (bin == nullptr)
-        return fail(cue_path, "no such file '" + path + "'", error);
-    // Before any other use of the stream, as setvbuf must be; should it fail, stdio keeps its own.
-    std::vector<char> buffer(READ_BUFFER_BYTES + PAGE_BYTES);
-    void *page = buffer.data();
-    size_t room = buffer.size();
-    std::setvbuf(bin, static_cast<char *>(std::align(PAGE_BYTES, READ_BUFFER_BYTES, page, room)), _IOFBF,
-                 READ_BUFFER_BYTES);
-    long size = std::fseek(bin, 0, SEEK_END) == 0 ? std::ftell(bin) : -1;
-    if (size < 0) {
-        std::fclose(bin);
-        return fail(cue_path, "cannot read '" + path + "'", error);
+    image_layout layout;
+    std::vector<uint64_t> sectors;
+    for (const cue_file &file : sheet.files) {
+        std::string path = file_beside(cue_path, file.name);
+        std::unique_ptr<image_source> source =
+            file.kind == file_kind::sound ? open_sound_file(path, &reason)
+                                          : open_raw_source(path, 0, file.kind == file_kind::big_endian, &reason);
+        if (!source)
+            return image_failure(cue_path, "line " + std::to_string(file.line) + ": " + reason, error);
+        uint64_t frames = source->frames();
+        // A raw file is whole sectors; a sound file's samples end where they end, and the
+        // last sector is filled with silence as a writer fills it.
+        sectors.push_back(file.kind == file_kind::sound ? (frames + SECTOR_FRAMES - 1) / SECTOR_FRAMES
+                                                        : frames / SECTOR_FRAMES);
+        layout.add_source(std::move(source));
     }
-    auto leadout = static_cast<uint32_t>(size / SECTOR_BYTES);
-    if (sheet.tracks.back().start >= leadout) {
-        std::fclose(bin);
-        return fail(cue_path, "TRACK " + std::to_string(sheet.tracks.back().number) + " starts past the end of '" +
-                                  path + "'",
-                    error);
-    }
-    std::vector<track_layout> tracks;
     for (const cue_track &track : sheet.tracks)
-        tracks.push_back(track_layout{static_cast<uint32_t>(track.start), track.data});
-    return std::make_shared<bin_cue_drive>(bin, std::move(buffer), make_toc(sheet.tracks[0].number, tracks, leadout),
-                                           leadout);
+        for (const cue_mark &mark : track.indexes) {
+            uint64_t end = sectors[mark.file];
+            // A track starts on a sector its file holds.
+            if (static_cast<uint64_t>(mark.sector) > end || (&mark == track.index_01() && mark.sector == int64_t(end)))
+                return image_failure(cue_path,
+                                     "line " + std::to_string(mark.line) + ": INDEX " + two_digits(mark.number) + " " +
+                                         sector_msf(static_cast<uint64_t>(mark.sector)) + " lies past the end of '" +
+                                         sheet.files[mark.file].name + "' (" + sector_msf(end) + ")",
+                                     error);
+        }
+
+    disc_builder disc(layout, sectors);
+    std::vector<track_layout> tracks;
+    for (size_t i = 0; i < sheet.tracks.size(); i++) {
+        const cue_track &track = sheet.tracks[i];
+        const cue_mark &first = track.indexes.front();
+        disc.advance_to(first.file, first.sector);
+        if (i > 0)
+            layout.append_silence(static_cast<uint64_t>(sheet.tracks[i - 1].postgap) * SECTOR_FRAMES);
+        layout.append_silence(static_cast<uint64_t>(track.pregap) * SECTOR_FRAMES);
+        const cue_mark &start = *track.index_01();
+        disc.advance_to(start.file, start.sector);
+        tracks.push_back(track_layout{static_cast<uint32_t>(layout.frames() / SECTOR_FRAMES), track.data,
+                                      static_cast<uint8_t>(track.number)});
+    }
+    disc.to_the_end();
+    layout.append_silence(static_cast<uint64_t>(sheet.tracks.back().postgap) * SECTOR_FRAMES);
+    if (layout.frames() / SECTOR_FRAMES > 99 * 60 * 75)
+        return image_failure(cue_path, "longer than 99 minutes", error);
+    return make_image_drive(std::move(layout), tracks[0].number, tracks);
 }
 
 }  // namespace cda_platform

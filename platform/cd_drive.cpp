@@ -25,14 +25,21 @@ CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks,
     CDROM_TOC toc;
     std::memset(&toc, 0, sizeof toc);
     // One entry stays for the lead-out.
-    size_t count = tracks.size() < MAXIMUM_NUMBER_TRACKS ? tracks.size() : MAXIMUM_NUMBER_TRACKS - 1;
+    size_t count = 0;
+    unsigned number = first_track;
+    for (const track_layout &track : tracks) {
+        unsigned wanted = track.number ? track.number : number;
+        for (; number < wanted && count < MAXIMUM_NUMBER_TRACKS - 1; number++, count++)
+            toc.TrackData[count] = make_entry(static_cast<uint8_t>(number), track.start_lba, false);
+        if (count == MAXIMUM_NUMBER_TRACKS - 1)
+            break;
+        toc.TrackData[count++] = make_entry(static_cast<uint8_t>(number++), track.start_lba, track.data);
+    }
     uint32_t length = static_cast<uint32_t>(2 + sizeof(TRACK_DATA) * (count + 1));
     toc.Length[0] = static_cast<UCHAR>(length >> 8);
     toc.Length[1] = static_cast<UCHAR>(length);
     toc.FirstTrack = first_track;
     toc.LastTrack = static_cast<UCHAR>(first_track + count - 1);
-    for (size_t i = 0; i < count; i++)
-        toc.TrackData[i] = make_entry(static_cast<uint8_t>(first_track + i), tracks[i].start_lba, tracks[i].data);
     toc.TrackData[count] = make_entry(LEADOUT_TRACK, leadout_lba, false);
     return toc;
 }

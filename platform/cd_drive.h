@@ -71,10 +71,14 @@ private:
 struct track_layout {
     uint32_t start_lba;
     bool data = false;  // control bit 0x04
+    uint8_t number = 0;  // 0: one more than the track before it (or first_track)
 };
 
 // A CDROM_TOC as Windows fills it: big-endian length, entries with minutes, seconds and
 // frames carrying the 150-frame offset, and the lead-out entry (0xAA) after the last track.
+// A track reader finds track n as entry n - FirstTrack, so a number that an image skips
+// (a sheet with tracks 1 and 3) gets an entry of no sectors at the next track's start:
+// no track file, and the track before it ends where it should.
 CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks, uint32_t leadout_lba);
 
 // The sector address of an entry's minutes, seconds and frames.

@@ -1,4 +1,7 @@
-// The drives of disc images and CD devices, through libcdio: open_source() outside Windows.
+// The drives of CD devices and Nero images through libcdio, and the dispatch of every
+// source: cue sheets and cdrdao tables go to the project's own readers, since libcdio reads
+// the data of "x.cue" from "x.bin" whatever the sheet names, and a cdrdao table's raw audio
+// as little-endian. open_source() outside Windows.
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 
@@ -7,6 +10,9 @@
 
 #include "bin_cue_drive.h"
 #include "device_table.h"
+#include "image_drive.h"
+#include "sheet_text.h"
+#include "toc_drive.h"
 
 namespace cda_platform {
 
@@ -20,8 +26,8 @@ constexpr uint32_t MAX_SECTORS_PER_READ = 75;
 
 class cdio_drive : public fixed_disc_drive {
 public:
-    cdio_drive(CdIo_t *cdio, const CDROM_TOC &toc, uint32_t leadout, std::string data_file)
-        : fixed_disc_drive(toc, leadout), cdio_(cdio), data_file_(std::move(data_file)) {}
+    cdio_drive(CdIo_t *cdio, const CDROM_TOC &toc, uint32_t leadout, std::string image, uint64_t image_size)
+        : fixed_disc_drive(toc, leadout), cdio_(cdio), image_(std::move(image)), image_size_(image_size) {}
     ~cdio_drive() override { cdio_destroy(cdio_); }
     cdio_drive(const cdio_drive &) = delete;
     cdio_drive &operator=(const cdio_drive &) = delete;
@@ -37,12 +43,12 @@ protected:
                 return false;
             done += n;
         }
-        // libcdio reports a read of a .bin that has shrunk since it was opened as whole,
+        // libcdio reports a read of an image that has shrunk since it was opened as whole,
         // leaving the rest of the buffer unwritten; a device fails such a read.
-        if (!data_file_.empty()) {
+        if (!image_.empty()) {
             std::error_code ec;
-            uint64_t size = std::filesystem::file_size(data_file_, ec);
-            if (ec || size < (uint64_t{lba} + count) * SECTOR_BYTES)
+            uint64_t size = std::filesystem::file_size(image_, ec);
+            if (ec || size < image_size_)
                 return false;
         }
         return true;
@@ -51,7 +57,8 @@ protected:
 private:
     std::mutex mutex_;
     CdIo_t *cdio_;
-    const std::string data_file_;  // the .bin of a cue sheet, else empty
+    const std::string image_;  // the image file, empty for a device
+    const uint64_t image_size_;
 };
 
 std::shared_ptr<cd_drive> fail(const std::string &source, const char *reason, std::string *error) {
@@ -63,15 +70,6 @@ std::shared_ptr<cd_drive> fail(const std::string &source, const char *reason, st
     return nullptr;
 }
 
-bool cue_sheet_name(const std::string &source) {
-    if (source.size() < 4)
-        return false;
-    std::string extension = source.substr(source.size() - 4);
-    for (char &c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".cue";
-}
-
 }  // namespace
 
 std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error) {
@@ -81,11 +79,21 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
     std::error_code ec;
     if (!std::filesystem::exists(source, ec))
         return fail(source, "no such file", error);
+    if (has_extension(source, ".cue"))
+        return open_bin_cue(source, error);
+    if (has_extension(source, ".toc"))
+        return open_cdrdao_toc(source, error);
     CdIo_t *cdio = cdio_open(source.c_str(), DRIVER_UNKNOWN);
-    // libcdio reads the data of "x.cue" from "x.bin" only, whatever the sheet names: other
-    // sheets go to the portable reader.
     if (cdio == nullptr)
-        return cue_sheet_name(source) ? open_bin_cue(source, error) : fail(source, nullptr, error);
+        return fail(source, nullptr, error);
+    // "x.bin" beside "x.cue", or a table under another name.
+    driver_id_t driver = cdio_get_driver_id(cdio);
+    if (driver == DRIVER_BINCUE || driver == DRIVER_CDRDAO) {
+        const char *sheet = cdio_get_arg(cdio, driver == DRIVER_BINCUE ? "cue" : "source");
+        std::string path = sheet ? sheet : source;
+        cdio_destroy(cdio);
+        return driver == DRIVER_BINCUE ? open_bin_cue(path, error) : open_cdrdao_toc(path, error);
+    }
 
     track_t first = cdio_get_first_track_num(cdio);
     track_t count = cdio_get_num_tracks(cdio);
@@ -106,10 +114,10 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
                                       cdio_get_track_format(cdio, track) != TRACK_FORMAT_AUDIO});
     }
     auto leadout_lba = static_cast<uint32_t>(leadout);
-    const char *bin = cdio_get_driver_id(cdio) == DRIVER_BINCUE ? cdio_get_arg(cdio, "source") : nullptr;
-    auto drive = std::make_shared<cdio_drive>(cdio, make_toc(first, tracks, leadout_lba), leadout_lba,
-                                              bin ? bin : "");
-    return drive;
+    bool image = driver == DRIVER_NRG;
+    uint64_t size = image ? std::filesystem::file_size(source, ec) : 0;
+    return std::make_shared<cdio_drive>(cdio, make_toc(first, tracks, leadout_lba), leadout_lba,
+                                        image ? source : std::string(), ec ? 0 : size);
 }
 
 }  // namespace cda_platform

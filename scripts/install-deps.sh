@@ -7,11 +7,11 @@ groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(core)
 
 core=(cmake make g++ pkg-config libdca-dev libcdio-dev googletest libgtest-dev
-      libbenchmark-dev ffmpeg)
+      libbenchmark-dev ffmpeg libsndfile1-dev cd-paranoia)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386
          dpkg-dev autoconf automake libtool)
 fuzz=(clang libclang-rt-14-dev)
-bench=(cd-paranoia valgrind strace)
+bench=(valgrind strace)
 
 want=()
 need_i386=0

@@ -119,8 +119,8 @@ constexpr char FAILS_AT_308[] = "cda-play: device failure at sector 308 (4.11 s 
 TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
 {
     const cut_case cases[] = {
-        {"libcdio, cut between two packets", cda_platform::open_source, "--raw", AT_40, FAILS_AT_40},
-        {"libcdio, decoding", cda_platform::open_source, "--out", AT_40, FAILS_AT_40},
+        {"open_source, cut between two packets", cda_platform::open_source, "--raw", AT_40, FAILS_AT_40},
+        {"open_source, decoding", cda_platform::open_source, "--out", AT_40, FAILS_AT_40},
         {"portable reader, cut between two packets", cda_platform::open_bin_cue, "--raw", AT_40, FAILS_AT_40},
         {"portable reader, cut within a packet", cda_platform::open_bin_cue, "--raw", AT_40 + 2 * SECTOR_BYTES,
          FAILS_AT_40},
@@ -134,9 +134,9 @@ TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
         play_after_cut(c);
 }
 
-// libcdio's image reader reports a read that the file ends within as complete and leaves
-// the rest of the buffer as it was; the libcdio drive must fail it, as the portable reader
-// does, or cda-play writes the packet's uninitialised bytes and exits 0.
+// A read that the cut file ends within must fail, or cda-play writes the packet's
+// uninitialised bytes and exits 0 (libcdio's image readers report such a read as complete;
+// open_source now serves cue sheets with the project's reader, and guards libcdio's).
 TEST(TruncatedImage, LibcdioFailsAReadThatTheCutEndsWithin)
 {
     const cut_case cases[] = {

@@ -1,4 +1,5 @@
-// The cue sheets the portable drive reads and those it turns down, each with its reason.
+// The tables of contents of the cue sheets the reader takes, and the sheets it turns
+// down, each with its reason. The bytes of each layout: tests/e2e/image_layout_test.cpp.
 #include <gtest/gtest.h>
 
 #include "bin_cue_drive.h"
@@ -23,7 +24,7 @@ protected:
 };
 
 TEST_F(bin_cue_test, reads_the_sheets_of_one_binary_file) {
-    struct sheet_case { const char *name; const char *sheet; uint8_t first, last; uint32_t starts[3]; bool data[2]; };
+    struct sheet_case { const char *name; const char *sheet; uint8_t first, last; uint32_t starts[4]; bool data[3]; };
     const sheet_case kCases[] = {
         {"plain", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:10\n",
          1, 2, {0, 10, 20}, {false, false}},
@@ -34,6 +35,13 @@ TEST_F(bin_cue_test, reads_the_sheets_of_one_binary_file) {
          1, 2, {0, 7, 20}, {false, false}},
         {"lower case, unquoted name", "file disc.bin binary\ntrack 03 audio\nindex 01 00:00:02\n", 3, 3, {2, 20},
          {false}},
+        {"numbers as written: no track 2", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                          "TRACK 03 AUDIO\nINDEX 01 00:00:12\n",
+         1, 3, {0, 12, 12, 20}, {false, false, false}},
+        {"two files, a gap of silence between", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                                 "FILE disc.bin BINARY\nTRACK 02 AUDIO\nPREGAP 00:00:03\nINDEX 01 00:00:00\n"
+                                                 "POSTGAP 00:00:01\n",
+         1, 2, {0, 23, 44}, {false, false}},
         {"a data track after the audio", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
                                          "TRACK 02 MODE1/2352\nINDEX 01 00:00:15\n",
          1, 2, {0, 15, 20}, {false, true}},
@@ -62,31 +70,46 @@ TEST_F(bin_cue_test, reads_the_sheets_of_one_binary_file) {
 TEST_F(bin_cue_test, turns_down_what_it_cannot_serve) {
     struct sheet_case { const char *name; const char *sheet; const char *reason; };
     constexpr sheet_case kCases[] = {
-        {"no FILE", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n", "TRACK before FILE"},
-        {"two FILEs", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"disc.bin\" BINARY\n",
-         "line 4: more than one FILE"},
-        {"big-endian samples", "FILE \"disc.bin\" MOTOROLA\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "MOTOROLA"},
-        {"a WAVE file", "FILE \"disc.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "WAVE"},
+        {"no FILE", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: TRACK before FILE"},
+        {"an MP3 file", "FILE \"disc.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: FILE type MP3"},
         {"2,048-byte sectors", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n", "MODE1/2048"},
         {"no tracks", "FILE \"disc.bin\" BINARY\n", "no TRACK"},
-        {"no INDEX 01", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n", "no INDEX 01"},
-        {"INDEX before TRACK", "FILE \"disc.bin\" BINARY\nINDEX 01 00:00:00\n", "INDEX before TRACK"},
+        {"no INDEX 01", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n",
+         "TRACK 01 (line 2) has no INDEX 01"},
+        {"INDEX before TRACK", "FILE \"disc.bin\" BINARY\nINDEX 01 00:00:00\n", "line 2: INDEX before TRACK"},
         // frame should be less than 75
         {"bad MSF", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:75\n", "line 3: INDEX"},
         {"MSF missing a field", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00\n", "line 3: INDEX"},
-        {"track 0", "FILE \"disc.bin\" BINARY\nTRACK 00 AUDIO\nINDEX 01 00:00:00\n", "TRACK needs"},
-        {"tracks out of order", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\n",
-         "out of order"},
-        {"starts going back", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:05\nTRACK 02 AUDIO\n"
-                              "INDEX 01 00:00:05\n",
-         "TRACK 2 starts before"},
+        {"track 0", "FILE \"disc.bin\" BINARY\nTRACK 00 AUDIO\nINDEX 01 00:00:00\n", "line 2: TRACK needs"},
+        {"tracks out of order", "FILE \"disc.bin\" BINARY\nTRACK 03 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n",
+         "line 4: TRACK 02 after TRACK 03"},
+        {"a number twice", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\n",
+         "line 4: TRACK 01 after TRACK 01"},
+        {"starting where another starts", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:05\n"
+                                          "TRACK 02 AUDIO\nINDEX 01 00:00:05\n",
+         "line 5: TRACK 02 starts where TRACK 01 starts (line 3)"},
+        {"starting before the one before", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:05\n"
+                                           "TRACK 02 AUDIO\nINDEX 01 00:00:04\n",
+         "line 5: TRACK 02 starts before TRACK 01 starts (line 3)"},
+        {"a pregap before the track before", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:05\n"
+                                             "TRACK 02 AUDIO\nINDEX 00 00:00:02\nINDEX 01 00:00:08\n",
+         "line 5: INDEX 00 of TRACK 02 (line 5) lies before INDEX 01 of TRACK 01 (line 3)"},
         {"a second INDEX 01", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 01 00:00:01\n",
-         "second INDEX 01"},
-        {"silence not in the file", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nPREGAP 00:02:00\nINDEX 01 00:00:00\n",
-         "PREGAP"},
+         "line 4: INDEX 01 after INDEX 01"},
+        {"INDEX 00 after INDEX 01", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:01\nINDEX 00 00:00:00\n",
+         "line 4: INDEX 00 after INDEX 01"},
+        {"PREGAP after INDEX", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPREGAP 00:02:00\n",
+         "line 4: PREGAP after INDEX"},
+        {"POSTGAP before INDEX 01", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nPOSTGAP 00:02:00\n",
+         "line 3: POSTGAP before INDEX 01"},
         // the file holds 20 sectors
-        {"a track past the end", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:20\n", "past the end"},
-        {"missing data file", "FILE \"other.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "no such file"},
+        {"a track past the end", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:20\n",
+         "line 3: INDEX 01 00:00:20 lies past the end of 'disc.bin' (00:00:20)"},
+        {"missing data file", "FILE \"other.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "line 1: no such file"},
+        {"missing second file", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"b.wav\" WAVE\n"
+                                "TRACK 02 AUDIO\nINDEX 01 00:00:00\n",
+         "line 4: cannot read"},
     };
     for (const sheet_case &c : kCases) {
         SCOPED_TRACE(c.name);

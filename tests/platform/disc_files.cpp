@@ -57,10 +57,35 @@ std::string cdrdao_toc(const std::string &bin_path, const std::vector<cda_platfo
     std::string toc = "CD_DA\n";
     for (size_t i = 0; i < tracks.size(); i++) {
         uint32_t end = i + 1 < tracks.size() ? tracks[i + 1].start_lba : leadout;
-        toc += "TRACK AUDIO\nFILE \"" + bin_path + "\" " + msf(tracks[i].start_lba) + " " +
+        toc += "TRACK AUDIO\nFILE \"" + bin_path + "\" SWAP " + msf(tracks[i].start_lba) + " " +
                msf(end - tracks[i].start_lba) + "\n";
     }
     return toc;
+}
+
+std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples) {
+    std::vector<uint8_t> file;
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; i++)
+            file.push_back(static_cast<uint8_t>(value >> 8 * i));
+    };
+    auto tag = [&](const char *text) { file.insert(file.end(), text, text + 4); };
+    auto size = static_cast<uint32_t>(samples.size());
+    tag("RIFF");
+    put(36 + size, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(2, 2);
+    put(44100, 4);
+    put(44100 * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    tag("data");
+    put(size, 4);
+    file.insert(file.end(), samples.begin(), samples.end());
+    return file;
 }
 
 }  // namespace cda_platform_test

@@ -30,13 +30,15 @@ private:
 std::string msf(uint32_t sectors);
 
 // A cue sheet of one BINARY file, each track starting at INDEX 01 of its start sector.
-// libcdio reads the data of "x.cue" from "x.bin", whatever the sheet names.
 std::string cue_sheet(const std::string &bin_name, uint8_t first_track,
                       const std::vector<cda_platform::track_layout> &tracks);
 
-// A cdrdao table of the audio tracks, each a part of `bin_path`; the last runs to the
-// lead-out. libcdio looks for the table's files from the current folder, not the table's.
+// A cdrdao table of the audio tracks, each a part of `bin_path` (little-endian samples, so
+// SWAP); the last runs to the lead-out.
 std::string cdrdao_toc(const std::string &bin_path, const std::vector<cda_platform::track_layout> &tracks,
                        uint32_t leadout);
+
+// A 16-bit 44,100 Hz stereo WAVE file of CD samples.
+std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples);
 
 }  // namespace cda_platform_test

@@ -1,6 +1,6 @@
 // One suite over every drive back-end, through the Windows device calls as the track
-// reader makes them: the in-memory drive, libcdio over a cue sheet and over a cdrdao
-// table, and the portable cue/bin drive.
+// reader makes them: the in-memory drive, and the image readers behind open_source (cue
+// sheet, cdrdao table).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,21 +39,29 @@ std::string write_bin(const temp_dir &dir, const std::shared_ptr<memory_drive> &
 const backend kBackends[] = {
     {"memory", [](const temp_dir &, const std::shared_ptr<memory_drive> &disc, std::string *)
                    -> std::shared_ptr<cd_drive> { return disc; }},
-    // libcdio finds the data of a sheet by the sheet's own name: disc.cue, disc.bin.
-    {"libcdio_cue",
+    {"cue_sheet",
      [](const temp_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          write_bin(dir, disc);
          return open_source(dir.write("disc.cue", cda_platform_test::cue_sheet("disc.bin", 1, kTracks)), error);
      }},
-    {"libcdio_cdrdao",
+    {"cdrdao_toc",
      [](const temp_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          std::string bin = write_bin(dir, disc);
          return open_source(dir.write("disc.toc", cda_platform_test::cdrdao_toc(bin, kTracks, kLeadout)), error);
      }},
-    {"bin_cue",
+    // One WAVE file a track, read through libsndfile.
+    {"cue_sheet_of_wave_files",
      [](const temp_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
-         write_bin(dir, disc);
-         return open_bin_cue(dir.write("disc.cue", cda_platform_test::cue_sheet("disc.bin", 1, kTracks)), error);
+         std::vector<uint8_t> image = disc->image();
+         std::string sheet;
+         for (size_t i = 0; i < kTracks.size(); i++) {
+             uint32_t end = i + 1 < kTracks.size() ? kTracks[i + 1].start_lba : kLeadout;
+             std::string name = "track" + std::to_string(i + 1) + ".wav";
+             dir.write(name, cda_platform_test::wave_file(std::vector<uint8_t>(
+                                 image.begin() + kTracks[i].start_lba * SECTOR_BYTES, image.begin() + end * SECTOR_BYTES)));
+             sheet += "FILE \"" + name + "\" WAVE\n  TRACK 0" + std::to_string(i + 1) + " AUDIO\n    INDEX 01 00:00:00\n";
+         }
+         return open_source(dir.write("disc.cue", sheet), error);
      }},
 };
 

@@ -6,6 +6,7 @@
 #   wine-test.sh rip TRACK [SECONDS] --raw of track TRACK, from SECONDS in, equals the
 #                                    image's sectors up to where the module stops reading
 #   wine-test.sh info TRACK CODEC    --info of track TRACK names the decoder CODEC
+#   wine-test.sh refuse-wave         a cue sheet of WAVE files is refused with the reason
 # The environment gives the places: CDA_WINE_RUN (scripts/wine-run.sh), CDA_WINE_PREFIX,
 # CDA_PLAY_EXE, CDA_WINE_WORK (the disc image and outputs), and for `disc` CDA_MKDISC
 # and CDA_MAKE_DTS (scripts/make-dts.sh).
@@ -80,8 +81,19 @@ info)
   grep -qx "format: CDA" <<<"$info" || die "track $track: not opened by the CDA format"
   grep -qx "codec: $codec" <<<"$info" || die "track $track: not labelled $codec"
   ;;
+refuse-wave)
+  # This build has no libsndfile: a sheet of WAVE files is refused with the reason.
+  out=$(mktemp -d "$out_dir/refuse.XXXXXX")
+  printf 'FILE "disc.wav" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n' > "$out/wave.cue"
+  status=0
+  err=$("$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --drive "D=$out/wave.cue" --info 'D:\Track01.cda' 2>&1 >/dev/null) ||
+    status=$?
+  [ "$status" = 1 ] || die "a sheet of WAVE files: exit $status, not 1"
+  grep -q "WAVE, AIFF and FLAC files are not read by this build" <<<"$err" || die "a sheet of WAVE files: '$err'"
+  rm -rf "$out"
+  ;;
 *)
-  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC" >&2
+  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC | refuse-wave" >&2
   exit 2
   ;;
 esac

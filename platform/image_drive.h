@@ -1,0 +1,53 @@
+// A disc laid out from the files of an image and from generated silence: what the cue
+// sheet and cdrdao readers build. The layout counts in frames; every track starts on a
+// sector.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cd_drive.h"
+#include "image_source.h"
+
+namespace cda_platform {
+
+class image_layout {
+public:
+    // The index of the source, for append().
+    size_t add_source(std::unique_ptr<image_source> source);
+    image_source &source(size_t index) { return *sources_[index]; }
+    // Frames [first, first + count) of a source, next on the disc.
+    void append(size_t source, uint64_t first, uint64_t count);
+    void append_silence(uint64_t count);
+    // Silence up to the next sector boundary, as a writer pads the end of a file or track.
+    void pad_to_sector();
+    uint64_t frames() const { return frames_; }
+
+    struct extent {
+        uint64_t start;  // on the disc, in frames
+        uint64_t count;
+        size_t source;   // SILENCE for none
+        uint64_t first;  // in the source
+    };
+    static constexpr size_t SILENCE = ~size_t{0};
+
+private:
+    friend class image_drive;
+    std::vector<std::unique_ptr<image_source>> sources_;
+    std::vector<extent> extents_;
+    uint64_t frames_ = 0;
+};
+
+// The disc of a layout that fills whole sectors; tracks as make_toc takes them.
+std::shared_ptr<cd_drive> make_image_drive(image_layout layout, uint8_t first_track,
+                                           const std::vector<track_layout> &tracks);
+
+// "cannot open disc image or device 'SOURCE': REASON", and no drive.
+std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason, std::string *error);
+
+// "mm:ss:ff" of a count of sectors.
+std::string sector_msf(uint64_t sectors);
+
+}  // namespace cda_platform

@@ -1,0 +1,35 @@
+// The audio of one file of a disc image, as CD samples: frames of two 16-bit little-endian
+// samples, 588 to a sector. Raw files are read with stdio; WAVE, AIFF and FLAC files
+// through libsndfile where the build has it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace cda_platform {
+
+constexpr uint32_t SECTOR_FRAMES = 588;
+constexpr uint32_t FRAME_BYTES = 4;
+
+class image_source {
+public:
+    virtual ~image_source() = default;
+    // The frames the file held when it was opened.
+    virtual uint64_t frames() const = 0;
+    // `count` frames from `first` into out (count * 4 bytes), in CD byte order: false when
+    // the file no longer holds them or cannot be read.
+    virtual bool read(uint64_t first, uint64_t count, uint8_t *out) = 0;
+};
+
+// Raw samples from byte `offset` on, little-endian or, where big_endian, swapped from
+// big-endian. A trailing part of a frame is not audio. None, with a reason, when the file
+// cannot be opened or holds less than `offset` bytes.
+std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t offset, bool big_endian,
+                                              std::string *error);
+
+// A file whose header says what it holds (WAVE, AIFF, FLAC): only 16-bit 44,100 Hz stereo
+// PCM. None, with a reason, for anything else or where the build cannot read such files.
+std::unique_ptr<image_source> open_sound_file(const std::string &path, std::string *error);
+
+}  // namespace cda_platform

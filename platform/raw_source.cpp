@@ -1,0 +1,86 @@
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "image_source.h"
+
+namespace cda_platform {
+
+namespace {
+
+// Reads come in runs of a few sectors, one after another: stdio's default buffer (a few
+// KiB) would cost a system call or more for each, and so would a seek, even to where the
+// file already stands. One buffer of many sectors, and no seek while the reads follow on.
+// Page-aligned: on some processors the kernel copies into a buffer that is not (malloc
+// gives 16 bytes) several times slower.
+constexpr size_t READ_BUFFER_BYTES = 1 << 16;
+constexpr size_t PAGE_BYTES = 4096;
+
+class raw_source : public image_source {
+public:
+    raw_source(std::FILE *file, std::vector<char> buffer, uint64_t offset, uint64_t frames, bool big_endian)
+        : buffer_(std::move(buffer)), file_(file), offset_(offset), frames_(frames), big_endian_(big_endian) {}
+    ~raw_source() override { std::fclose(file_); }
+    raw_source(const raw_source &) = delete;
+    raw_source &operator=(const raw_source &) = delete;
+
+    uint64_t frames() const override { return frames_; }
+
+    bool read(uint64_t first, uint64_t count, uint8_t *out) override {
+        // Within the file, whose size came from ftell: the offset fits a long.
+        long at = static_cast<long>(offset_ + first * FRAME_BYTES);
+        size_t bytes = static_cast<size_t>(count * FRAME_BYTES);
+        if ((at != position_ && std::fseek(file_, at, SEEK_SET) != 0) || std::fread(out, 1, bytes, file_) != bytes) {
+            position_ = -1;
+            return false;
+        }
+        position_ = at + static_cast<long>(bytes);
+        if (big_endian_)
+            for (size_t i = 0; i + 1 < bytes; i += 2)
+                std::swap(out[i], out[i + 1]);
+        return true;
+    }
+
+private:
+    std::vector<char> buffer_;  // the stream's: freed after the destructor closes it
+    std::FILE *file_;
+    const uint64_t offset_;
+    const uint64_t frames_;
+    const bool big_endian_;
+    long position_ = -1;  // where the stream stands, -1 when unknown
+};
+
+}  // namespace
+
+std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t offset, bool big_endian,
+                                              std::string *error) {
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = "no such file '" + path + "'";
+        return nullptr;
+    }
+    // Before any other use of the stream, as setvbuf must be; should it fail, stdio keeps its own.
+    std::vector<char> buffer(READ_BUFFER_BYTES + PAGE_BYTES);
+    void *page = buffer.data();
+    size_t room = buffer.size();
+    std::setvbuf(file, static_cast<char *>(std::align(PAGE_BYTES, READ_BUFFER_BYTES, page, room)), _IOFBF,
+                 READ_BUFFER_BYTES);
+    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (size < 0) {
+        std::fclose(file);
+        *error = "cannot read '" + path + "'";
+        return nullptr;
+    }
+    if (offset > static_cast<uint64_t>(size)) {
+        std::fclose(file);
+        *error = "'" + path + "' holds " + std::to_string(size) + " bytes, fewer than the offset " +
+                 std::to_string(offset);
+        return nullptr;
+    }
+    uint64_t frames = (static_cast<uint64_t>(size) - offset) / FRAME_BYTES;
+    return std::make_unique<raw_source>(file, std::move(buffer), offset, frames, big_endian);
+}
+
+}  // namespace cda_platform

@@ -1,0 +1,92 @@
+// WAVE, AIFF and FLAC files through libsndfile, which tells them by their headers.
+#include <sndfile.h>
+
+#include <vector>
+
+#include "image_source.h"
+
+namespace cda_platform {
+
+namespace {
+
+class sound_file_source : public image_source {
+public:
+    sound_file_source(SNDFILE *file, uint64_t frames) : file_(file), frames_(frames) {}
+    ~sound_file_source() override { sf_close(file_); }
+    sound_file_source(const sound_file_source &) = delete;
+    sound_file_source &operator=(const sound_file_source &) = delete;
+
+    uint64_t frames() const override { return frames_; }
+
+    bool read(uint64_t first, uint64_t count, uint8_t *out) override {
+        if (static_cast<uint64_t>(position_) != first) {
+            position_ = -1;
+            if (sf_seek(file_, static_cast<sf_count_t>(first), SEEK_SET) != static_cast<sf_count_t>(first))
+                return false;
+        }
+        samples_.resize(static_cast<size_t>(count) * 2);
+        if (sf_readf_short(file_, samples_.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count)) {
+            position_ = -1;
+            return false;
+        }
+        for (size_t i = 0; i < samples_.size(); i++) {
+            auto sample = static_cast<uint16_t>(samples_[i]);
+            out[2 * i] = static_cast<uint8_t>(sample);
+            out[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
+        }
+        position_ = static_cast<int64_t>(first + count);
+        return true;
+    }
+
+private:
+    SNDFILE *file_;
+    const uint64_t frames_;
+    int64_t position_ = 0;
+    std::vector<short> samples_;
+};
+
+std::string sample_kind(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return "8-bit";
+    case SF_FORMAT_PCM_16:
+        return "16-bit";
+    case SF_FORMAT_PCM_24:
+        return "24-bit";
+    case SF_FORMAT_PCM_32:
+        return "32-bit";
+    case SF_FORMAT_FLOAT:
+        return "32-bit floating-point";
+    case SF_FORMAT_DOUBLE:
+        return "64-bit floating-point";
+    default:
+        return "compressed";
+    }
+}
+
+std::string channel_kind(int channels) {
+    return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + "-channel";
+}
+
+}  // namespace
+
+std::unique_ptr<image_source> open_sound_file(const std::string &path, std::string *error) {
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        *error = "cannot read '" + path + "' as WAVE, AIFF or FLAC: " + sf_strerror(nullptr);
+        return nullptr;
+    }
+    if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 || info.samplerate != 44100 || info.channels != 2 ||
+        info.frames < 0) {
+        *error = "'" + path + "' holds " + sample_kind(info.format) + " " + std::to_string(info.samplerate) + " Hz " +
+                 channel_kind(info.channels) +
+                 " audio; only 16-bit 44100 Hz stereo PCM is read";
+        sf_close(file);
+        return nullptr;
+    }
+    return std::make_unique<sound_file_source>(file, static_cast<uint64_t>(info.frames));
+}
+
+}  // namespace cda_platform

@@ -1,0 +1,17 @@
+// A drive over a cdrdao table of contents (.toc), read as cdrdao writes it: raw audio
+// files big-endian unless SWAP, files named .wav as WAVE, several files and pieces of
+// files a track, SILENCE, PREGAP and START.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cd_drive.h"
+
+namespace cda_platform {
+
+// None, with a reason in *error (the table's line where one is to blame), when the table
+// or its files cannot be read or it asks for what this drive does not serve.
+std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::string *error);
+
+}  // namespace cda_platform

@@ -1,0 +1,260 @@
+// Disc images of every layout the device layer reads, and the defects it refuses: a row a
+// layout, each checked through the platform layer (the table of contents and every
+// sector), through cda-play (exit status, message, the bytes of each track, nothing left
+// behind on failure) and, for the layouts libcdio reads, against cd-paranoia. The sources
+// come from make_layouts.sh: a (10 s) and b (5.01 s, not whole sectors).
+#include <cstdint>
+#include <fstream>
+#include <memory>
+
+#include "device_table.h"
+#include "e2e_support.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr uint64_t FRAMES = 588;     // a sector's
+constexpr uint64_t A_FRAMES = 441000;
+constexpr uint64_t B_FRAMES = 220941;
+constexpr uint64_t B_PAD = 147;      // to the end of b's last sector
+constexpr uint64_t REST = ~uint64_t{0};
+
+std::string layout_path(const std::string &name)
+{
+    return std::string(CDA_E2E_LAYOUTS) + "/" + name;
+}
+
+// Frames of a source ('a', 'b') or of silence ('0').
+struct piece {
+    char source;
+    uint64_t first;
+    uint64_t frames;
+};
+
+struct expected_track {
+    int number;
+    uint32_t start;
+};
+
+struct layout_case {
+    const char *name;
+    const char *sheet_name;
+    const char *sheet;  // written into the sources' folder; null: the file is there already
+    std::vector<piece> disc;
+    std::vector<expected_track> tracks;
+    std::vector<int> missing;  // numbers between that the disc has no track for
+    // Where libcdio reads this layout right, cd-paranoia's options for the cross-check:
+    // "-c" takes the samples as little-endian, "" lets it find the byte order from the data.
+    const char *paranoia;
+};
+
+std::vector<uint8_t> disc_bytes(const std::vector<piece> &pieces)
+{
+    static const std::vector<uint8_t> a = read_all(layout_path("a.pcm")), b = read_all(layout_path("b.pcm"));
+    std::vector<uint8_t> out;
+    for (const piece &p : pieces) {
+        if (p.source == '0') {
+            out.resize(out.size() + p.frames * 4);
+            continue;
+        }
+        const std::vector<uint8_t> &src = p.source == 'a' ? a : b;
+        uint64_t end = p.frames == REST ? src.size() : (p.first + p.frames) * 4;
+        out.insert(out.end(), src.begin() + static_cast<long>(p.first * 4), src.begin() + static_cast<long>(end));
+    }
+    return out;
+}
+
+std::string track_name(int n)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "D:\\Track%02d.cda", n);
+    return path;
+}
+
+const layout_case kLayouts[] = {
+    {"cue: the FILE line is the data, not the .bin named like the sheet", "My Album.cue",
+     "FILE \"My Album (2001).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+     "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:05:00\n",
+     {{'a', 0, REST}}, {{1, 0}, {2, 375}}, {}, nullptr},
+    {"cue: one BINARY file named like the sheet", "a.cue",
+     "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n",
+     {{'a', 0, REST}}, {{1, 0}, {2, 375}}, {}, "-c"},
+    {"cue: track numbers as written", "gap.cue",
+     "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 00:05:00\n",
+     {{'a', 0, REST}}, {{1, 0}, {3, 375}}, {2}, nullptr},
+    {"cue: MOTOROLA, big-endian samples", "motorola.cue",
+     "FILE \"a.be\" MOTOROLA\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n",
+     {{'a', 0, REST}}, {{1, 0}, {2, 375}}, {}, nullptr},
+    {"cue: a BINARY and a WAVE file, the last sector filled with silence", "two-files.cue",
+     "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"b.wav\" WAVE\nTRACK 02 AUDIO\n"
+     "INDEX 01 00:00:00\n",
+     {{'a', 0, REST}, {'b', 0, REST}, {'0', 0, B_PAD}}, {{1, 0}, {2, 750}}, {}, nullptr},
+    {"cue: FLAC and AIFF files, a track each", "flac-aiff.cue",
+     "FILE \"a.flac\" FLAC\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"b.aiff\" AIFF\nTRACK 02 AUDIO\n"
+     "INDEX 01 00:00:00\n",
+     {{'a', 0, REST}, {'b', 0, REST}, {'0', 0, B_PAD}}, {{1, 0}, {2, 750}}, {}, nullptr},
+    {"cue: a FLAC file under the type WAVE, as rippers write it", "flac-as-wave.cue",
+     "FILE \"b.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", {{'b', 0, REST}, {'0', 0, B_PAD}}, {{1, 0}}, {},
+     nullptr},
+    {"cue: one whole-disc WAVE file", "whole-disc-wave.cue",
+     "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n",
+     {{'a', 0, REST}}, {{1, 0}, {2, 375}}, {}, nullptr},
+    {"cue: PREGAP and POSTGAP as silence", "gaps.cue",
+     "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPOSTGAP 00:01:00\nTRACK 02 AUDIO\n"
+     "PREGAP 00:02:00\nINDEX 01 00:05:00\n",
+     {{'a', 0, 375 * FRAMES}, {'0', 0, 225 * FRAMES}, {'a', 375 * FRAMES, REST}}, {{1, 0}, {2, 600}}, {}, nullptr},
+    {"cue: the gap at the end of one file, INDEX 01 in the next", "appended-gap.cue",
+     "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:08:00\n"
+     "FILE \"b.wav\" WAVE\nINDEX 01 00:00:00\n",
+     {{'a', 0, REST}, {'b', 0, REST}, {'0', 0, B_PAD}}, {{1, 0}, {2, 750}}, {}, nullptr},
+    {"toc: raw audio, big-endian", "be.toc",
+     "CD_DA\n// raw files are big-endian\nTRACK AUDIO\nFILE \"a.be\" 0 00:05:00\nTRACK AUDIO\nAUDIOFILE \"a.be\" 00:05:00 00:05:00\n",
+     {{'a', 0, REST}}, {{1, 0}, {2, 375}}, {}, ""},
+    {"toc: raw little-endian audio with SWAP", "swap.toc",
+     "CD_DA\nTRACK AUDIO\nFILE \"a.bin\" SWAP 0 00:05:00\nTRACK AUDIO\nFILE \"a.bin\" SWAP 00:05:00\n",
+     {{'a', 0, REST}}, {{1, 0}, {2, 375}}, {}, nullptr},
+    {"toc: WAVE files, pieces given in samples, each track filled to a whole sector", "wave.toc",
+     "CD_DA\nCD_TEXT { LANGUAGE_MAP { 0 : EN } }\nTRACK AUDIO\nNO COPY\nFILE \"a.wav\" 0 200000\n"
+     "TRACK AUDIO\nFILE \"a.wav\" 200000\nTRACK AUDIO\nFILE \"b.wav\" 0\n",
+     {{'a', 0, 200000}, {'0', 0, 508}, {'a', 200000, REST}, {'0', 0, 80}, {'b', 0, REST}, {'0', 0, B_PAD}},
+     {{1, 0}, {2, 341}, {3, 751}}, {}, nullptr},
+    {"toc: PREGAP and START", "start.toc",
+     "CD_DA\nTRACK AUDIO\nFILE \"a.be\" 0 00:05:00\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"a.be\" 00:05:00 00:04:00\n"
+     "TRACK AUDIO\nFILE \"b.wav\" 0\nSTART 00:01:00\n",
+     {{'a', 0, 375 * FRAMES}, {'0', 0, 150 * FRAMES}, {'a', 375 * FRAMES, 300 * FRAMES}, {'b', 0, REST},
+      {'0', 0, B_PAD}},
+     {{1, 0}, {2, 525}, {3, 900}}, {}, nullptr},
+    {"nrg: a Nero image from cda-mkdisc", "nrg.nrg", nullptr, {{'a', 0, REST}, {'b', 0, REST}, {'0', 0, B_PAD}},
+     {{1, 0}, {2, 750}}, {}, "-c"},
+};
+
+std::string write_sheet(const layout_case &c)
+{
+    std::string path = layout_path(c.sheet_name);
+    if (c.sheet) {
+        std::ofstream out(path, std::ios::binary);
+        out << c.sheet;
+    }
+    return path;
+}
+
+TEST(ImageLayout, EveryLayoutReadsAsWritten)
+{
+    std::string dir = work_dir();
+    for (const layout_case &c : kLayouts) {
+        SCOPED_TRACE(c.name);
+        std::string sheet = write_sheet(c);
+        std::vector<uint8_t> disc = disc_bytes(c.disc);
+        ASSERT_EQ(disc.size() % SECTOR, 0u);
+        auto leadout = static_cast<uint32_t>(disc.size() / SECTOR);
+        auto track_end = [&](size_t i) { return i + 1 < c.tracks.size() ? c.tracks[i + 1].start : leadout; };
+
+        // The platform layer: the table and every sector of the disc.
+        std::string error;
+        std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::open_source(sheet, &error);
+        ASSERT_TRUE(drive) << error;
+        CDROM_TOC toc;
+        ASSERT_TRUE(drive->read_toc(toc));
+        EXPECT_EQ(toc.FirstTrack, c.tracks.front().number);
+        EXPECT_EQ(toc.LastTrack, c.tracks.back().number);
+        for (const expected_track &t : c.tracks)
+            EXPECT_EQ(cda_platform::toc_entry_lba(toc.TrackData[t.number - toc.FirstTrack]), t.start) << t.number;
+        EXPECT_EQ(cda_platform::toc_entry_lba(toc.TrackData[toc.LastTrack - toc.FirstTrack + 1]), leadout);
+        std::vector<uint8_t> read(disc.size());
+        cda_platform::raw_read_args args;
+        args.sector_count = leadout;
+        args.track_mode = CDDA;
+        args.out_length = static_cast<uint32_t>(read.size());
+        EXPECT_EQ(drive->read_raw(args, read.data()), int64_t(disc.size()));
+        EXPECT_TRUE(read == disc);
+
+        // cda-play: each track up to where the module stops; no track where the sheet has none.
+        for (size_t i = 0; i < c.tracks.size(); ++i) {
+            const expected_track &t = c.tracks[i];
+            SCOPED_TRACE("track " + std::to_string(t.number));
+            auto r = run_play(dir, {"--drive", "D=" + sheet, "--raw", dir + "/track.raw", track_name(t.number)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            uint32_t sectors = delivered_sectors(track_end(i) - t.start);
+            EXPECT_GT(sectors, 0u);
+            auto got = read_all(dir + "/track.raw");
+            EXPECT_TRUE(got == std::vector<uint8_t>(disc.begin() + long(t.start) * SECTOR,
+                                                    disc.begin() + long(t.start + sectors) * SECTOR));
+            if (c.paranoia) {
+                // From the image's folder: libcdio finds a cdrdao table's files from the current one.
+                std::string cmd = "cd " + quote(CDA_E2E_LAYOUTS) + " && cd-paranoia -q " + c.paranoia + " -r -Z -d " +
+                                  quote(c.sheet_name) + " " + std::to_string(t.number) + " " +
+                                  quote(dir + "/paranoia.raw") + " >/dev/null 2>&1";
+                ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+                EXPECT_TRUE(read_all(dir + "/paranoia.raw") == std::vector<uint8_t>(disc.begin() + long(t.start) * SECTOR,
+                                                                                     disc.begin() + long(track_end(i)) * SECTOR))
+                    << "cd-paranoia read other bytes";
+            }
+        }
+        for (int n : c.missing) {
+            auto r = run_play(dir, {"--drive", "D=" + sheet, "--raw", dir + "/track.raw", track_name(n)});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("has no audio track file '" + track_name(n) + "'"), std::string::npos) << r.err;
+        }
+        std::remove((dir + "/track.raw").c_str());
+        std::remove((dir + "/paranoia.raw").c_str());
+    }
+}
+
+struct refusal_case {
+    const char *name;
+    const char *sheet_name;
+    const char *sheet;
+    const char *reason;
+};
+
+const refusal_case kRefusals[] = {
+    {"cue: 24-bit WAVE", "r24.cue", "FILE \"a24.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+     "line 1: '" CDA_E2E_LAYOUTS "/a24.wav' holds 24-bit 44100 Hz stereo audio; only 16-bit 44100 Hz stereo PCM is read"},
+    {"cue: 48 kHz FLAC", "r48.cue", "FILE \"a48k.flac\" FLAC\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+     "holds 16-bit 48000 Hz stereo audio"},
+    {"cue: mono WAVE", "rmono.cue", "FILE \"mono.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+     "holds 16-bit 44100 Hz mono audio"},
+    {"cue: a raw file given as WAVE", "rraw.cue", "FILE \"a.bin\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+     "line 1: cannot read '" CDA_E2E_LAYOUTS "/a.bin' as WAVE, AIFF or FLAC"},
+    {"cue: tracks out of order", "rorder.cue",
+     "FILE \"a.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\nINDEX 01 00:05:00\n",
+     "line 4: TRACK 01 after TRACK 02"},
+    {"cue: a track starting where another starts", "rsame.cue",
+     "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:05:00\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n",
+     "line 5: TRACK 02 starts where TRACK 01 starts (line 3)"},
+    {"cue: an index past the end of its file", "rend.cue",
+     "FILE \"b.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:06:00\n",
+     "line 5: INDEX 01 00:06:00 lies past the end of 'b.wav' (00:05:01)"},
+    {"toc: a 24-bit WAVE file", "r24.toc", "CD_DA\nTRACK AUDIO\nFILE \"a24.wav\" 0\n", "line 3: '"},
+    {"toc: a piece past the end of its file", "rlong.toc", "CD_DA\nTRACK AUDIO\nFILE \"b.pcm\" 0 00:06:00\n",
+     "line 3: 'b.pcm' holds 220941 samples, fewer than 264600"},
+    {"toc: START past the track's data", "rstart.toc", "CD_DA\nTRACK AUDIO\nFILE \"b.pcm\" 0\nSTART 00:06:00\n",
+     "TRACK 1 (line 2): START lies at or past the end of its data"},
+    {"toc: a track mode of other sectors", "rmode.toc", "CD_DA\nTRACK MODE1\nDATAFILE \"a.bin\"\n",
+     "line 2: TRACK MODE1 (only AUDIO, MODE1_RAW and MODE2_RAW"},
+    {"toc: SWAP on a WAVE file", "rswap.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.wav\" SWAP 0\n", "line 3: SWAP or #offset"},
+};
+
+TEST(ImageLayout, DefectsAreRefusedWithTheReason)
+{
+    std::string dir = work_dir();
+    for (const refusal_case &c : kRefusals) {
+        SCOPED_TRACE(c.name);
+        std::string sheet = layout_path(c.sheet_name);
+        {
+            std::ofstream out(sheet, std::ios::binary);
+            out << c.sheet;
+        }
+        std::string error;
+        EXPECT_FALSE(cda_platform::open_source(sheet, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        auto r = run_play(dir, {"--drive", "D=" + sheet, "--out", dir + "/track.wav", track_name(1)});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "cda-play: cannot open disc image or device '" + sheet + "': " + error.substr(error.find("': ") + 3) + "\n");
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_TRUE(files_in(dir).empty());
+    }
+}
+
+}  // namespace
