@@ -1,6 +1,6 @@
 // The emulated drive answers as the Linux sr driver does, limits included: run under
 // scripts/with-cd-drive (the device in CDA_CD_DEVICE), with sector 500 unreadable, or,
-// for the Tray cases, with the tray opening after 2 reads.
+// for the Tray cases, with the tray opening after 2 reads, and for Delay, 30 ms a request.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/cdrom.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -321,6 +322,21 @@ TEST(Tray, OpensAfterTheReadsGiven) {
         EXPECT_EQ(read.asc, 0x3a);
         EXPECT_TRUE(run_mmc(d.fd(), via, {0x12, 0, 0, 0, 36}, 36).good) << "INQUIRY needs no disc";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Run with a delay of 30 ms a request: only a lower bound, so a slow machine cannot fail it.
+TEST(Delay, SlowsEachRequest) {
+    device d;
+    ASSERT_GE(d.fd(), 0);
+    auto begin = std::chrono::steady_clock::now();
+    cdrom_tochdr h{};
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(ioctl(d.fd(), CDROMREADTOCHDR, &h), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(90));
 }
 
 }  // namespace
