@@ -13,11 +13,20 @@ std::string source_error(const std::string &source, const std::string &reason)
     return reason.empty() ? "cannot open '" + source + "'" : reason;
 }
 
+bool system_device = false;
+
 }  // namespace
+
+bool system_device_mounted()
+{
+    return system_device;
+}
 
 bool mount_drives(const std::vector<drive_option> &drives, std::string *error)
 {
     for (const auto &d : drives) {
+        if (d.source.compare(0, 4, "\\\\.\\") == 0)
+            system_device = true;
         std::string reason;
         auto drive = cda_platform::open_source(d.source, &reason);
         if (!drive) {

@@ -18,6 +18,8 @@ const char USAGE[] =
     "                    CD device such as /dev/sr0; may be given for several letters.\n"
     "                    Without it a drive comes from the environment: CDA_DRIVE_D=SOURCE\n"
     "                    serves SOURCE as D:.\n"
+    "                    On Windows, SOURCE '\\\\.\\L:' is the system's own drive L:, which\n"
+    "                    the module then reads itself (no drive image serves it).\n"
     "  --info            print what the module found, one 'key: value' a line (format,\n"
     "                    codec, channels, sample_rate, duration_us), and read no audio\n"
     "  --out FILE.wav    write the decoded audio as a 16-bit PCM WAV file, at the channel\n"

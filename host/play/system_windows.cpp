@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <io.h>
 
+#include "drives.h"
 #include "import_redirect_win32.h"
 
 namespace cda_play {
@@ -27,7 +28,7 @@ void *load_library(const std::string &path, std::string *error)
     HMODULE library = LoadLibraryA(path.c_str());
     if (!library)
         *error = last_error_text();
-    else if (!redirect_device_imports(library, error))
+    else if (!system_device_mounted() && !redirect_device_imports(library, error))
         return nullptr;
     return reinterpret_cast<void *>(library);
 }

@@ -1,0 +1,72 @@
+// Windows: "\\.\X:", the system's own drive of that letter, as a drive of the table, so that
+// a host can show the track files of a real drive (under Wine, of the drive Wine serves).
+#include "system_drive_win32.h"
+
+#include <cstring>
+
+namespace cda_platform {
+
+namespace {
+
+class system_drive : public cd_drive {
+public:
+    explicit system_drive(std::string path) : path_(std::move(path)) {}
+
+    bool open(const open_args &) override { return true; }
+    void close() override {}
+
+    bool read_toc(CDROM_TOC &toc) override {
+        CDROM_TOC answer;
+        DWORD returned = 0;
+        if (!request(IOCTL_CDROM_READ_TOC, nullptr, 0, &answer, sizeof answer, &returned))
+            return false;
+        toc = answer;
+        return true;
+    }
+
+    int64_t read_raw(const raw_read_args &args, void *out) override {
+        RAW_READ_INFO info;
+        std::memset(&info, 0, sizeof info);
+        info.DiskOffset.QuadPart = static_cast<LONGLONG>(args.disk_offset * 2048);
+        info.SectorCount = args.sector_count;
+        info.TrackMode = static_cast<TRACK_MODE_TYPE>(args.track_mode);
+        DWORD returned = 0;
+        if (!request(IOCTL_CDROM_RAW_READ, &info, sizeof info, out, args.out_length, &returned))
+            return -1;
+        return returned;
+    }
+
+private:
+    // One handle a request: the drive's disc may change between them.
+    bool request(DWORD code, void *in, DWORD in_size, void *out, DWORD out_size, DWORD *returned) {
+        HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        BOOL ok = DeviceIoControl(h, code, in, in_size, out, out_size, returned, nullptr);
+        CloseHandle(h);
+        return ok != 0;
+    }
+
+    const std::string path_;
+};
+
+}  // namespace
+
+bool is_system_device_path(const std::string &source) {
+    return source.size() == 6 && source.compare(0, 4, "\\\\.\\") == 0 && source[5] == ':' &&
+           ((source[4] >= 'A' && source[4] <= 'Z') || (source[4] >= 'a' && source[4] <= 'z'));
+}
+
+std::shared_ptr<cd_drive> open_system_drive(const std::string &path, std::string *error) {
+    auto drive = std::make_shared<system_drive>(path);
+    CDROM_TOC toc;
+    if (!drive->read_toc(toc)) {
+        if (error)
+            *error = "cannot read the table of contents of the drive '" + path + "'";
+        return nullptr;
+    }
+    return drive;
+}
+
+}  // namespace cda_platform

@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# The module on an emulated CD-ROM drive, through the real device code of the platform:
+# KIND "linux" is cda-play --drive D=DEVICE (libcdio's Linux driver), KIND "wine" the
+# Windows cda-play.exe with the module's imports as shipped (Wine's kernel32 and ntdll).
+#   drive-test.sh disc                     the disc image
+#   drive-test.sh rip KIND TRACK [SECONDS] --raw equals the image's sectors up to the end guard
+#   drive-test.sh info KIND TRACK CODEC    --info names the decoder CODEC
+#   drive-test.sh bad-sector KIND          an unreadable sector mid-track
+#   drive-test.sh tray KIND                the tray opened mid-track
+#   drive-test.sh cd-info | cd-paranoia    libcdio's own tools on the drive, as a cross-check
+# Each one asserts from the drive's log that its requests reached the drive. The
+# environment gives the places (see CMakeLists.txt).
+set -euo pipefail
+
+SECTOR_BYTES=2352
+SECTORS_PER_SECOND=75
+READ_SECTORS=4
+END_GUARD=290   # the module stops reading 290 sectors before a track's end
+PROBE_SECTORS=8
+
+disc_dir=$CDA_DRIVE_WORK/disc
+cue=$disc_dir/disc.cue
+bin=$disc_dir/disc.bin
+
+die() { echo "drive-test: $*" >&2; exit 1; }
+
+# A fresh directory and log for this test; the log is shown when the test fails.
+start() {
+  out=$CDA_DRIVE_WORK/$1
+  rm -rf "$out"
+  mkdir -p "$out"
+  export CDA_CD_LOG=$out/requests.log
+  trap 'status=$?; if [ $status != 0 ] && [ -s "$CDA_CD_LOG" ]; then
+          echo "--- the drive log (last 20 requests):" >&2; tail -n 20 "$CDA_CD_LOG" >&2; fi' EXIT
+}
+
+with_drive() { "$CDA_WITH_CD_DRIVE" "$cue" "$@"; }
+
+# cda-play of KIND on the emulated drive, with the drive options before "--".
+play() {
+  local kind=$1; shift
+  local drive_options=()
+  while [ "$1" != "--" ]; do drive_options+=("$1"); shift; done
+  shift
+  case "$kind" in
+    linux) with_drive "${drive_options[@]}" -- bash -c 'exec "$0" --plugin "$1" --drive "D=$CDA_CD_DEVICE" "${@:2}"' \
+             "$CDA_PLAY" "$CDA_PLUGIN" "$@" ;;
+    wine) with_drive --wine-prefix "$CDA_WINE_PREFIX" "${drive_options[@]}" -- \
+            "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --drive 'D=\\.\D:' "$@" ;;
+    *) die "no kind $kind" ;;
+  esac
+}
+
+read_after_failure() {
+  local kind=$1; shift
+  case "$kind" in
+    linux) with_drive "$@" -- bash -c 'exec "$0" --plugin "$1" "$CDA_CD_DEVICE" "D:\\Track01.cda"' \
+             "$CDA_READ_AFTER_FAILURE" "$CDA_PLUGIN" ;;
+    wine) with_drive --wine-prefix "$CDA_WINE_PREFIX" "$@" -- \
+            "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_READ_AFTER_FAILURE_EXE" '\\.\D:' 'D:\Track01.cda' ;;
+  esac
+}
+
+# The log's lines for reads of sectors, as "LBA COUNT RESULT": CDROMREADAUDIO from Wine,
+# MMC READ CD from libcdio.
+reads() {
+  awk '{
+      lba = ""; n = ""
+      for (i = 1; i <= NF; i++) {
+        if ($i ~ /^lba=/) lba = substr($i, 5)
+        if ($i ~ /^(frames|blocks)=/) { split($i, kv, "="); n = kv[2] }
+      }
+      if ($2 ~ /^(ioctl=CDROMREADAUDIO|packet=READ_CD|sg_io=READ_CD)$/) print lba, n, $NF
+    }' "$CDA_CD_LOG"
+}
+
+expect_log() {
+  grep -qE "$1" "$CDA_CD_LOG" || die "the drive was not asked: $1"
+}
+
+# "START LENGTH" in sectors of track $1, from the cue sheet cda-mkdisc writes.
+track_bounds() {
+  local total=$(( $(stat -c %s "$bin") / SECTOR_BYTES ))
+  awk -v want="$1" -v total="$total" '
+    $1 == "TRACK" { n = $2 + 0 }
+    $1 == "INDEX" && $2 == "01" { split($3, t, ":"); start[n] = (t[1] * 60 + t[2]) * 75 + t[3] }
+    END {
+      if (!(want in start)) exit 1
+      end = ((want + 1) in start) ? start[want + 1] : total
+      print start[want], end - start[want]
+    }' "$cue"
+}
+
+# What the sr driver's read requests look like for KIND.
+read_request() {
+  case "$1" in
+    linux) echo 'packet=READ_CD' ;;
+    wine) echo 'ioctl=CDROMREADAUDIO' ;;
+  esac
+}
+
+# cda-play's failure on the drive: the one-line error and no output file.
+expect_failure() {
+  local message=$1 status=$2 stderr=$3
+  [ "$status" = 1 ] || die "cda-play ended with $status, not 1"
+  [ "$(tr -d '\r' <"$stderr")" = "$message" ] || die "cda-play said '$(cat "$stderr")', not '$message'"
+  [ -z "$(ls -A "$out/files")" ] || die "cda-play left files: $(ls -A "$out/files")"
+}
+
+case "${1:-}" in
+disc)
+  rm -rf "$disc_dir"
+  mkdir -p "$disc_dir"
+  cd "$disc_dir"
+  "$CDA_MAKE_DTS" tone.dts 10
+  "$CDA_MKDISC" disc pattern:750 dts14le:tone.dts pattern:302 >/dev/null
+  ;;
+rip)
+  kind=$2 track=$3 seconds=${4:-0}
+  start "rip-$kind-$track-$seconds"
+  read -r begin length < <(track_bounds "$track") || die "the disc has no track $track"
+  first=$((begin + seconds * SECTORS_PER_SECOND))
+  sectors=0
+  while [ $((first + sectors + END_GUARD)) -le $((begin + length - 1)) ]; do
+    sectors=$((sectors + READ_SECTORS))
+  done
+  dd if="$bin" of="$out/expected.raw" bs="$SECTOR_BYTES" skip="$first" count="$sectors" status=none
+  args=(--raw "$out/track.raw")
+  [ "$seconds" = 0 ] || args=(--seek "$seconds" "${args[@]}")
+  play "$kind" -- "${args[@]}" "D:\\Track$(printf %02d "$track").cda"
+  cmp "$out/expected.raw" "$out/track.raw" ||
+    die "track $track from ${seconds} s: not the image's sectors $first to $((first + sectors - 1))"
+  # The probe's 8 sectors at the track's start, then one read a packet from the seek on.
+  want=$( (echo "$begin $PROBE_SECTORS ok"
+           for ((s = first; s < first + sectors; s += READ_SECTORS)); do echo "$s $READ_SECTORS ok"; done) )
+  [ "$(reads)" = "$want" ] || die "the drive served other reads than the module's ($(reads | wc -l) reads)"
+  expect_log "$(read_request "$kind")"
+  ;;
+info)
+  kind=$2 track=$3 codec=$4
+  start "info-$kind-$track"
+  info=$(play "$kind" -- --info "D:\\Track$(printf %02d "$track").cda" | tr -d '\r')
+  printf '%s\n' "$info"
+  grep -qx "format: CDA" <<<"$info" || die "track $track: not opened by the CDA format"
+  grep -qx "codec: $codec" <<<"$info" || die "track $track: not labelled $codec"
+  read -r begin _ < <(track_bounds "$track")
+  [ "$(reads | head -n 1)" = "$begin $PROBE_SECTORS ok" ] || die "the probe's read did not reach the drive"
+  ;;
+bad-sector)
+  kind=$2
+  start "bad-sector-$kind"
+  mkdir "$out/files"
+  # Sector 101 lies in the packet of sectors 100 to 103, the 26th of track 1.
+  set +e
+  play "$kind" --fail-sectors 101 -- --raw "$out/files/track.raw" 'D:\Track01.cda' 2>"$out/stderr"
+  status=$?
+  set -e
+  expect_failure "cda-play: device failure at sector 100 (1.33 s into the track)" "$status" "$out/stderr"
+  [ "$(reads | tail -n 1)" = "100 4 $([ "$kind" = wine ] && echo EIO || echo sense=3/11/00)" ] ||
+    die "the failed read is not the drive's last: $(reads | tail -n 1)"
+  # The same sectors are asked for again on the next read, and fail again.
+  : >"$CDA_CD_LOG"
+  result=$(read_after_failure "$kind" --fail-sectors 101 | tr -d '\r')
+  [ "$result" = $'failed at packet 26: -1\nnext read: -1' ] || die "the module reported: $result"
+  [ "$(reads | tail -n 2 | cut -d' ' -f1,2 | sort -u)" = "100 4" ] ||
+    die "the read after the failure asked for other sectors: $(reads | tail -n 2)"
+  [ "$(reads | tail -n 2 | cut -d' ' -f3 | grep -c ok)" = 0 ] || die "a failed sector was served"
+  ;;
+tray)
+  kind=$2
+  start "tray-$kind"
+  mkdir "$out/files"
+  # The probe and 9 packets are served; the 10th packet's read finds the tray open.
+  set +e
+  play "$kind" --eject-after 10 -- --out "$out/files/track.wav" 'D:\Track01.cda' 2>"$out/stderr"
+  status=$?
+  set -e
+  expect_failure "cda-play: device failure at sector 36 (0.48 s into the track)" "$status" "$out/stderr"
+  [ "$(reads | tail -n 1)" = "36 4 $([ "$kind" = wine ] && echo ENOMEDIUM || echo sense=2/3a/00)" ] ||
+    die "the read after the tray opened: $(reads | tail -n 1)"
+  ;;
+cd-info)
+  start cd-info
+  listing=$(with_drive -- sh -c 'cd-info --no-header --no-device-info --no-cddb "$CDA_CD_DEVICE"')
+  printf '%s\n' "$listing"
+  # The track list, as the cue sheet gives it.
+  total=$(( $(stat -c %s "$bin") / SECTOR_BYTES ))
+  want=$(awk -v total="$total" '
+    function msf(l) { l += 150; return sprintf("%02d:%02d:%02d", int(l / 4500), int(l / 75) % 60, l % 75) }
+    $1 == "TRACK" { n = $2 + 0 }
+    $1 == "INDEX" { split($3, t, ":"); l = (t[1] * 60 + t[2]) * 75 + t[3]; printf "%3d: %s  %06d audio\n", n, msf(l), l }
+    END { printf "170: %s  %06d leadout\n", msf(total), total }' "$cue")
+  got=$(grep -E '^ *[0-9]+: [0-9:]{8}  [0-9]{6} (audio|leadout)' <<<"$listing" | awk '{print $1, $2, $3, $4}')
+  [ "$got" = "$(awk '{print $1, $2, $3, $4}' <<<"$want")" ] || die "cd-info's track list differs:
+$got
+expected:
+$want"
+  grep -q '^Disc mode is listed as: CD-DA' <<<"$listing" || die "cd-info does not see an audio disc"
+  grep -q '^No CD-TEXT on Disc' <<<"$listing" || die "cd-info found CD-TEXT"
+  expect_log 'ioctl=CDROMREADTOCHDR -> ok'
+  expect_log 'packet=READ_TOC op=0x43 format=5 .* -> sense=5/24/00'
+  ;;
+cd-paranoia)
+  start cd-paranoia
+  for track in 1 2; do
+    read -r begin length < <(track_bounds "$track")
+    with_drive -- sh -c 'cd-paranoia -q -c -d "$CDA_CD_DEVICE" -w "$0" "$1"' "$track" "$out/track$track.wav"
+    dd if="$bin" bs="$SECTOR_BYTES" skip="$begin" count="$length" status=none | cmp - <(tail -c +45 "$out/track$track.wav") ||
+      die "cd-paranoia's track $track is not the image's sectors $begin to $((begin + length - 1))"
+  done
+  expect_log 'packet=READ_CD op=0xbe .* type=1 .* -> ok'
+  ;;
+*)
+  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | tray KIND | cd-info | cd-paranoia" >&2
+  exit 2
+  ;;
+esac

@@ -1,0 +1,97 @@
+/* The C library names that reach a CD-ROM device: ioctl, and the stat family, through
+ * which a caller sees that its path is a block device. Every name a program may import
+ * for them is defined here (check-coverage.sh holds programs to that). */
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <stdint.h>
+#include <sys/ioctl.h>
+
+#include "interpose.h"
+
+typedef int (*ioctl_fn)(int, unsigned long, void *);
+typedef int (*stat_fn)(const char *, struct stat *);
+typedef int (*fstat_fn)(int, struct stat *);
+typedef int (*fstatat_fn)(int, const char *, struct stat *, int);
+typedef int (*stat64_fn)(const char *, struct stat64 *);
+typedef int (*fstat64_fn)(int, struct stat64 *);
+typedef int (*fstatat64_fn)(int, const char *, struct stat64 *, int);
+typedef int (*statx_fn)(int, const char *, int, unsigned, struct statx *);
+
+EXPORT int ioctl(int fd, unsigned long request, ...)
+{
+    NEXT(ioctl_fn, ioctl);
+    IOCTL_BODY(next_ioctl);
+}
+
+#define STAT_PATH(name, fn_type, st_type)                 \
+    EXPORT int name(const char *path, st_type *st)        \
+    {                                                     \
+        NEXT(fn_type, name);                              \
+        int r = next_##name(path, st);                    \
+        if (r == 0)                                       \
+            AS_DEVICE(st);                                \
+        return r;                                         \
+    }
+
+#define STAT_FD(name, fn_type, st_type)                   \
+    EXPORT int name(int fd, st_type *st)                  \
+    {                                                     \
+        NEXT(fn_type, name);                              \
+        int r = next_##name(fd, st);                      \
+        if (r == 0)                                       \
+            AS_DEVICE(st);                                \
+        return r;                                         \
+    }
+
+#define STAT_AT(name, fn_type, st_type)                                   \
+    EXPORT int name(int dirfd, const char *path, st_type *st, int flags)  \
+    {                                                                     \
+        NEXT(fn_type, name);                                              \
+        int r = next_##name(dirfd, path, st, flags);                      \
+        if (r == 0)                                                       \
+            AS_DEVICE(st);                                                \
+        return r;                                                         \
+    }
+
+STAT_PATH(stat, stat_fn, struct stat)
+STAT_PATH(lstat, stat_fn, struct stat)
+STAT_FD(fstat, fstat_fn, struct stat)
+STAT_AT(fstatat, fstatat_fn, struct stat)
+STAT_PATH(stat64, stat64_fn, struct stat64)
+STAT_PATH(lstat64, stat64_fn, struct stat64)
+STAT_FD(fstat64, fstat64_fn, struct stat64)
+STAT_AT(fstatat64, fstatat64_fn, struct stat64)
+
+/* The versioned forms of programs built before glibc 2.33 fill the same structures. */
+EXPORT int __xstat(int version, const char *path, struct stat *st) { (void)version; return stat(path, st); }
+EXPORT int __lxstat(int version, const char *path, struct stat *st) { (void)version; return lstat(path, st); }
+EXPORT int __fxstat(int version, int fd, struct stat *st) { (void)version; return fstat(fd, st); }
+EXPORT int __fxstatat(int version, int dirfd, const char *path, struct stat *st, int flags)
+{
+    (void)version;
+    return fstatat(dirfd, path, st, flags);
+}
+EXPORT int __xstat64(int version, const char *path, struct stat64 *st) { (void)version; return stat64(path, st); }
+EXPORT int __lxstat64(int version, const char *path, struct stat64 *st) { (void)version; return lstat64(path, st); }
+EXPORT int __fxstat64(int version, int fd, struct stat64 *st) { (void)version; return fstat64(fd, st); }
+EXPORT int __fxstatat64(int version, int dirfd, const char *path, struct stat64 *st, int flags)
+{
+    (void)version;
+    return fstatat64(dirfd, path, st, flags);
+}
+
+EXPORT int statx(int dirfd, const char *path, int flags, unsigned mask, struct statx *st)
+{
+    NEXT(statx_fn, statx);
+    int r = next_statx(dirfd, path, flags, mask, st);
+    if (r == 0 && drive_is_placeholder(makedev(st->stx_dev_major, st->stx_dev_minor), st->stx_ino)) {
+        unsigned major, minor;
+        drive_device_numbers(&major, &minor);
+        st->stx_mode = (uint16_t)(S_IFBLK | (st->stx_mode & 07777));
+        st->stx_rdev_major = major;
+        st->stx_rdev_minor = minor;
+        st->stx_size = 0;
+        st->stx_blocks = 0;
+    }
+    return r;
+}
