@@ -20,21 +20,36 @@ struct cd_msf {
     uint8_t frame;
 };
 
-// M × 4,500 + S × 75 + F − 150, in unsigned 32-bit arithmetic: an address before 00:02:00
-// wraps to just below 2^32, as a drive's own arithmetic does.
-constexpr uint32_t lba_of_msf(uint32_t minute, uint32_t second, uint32_t frame)
+// A count of frames (sectors) as minutes, seconds and frames, and back; minutes beyond 255
+// do not fit and wrap.
+constexpr cd_msf msf_of_frames(uint32_t frames)
 {
-    return minute * FRAMES_PER_MINUTE + second * SECTORS_PER_SECOND + frame - PREGAP_FRAMES;
-}
-
-// The absolute address of a sector; minutes beyond 255 do not fit a table entry and wrap.
-constexpr cd_msf msf_of_lba(uint32_t lba)
-{
-    uint32_t frames = lba + PREGAP_FRAMES;
     return {static_cast<uint8_t>(frames / FRAMES_PER_MINUTE),
             static_cast<uint8_t>(frames / SECTORS_PER_SECOND % 60),
             static_cast<uint8_t>(frames % SECTORS_PER_SECOND)};
 }
+
+constexpr uint32_t frames_of_msf(uint32_t minute, uint32_t second, uint32_t frame)
+{
+    return minute * FRAMES_PER_MINUTE + second * SECTORS_PER_SECOND + frame;
+}
+
+// M × 4,500 + S × 75 + F − 150, in unsigned 32-bit arithmetic: an address before 00:02:00
+// wraps to just below 2^32, as a drive's own arithmetic does.
+constexpr uint32_t lba_of_msf(uint32_t minute, uint32_t second, uint32_t frame)
+{
+    return frames_of_msf(minute, second, frame) - PREGAP_FRAMES;
+}
+
+// The absolute address of a sector, as a table of contents gives it.
+constexpr cd_msf msf_of_lba(uint32_t lba)
+{
+    return msf_of_frames(lba + PREGAP_FRAMES);
+}
+
+static_assert(lba_of_msf(0, 2, 0) == 0 && msf_of_lba(0).second == 2 &&
+                  msf_of_lba(lba_of_msf(74, 59, 74)).frame == 74,
+              "sector 0 is 00:02:00");
 
 // "\\.\D:": a drive letter and its colon behind this prefix.
 constexpr char DEVICE_PATH_PREFIX[] = "\\\\.\\";

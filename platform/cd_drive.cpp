@@ -9,13 +9,13 @@ namespace {
 TRACK_DATA make_entry(uint8_t number, uint32_t lba, bool data) {
     TRACK_DATA entry;
     std::memset(&entry, 0, sizeof entry);
-    uint32_t frames = lba + PREGAP_FRAMES;
+    cd_msf msf = msf_of_lba(lba);
     entry.Control = data ? 0x4 : 0x0;
     entry.Adr = 1;
     entry.TrackNumber = number;
-    entry.Address[1] = static_cast<UCHAR>(frames / 4500);
-    entry.Address[2] = static_cast<UCHAR>(frames / 75 % 60);
-    entry.Address[3] = static_cast<UCHAR>(frames % 75);
+    entry.Address[1] = msf.minute;
+    entry.Address[2] = msf.second;
+    entry.Address[3] = msf.frame;
     return entry;
 }
 
@@ -46,8 +46,7 @@ CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks,
 
 uint32_t toc_entry_lba(const TRACK_DATA &entry) {
     // Unsigned on purpose: an address below 00:02:00 (only in a damaged table) wraps.
-    return uint32_t{entry.Address[1]} * 4500 + uint32_t{entry.Address[2]} * 75 + entry.Address[3] -
-           PREGAP_FRAMES;
+    return lba_of_msf(entry.Address[1], entry.Address[2], entry.Address[3]);
 }
 
 bool raw_read_valid(const raw_read_args &args, uint32_t disc_sectors) {

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "cd_da.h"
 #include "windows_cd.h"
 
 namespace cda_platform {
 
-constexpr uint32_t SECTOR_BYTES = 2352;
-constexpr uint32_t PREGAP_FRAMES = 150;  // table addresses count from 00:02:00
-constexpr uint8_t LEADOUT_TRACK = 0xAA;
+using ::LEADOUT_TRACK;
+using ::PREGAP_FRAMES;
+using ::SECTOR_BYTES;
 
 // What CreateFileA was asked, as the drive sees it.
 struct open_args {

@@ -21,16 +21,19 @@ namespace {
 // The device layer reports through its results; libcdio would print to stderr.
 void quiet_log(cdio_log_level_t, const char[]) {}
 
+struct cdio_destroyer {
+    void operator()(CdIo_t *cdio) const { cdio_destroy(cdio); }
+};
+using unique_cdio = std::unique_ptr<CdIo_t, cdio_destroyer>;
+
 // Larger reads fail on Linux devices (CDROMREADAUDIO takes up to a second of frames).
 constexpr uint32_t MAX_SECTORS_PER_READ = 75;
 
 class cdio_drive : public fixed_disc_drive {
 public:
-    cdio_drive(CdIo_t *cdio, const CDROM_TOC &toc, uint32_t leadout, std::string image, uint64_t image_size)
-        : fixed_disc_drive(toc, leadout), cdio_(cdio), image_(std::move(image)), image_size_(image_size) {}
-    ~cdio_drive() override { cdio_destroy(cdio_); }
-    cdio_drive(const cdio_drive &) = delete;
-    cdio_drive &operator=(const cdio_drive &) = delete;
+    cdio_drive(unique_cdio cdio, const CDROM_TOC &toc, uint32_t leadout, std::string image, uint64_t image_size)
+        : fixed_disc_drive(toc, leadout), cdio_(std::move(cdio)), image_(std::move(image)),
+          image_size_(image_size) {}
 
 protected:
     bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override {
@@ -38,7 +41,7 @@ protected:
         std::lock_guard<std::mutex> lock(mutex_);
         for (uint32_t done = 0; done < count;) {
             uint32_t n = count - done < MAX_SECTORS_PER_READ ? count - done : MAX_SECTORS_PER_READ;
-            if (cdio_read_audio_sectors(cdio_, out + uint64_t{done} * SECTOR_BYTES, lsn + done, n) !=
+            if (cdio_read_audio_sectors(cdio_.get(), out + uint64_t{done} * SECTOR_BYTES, lsn + done, n) !=
                 DRIVER_OP_SUCCESS)
                 return false;
             done += n;
@@ -56,19 +59,11 @@ protected:
 
 private:
     std::mutex mutex_;
-    CdIo_t *cdio_;
+    unique_cdio cdio_;
     const std::string image_;  // the image file, empty for a device
     const uint64_t image_size_;
 };
 
-std::shared_ptr<cd_drive> fail(const std::string &source, const char *reason, std::string *error) {
-    if (error) {
-        *error = "cannot open disc image or device '" + source + "'";
-        if (reason)
-            *error += std::string(": ") + reason;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -78,45 +73,42 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
 
     std::error_code ec;
     if (!std::filesystem::exists(source, ec))
-        return fail(source, "no such file", error);
+        return image_failure(source, "no such file", error);
     if (has_extension(source, ".cue"))
         return open_bin_cue(source, error);
     if (has_extension(source, ".toc"))
         return open_cdrdao_toc(source, error);
-    CdIo_t *cdio = cdio_open(source.c_str(), DRIVER_UNKNOWN);
-    if (cdio == nullptr)
-        return fail(source, nullptr, error);
+    unique_cdio cdio(cdio_open(source.c_str(), DRIVER_UNKNOWN));
+    if (!cdio)
+        return image_failure(source, "", error);
     // "x.bin" beside "x.cue", or a table under another name.
-    driver_id_t driver = cdio_get_driver_id(cdio);
+    driver_id_t driver = cdio_get_driver_id(cdio.get());
     if (driver == DRIVER_BINCUE || driver == DRIVER_CDRDAO) {
-        const char *sheet = cdio_get_arg(cdio, driver == DRIVER_BINCUE ? "cue" : "source");
+        const char *sheet = cdio_get_arg(cdio.get(), driver == DRIVER_BINCUE ? "cue" : "source");
         std::string path = sheet ? sheet : source;
-        cdio_destroy(cdio);
         return driver == DRIVER_BINCUE ? open_bin_cue(path, error) : open_cdrdao_toc(path, error);
     }
 
-    track_t first = cdio_get_first_track_num(cdio);
-    track_t count = cdio_get_num_tracks(cdio);
-    lsn_t leadout = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+    track_t first = cdio_get_first_track_num(cdio.get());
+    track_t count = cdio_get_num_tracks(cdio.get());
+    lsn_t leadout = cdio_get_track_lsn(cdio.get(), CDIO_CDROM_LEADOUT_TRACK);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0 ||
         first + count - 1 > CDIO_CD_MAX_TRACKS || leadout == CDIO_INVALID_LSN || leadout < 0) {
-        cdio_destroy(cdio);
-        return fail(source, "no disc or no table of contents", error);
+        return image_failure(source, "no disc or no table of contents", error);
     }
     std::vector<track_layout> tracks;
     for (track_t track = first; track < first + count; track++) {
-        lsn_t start = cdio_get_track_lsn(cdio, track);
+        lsn_t start = cdio_get_track_lsn(cdio.get(), track);
         if (start == CDIO_INVALID_LSN || start < 0 || start > leadout) {
-            cdio_destroy(cdio);
-            return fail(source, "damaged table of contents", error);
+            return image_failure(source, "damaged table of contents", error);
         }
         tracks.push_back(track_layout{static_cast<uint32_t>(start),
-                                      cdio_get_track_format(cdio, track) != TRACK_FORMAT_AUDIO});
+                                      cdio_get_track_format(cdio.get(), track) != TRACK_FORMAT_AUDIO});
     }
     auto leadout_lba = static_cast<uint32_t>(leadout);
     bool image = driver == DRIVER_NRG;
     uint64_t size = image ? std::filesystem::file_size(source, ec) : 0;
-    return std::make_shared<cdio_drive>(cdio, make_toc(first, tracks, leadout_lba), leadout_lba,
+    return std::make_shared<cdio_drive>(std::move(cdio), make_toc(first, tracks, leadout_lba), leadout_lba,
                                         image ? source : std::string(), ec ? 0 : size);
 }
 

@@ -1,6 +1,8 @@
 // Drive letters, handles and the track files: what the Win32 device calls are served from.
 // Thread-safe. On Linux the entry points CreateFileA, DeviceIoControl and CloseHandle
 // forward here; on Windows a host may route a module's imports here (a simulated drive).
+// drive_letters.cpp mounts, device_handles.cpp opens and closes, device_control.cpp
+// answers the requests, track_files.cpp makes the track files.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +19,9 @@ void mount(char letter, std::shared_ptr<cd_drive> drive);
 void unmount(char letter);
 void unmount_all();
 // The drive under a letter, or none. A letter nobody mounted from code is mounted on first
-// use from the environment: CDA_DRIVE_D=/path/to/disc.cue serves that source as D:.
-std::shared_ptr<cd_drive> mounted(char letter);
+// use from the environment: CDA_DRIVE_D=/path/to/disc.cue serves that source as D:. When
+// that source cannot be opened, *error says why (empty when the letter names no source).
+std::shared_ptr<cd_drive> mounted(char letter, std::string *error = nullptr);
 
 // A drive for a source: a disc image (.cue/.bin, cdrdao .toc, .nrg) or a CD device such as
 // /dev/sr0. None, with a reason in *error, when it cannot be opened.

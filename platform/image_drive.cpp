@@ -70,14 +70,14 @@ std::shared_ptr<cd_drive> make_image_drive(image_layout layout, uint8_t first_tr
 
 std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason, std::string *error) {
     if (error)
-        *error = "cannot open disc image or device '" + source + "': " + reason;
+        *error = "cannot open disc image or device '" + source + "'" + (reason.empty() ? "" : ": " + reason);
     return nullptr;
 }
 
 std::string sector_msf(uint64_t sectors) {
     char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sectors / 4500), unsigned(sectors / 75 % 60),
-                  unsigned(sectors % 75));
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sectors / FRAMES_PER_MINUTE),
+                  unsigned(sectors / SECTORS_PER_SECOND % 60), unsigned(sectors % SECTORS_PER_SECOND));
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image_source.h"
+#include "unique_file.h"
 
 namespace cda_platform {
 
@@ -20,11 +21,9 @@ constexpr size_t PAGE_BYTES = 4096;
 
 class raw_source : public image_source {
 public:
-    raw_source(std::FILE *file, std::vector<char> buffer, uint64_t offset, uint64_t frames, bool big_endian)
-        : buffer_(std::move(buffer)), file_(file), offset_(offset), frames_(frames), big_endian_(big_endian) {}
-    ~raw_source() override { std::fclose(file_); }
-    raw_source(const raw_source &) = delete;
-    raw_source &operator=(const raw_source &) = delete;
+    raw_source(unique_file file, std::vector<char> buffer, uint64_t offset, uint64_t frames, bool big_endian)
+        : buffer_(std::move(buffer)), file_(std::move(file)), offset_(offset), frames_(frames),
+          big_endian_(big_endian) {}
 
     uint64_t frames() const override { return frames_; }
 
@@ -32,7 +31,8 @@ public:
         // Within the file, whose size came from ftell: the offset fits a long.
         long at = static_cast<long>(offset_ + first * FRAME_BYTES);
         size_t bytes = static_cast<size_t>(count * FRAME_BYTES);
-        if ((at != position_ && std::fseek(file_, at, SEEK_SET) != 0) || std::fread(out, 1, bytes, file_) != bytes) {
+        if ((at != position_ && std::fseek(file_.get(), at, SEEK_SET) != 0) ||
+            std::fread(out, 1, bytes, file_.get()) != bytes) {
             position_ = -1;
             return false;
         }
@@ -44,8 +44,8 @@ public:
     }
 
 private:
-    std::vector<char> buffer_;  // the stream's: freed after the destructor closes it
-    std::FILE *file_;
+    std::vector<char> buffer_;  // the stream's: declared first, so freed after it is closed
+    unique_file file_;
     const uint64_t offset_;
     const uint64_t frames_;
     const bool big_endian_;
@@ -56,8 +56,8 @@ private:
 
 std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t offset, bool big_endian,
                                               std::string *error) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    unique_file file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
         *error = "no such file '" + path + "'";
         return nullptr;
     }
@@ -65,22 +65,20 @@ std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t 
     std::vector<char> buffer(READ_BUFFER_BYTES + PAGE_BYTES);
     void *page = buffer.data();
     size_t room = buffer.size();
-    std::setvbuf(file, static_cast<char *>(std::align(PAGE_BYTES, READ_BUFFER_BYTES, page, room)), _IOFBF,
+    std::setvbuf(file.get(), static_cast<char *>(std::align(PAGE_BYTES, READ_BUFFER_BYTES, page, room)), _IOFBF,
                  READ_BUFFER_BYTES);
-    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    long size = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
     if (size < 0) {
-        std::fclose(file);
         *error = "cannot read '" + path + "'";
         return nullptr;
     }
     if (offset > static_cast<uint64_t>(size)) {
-        std::fclose(file);
         *error = "'" + path + "' holds " + std::to_string(size) + " bytes, fewer than the offset " +
                  std::to_string(offset);
         return nullptr;
     }
     uint64_t frames = (static_cast<uint64_t>(size) - offset) / FRAME_BYTES;
-    return std::make_unique<raw_source>(file, std::move(buffer), offset, frames, big_endian);
+    return std::make_unique<raw_source>(std::move(file), std::move(buffer), offset, frames, big_endian);
 }
 
 }  // namespace cda_platform

@@ -3,25 +3,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii_case.h"
+#include "cd_da.h"
+#include "unique_file.h"
+
 namespace cda_platform {
 
 bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, std::string *reason) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    unique_file file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
         *reason = "no such file";
         return false;
     }
     std::string text;
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
         text.append(buffer, n);
         if (text.size() > (1u << 20)) {
-            std::fclose(file);
             *reason = "not a disc description (too large)";
             return false;
         }
     }
-    std::fclose(file);
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
     for (size_t begin = 0; begin < text.size();) {
@@ -38,14 +40,7 @@ bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, 
 }
 
 bool same_word(const std::string &word, const char *upper) {
-    if (word.size() != std::strlen(upper))
-        return false;
-    for (size_t i = 0; i < word.size(); i++) {
-        char c = word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
-        if (c != upper[i])
-            return false;
-    }
-    return true;
+    return same_ignoring_case(word, upper);
 }
 
 bool parse_decimal(const std::string &text, size_t digits, int64_t &value) {
@@ -69,20 +64,13 @@ bool parse_msf(const std::string &text, int64_t &sectors) {
     if (!parse_decimal(text.substr(0, first), 3, m) || !parse_decimal(text.substr(first + 1, second - first - 1), 2, s) ||
         !parse_decimal(text.substr(second + 1), 2, f) || s > 59 || f > 74)
         return false;
-    sectors = (m * 60 + s) * 75 + f;
+    sectors = frames_of_msf(static_cast<uint32_t>(m), static_cast<uint32_t>(s), static_cast<uint32_t>(f));
     return true;
 }
 
 bool has_extension(const std::string &path, const char *extension) {
     size_t n = std::strlen(extension);
-    if (path.size() < n)
-        return false;
-    for (size_t i = 0; i < n; i++) {
-        char c = path[path.size() - n + i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != extension[i])
-            return false;
-    }
-    return true;
+    return path.size() >= n && same_ignoring_case(std::string_view(path).substr(path.size() - n), extension);
 }
 
 std::string file_beside(const std::string &sheet_path, const std::string &name) {

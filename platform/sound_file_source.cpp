@@ -1,6 +1,7 @@
 // WAVE, AIFF and FLAC files through libsndfile, which tells them by their headers.
 #include <sndfile.h>
 
+#include <memory>
 #include <vector>
 
 #include "image_source.h"
@@ -9,23 +10,25 @@ namespace cda_platform {
 
 namespace {
 
+struct sound_file_closer {
+    void operator()(SNDFILE *file) const { sf_close(file); }
+};
+using unique_sound_file = std::unique_ptr<SNDFILE, sound_file_closer>;
+
 class sound_file_source : public image_source {
 public:
-    sound_file_source(SNDFILE *file, uint64_t frames) : file_(file), frames_(frames) {}
-    ~sound_file_source() override { sf_close(file_); }
-    sound_file_source(const sound_file_source &) = delete;
-    sound_file_source &operator=(const sound_file_source &) = delete;
+    sound_file_source(unique_sound_file file, uint64_t frames) : file_(std::move(file)), frames_(frames) {}
 
     uint64_t frames() const override { return frames_; }
 
     bool read(uint64_t first, uint64_t count, uint8_t *out) override {
         if (static_cast<uint64_t>(position_) != first) {
             position_ = -1;
-            if (sf_seek(file_, static_cast<sf_count_t>(first), SEEK_SET) != static_cast<sf_count_t>(first))
+            if (sf_seek(file_.get(), static_cast<sf_count_t>(first), SEEK_SET) != static_cast<sf_count_t>(first))
                 return false;
         }
         samples_.resize(static_cast<size_t>(count) * 2);
-        if (sf_readf_short(file_, samples_.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count)) {
+        if (sf_readf_short(file_.get(), samples_.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count)) {
             position_ = -1;
             return false;
         }
@@ -39,7 +42,7 @@ public:
     }
 
 private:
-    SNDFILE *file_;
+    unique_sound_file file_;
     const uint64_t frames_;
     int64_t position_ = 0;
     std::vector<short> samples_;
@@ -73,8 +76,8 @@ std::string channel_kind(int channels) {
 
 std::unique_ptr<image_source> open_sound_file(const std::string &path, std::string *error) {
     SF_INFO info{};
-    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
+    unique_sound_file file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file) {
         *error = "cannot read '" + path + "' as WAVE, AIFF or FLAC: " + sf_strerror(nullptr);
         return nullptr;
     }
@@ -83,10 +86,9 @@ std::unique_ptr<image_source> open_sound_file(const std::string &path, std::stri
         *error = "'" + path + "' holds " + sample_kind(info.format) + " " + std::to_string(info.samplerate) + " Hz " +
                  channel_kind(info.channels) +
                  " audio; only 16-bit 44100 Hz stereo PCM is read";
-        sf_close(file);
         return nullptr;
     }
-    return std::make_unique<sound_file_source>(file, static_cast<uint64_t>(info.frames));
+    return std::make_unique<sound_file_source>(std::move(file), static_cast<uint64_t>(info.frames));
 }
 
 }  // namespace cda_platform
