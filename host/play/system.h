@@ -64,7 +64,7 @@ int make_directory(const std::string &path);
 std::string system_error_text(int code);
 
 // SIGHUP, SIGPIPE, SIGINT and SIGTERM where the system has them, none restarting the
-// call it interrupts.
+// call it interrupts; one that the process was started with ignored stays ignored.
 void on_stop_signals(void (*handler)(int));
 std::string signal_name(int signal);
 

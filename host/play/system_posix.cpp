@@ -233,8 +233,13 @@ void on_stop_signals(void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // a blocked write or open returns EINTR instead of going on
-    for (int s : {SIGHUP, SIGPIPE, SIGINT, SIGTERM})
+    for (int s : {SIGHUP, SIGPIPE, SIGINT, SIGTERM}) {
+        // A signal ignored from the start (nohup, a background job) stays ignored.
+        struct sigaction before;
+        if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         sigaction(s, &action, nullptr);
+    }
 }
 
 std::string signal_name(int signal)

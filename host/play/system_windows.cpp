@@ -229,9 +229,9 @@ std::string system_error_text(int code)
 
 void on_stop_signals(void (*handler)(int))
 {
-    std::signal(SIGINT, handler);
-    std::signal(SIGTERM, handler);
-    std::signal(SIGBREAK, handler);
+    for (int s : {SIGINT, SIGTERM, SIGBREAK})
+        if (std::signal(s, handler) == SIG_IGN)
+            std::signal(s, SIG_IGN);
 }
 
 std::string signal_name(int signal)

@@ -429,8 +429,22 @@ TEST(Outputs, EverySignalRemovesTheTemporaryFile)
         std::string cmd = play_command(dir, with_disc({"--out", wav, "--raw", fifo, LONG_TRACK_FILE})) + " 2>" +
                           quote(err);
         const char *argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+        // The test may run where these are ignored (a background job): cda-play would
+        // keep them so.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals, none;
+        sigemptyset(&signals);
+        sigemptyset(&none);
+        for (int s : {SIGHUP, SIGINT, SIGTERM, SIGPIPE})
+            sigaddset(&signals, s);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         pid_t pid;
-        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char **>(argv), environ), 0);
+        int spawned = posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char **>(argv), environ);
+        posix_spawnattr_destroy(&attributes);
+        ASSERT_EQ(spawned, 0);
         int fd = -1;
         if (c.reader) {
             // Read a little, then let the FIFO fill up so that cda-play waits in a write.
@@ -445,7 +459,11 @@ TEST(Outputs, EverySignalRemovesTheTemporaryFile)
         else
             kill(pid, c.signal);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (!wait_for([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+            ADD_FAILURE() << "cda-play went on after the signal";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
         if (fd >= 0 && c.signal != SIGPIPE)
             close(fd);
         EXPECT_TRUE(WIFEXITED(status));
