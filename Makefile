@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # The Windows cross build; the native build runs the Wine tests on it when it is there.
 WINDOWS_BUILD ?= $(CURDIR)/build-win
 
-.PHONY: all deps build build-asan build-tsan build-fuzz demo test test-native test-asan test-tsan test-fuzz windows bench fuzz clean
+.PHONY: all deps build build-asan build-tsan build-fuzz demo install test test-native test-asan test-tsan test-fuzz windows bench fuzz clean
 
 all: build
 
@@ -23,6 +23,12 @@ build-asan: deps
 
 demo: build
 	scripts/demo.sh build
+
+# PREFIX/bin/cda-play and PREFIX/lib/cda/cda.plg (with the reference host's libraries),
+# staged under DESTDIR when it is set.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 test-native: build
 	cd build && ctest --output-on-failure -j $(JOBS)

@@ -51,3 +51,4 @@ echo "== Done. The module stops 290 sectors (3.9 s) short of each track's end, a
 echo "   Disc image:  $demo/demo.cue, $demo/demo.bin"
 echo "   Track 1 (PCM, 330/495 Hz tone):   $demo/track01.wav"
 echo "   Track 2 (DTS-CD, 440/660 Hz tone): $demo/track02.wav"
+echo "   cda-play:    $bin/cda-play (try: $bin/cda-play --drive D=/path/to/your.cue --list D:)"

@@ -1,7 +1,11 @@
 #include "drives.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "ascii_case.h"
+#include "cd_da.h"
 #include "device_table.h"
 
 namespace cda_play {
@@ -15,6 +19,27 @@ std::string source_error(const std::string &source, const std::string &reason)
 
 bool system_device = false;
 
+// Why a letter has no drive: the environment named a source that the platform could not
+// open (`reason`, from the mount), or nothing mounted it at all.
+std::string no_drive(char letter, const std::string &reason)
+{
+    std::string name = std::string("CDA_DRIVE_") + letter;
+    const char *source = std::getenv(name.c_str());
+    if (source && *source)
+        return source_error(source, reason) + " (" + name + ")";
+    return std::string("no drive ") + letter + ": (mount one with --drive " + letter + "=IMAGE)";
+}
+
+uint32_t entry_lba(const TRACK_DATA &entry)
+{
+    return lba_of_msf(entry.Address[1], entry.Address[2], entry.Address[3]);
+}
+
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 }  // namespace
 
 bool system_device_mounted()
@@ -25,7 +50,7 @@ bool system_device_mounted()
 bool mount_drives(const std::vector<drive_option> &drives, std::string *error)
 {
     for (const auto &d : drives) {
-        if (d.source.compare(0, 4, "\\\\.\\") == 0)
+        if (d.source.compare(0, DEVICE_PATH_PREFIX_LENGTH, DEVICE_PATH_PREFIX) == 0)
             system_device = true;
         std::string reason;
         auto drive = cda_platform::open_source(d.source, &reason);
@@ -38,32 +63,98 @@ bool mount_drives(const std::vector<drive_option> &drives, std::string *error)
     return true;
 }
 
-bool check_track_drive(const std::string &track_file, std::string *error)
+bool read_disc(char letter, disc_contents *disc, std::string *error)
 {
-    char letter = track_file.size() >= 2 && track_file[1] == ':' ? track_file[0] : 0;
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z')
-        return true;
-    std::string drive = std::string(1, letter) + ":";
-    if (!cda_platform::mounted(letter)) {
-        // The environment named a source that the platform could not open: say why.
-        const char *source = std::getenv(("CDA_DRIVE_" + std::string(1, letter)).c_str());
-        if (source && *source) {
-            std::string reason;
-            cda_platform::open_source(source, &reason);
-            *error = source_error(source, reason) + " (CDA_DRIVE_" + letter + ")";
-        } else {
-            *error = "no drive " + drive + " (mount one with --drive " + letter + "=IMAGE)";
-        }
+    letter = upper(letter);
+    std::string reason;
+    if (!cda_platform::mounted(letter, &reason)) {
+        *error = no_drive(letter, reason);
         return false;
     }
-    uint8_t riff[44];
-    if (!cda_platform::track_file(track_file.c_str(), riff)) {
-        *error = "the disc in " + drive + " has no audio track file '" + track_file + "'";
+    std::string path = std::string(DEVICE_PATH_PREFIX) + letter + ":";
+    HANDLE device = cda_platform::create_file(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
+    if (device == INVALID_HANDLE_VALUE) {
+        *error = std::string("cannot open the drive ") + letter + ":";
         return false;
     }
+    CDROM_TOC toc;
+    std::memset(&toc, 0, sizeof toc);
+    uint32_t returned = 0;
+    BOOL ok = cda_platform::device_io_control(device, IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc, &returned);
+    cda_platform::close_handle(device);
+    // The entry after the last track, the lead-out, must lie within the table.
+    if (!ok || toc.FirstTrack == 0 || toc.LastTrack < toc.FirstTrack ||
+        toc.LastTrack - toc.FirstTrack + 1 >= MAXIMUM_NUMBER_TRACKS) {
+        *error = std::string("cannot read the table of contents of the disc in ") + letter + ":";
+        return false;
+    }
+    disc->letter = letter;
+    disc->tracks.clear();
+    int count = toc.LastTrack - toc.FirstTrack + 1;
+    // Track n is entry n - FirstTrack, as the module takes it.
+    for (int i = 0; i < count; ++i) {
+        disc_track t;
+        t.number = toc.FirstTrack + i;
+        t.start = entry_lba(toc.TrackData[i]);
+        uint32_t end = entry_lba(toc.TrackData[i + 1]);
+        t.sectors = end > t.start ? end - t.start : 0;
+        t.data = (toc.TrackData[i].Control & 0x4) != 0;
+        disc->tracks.push_back(t);
+    }
+    disc->leadout = entry_lba(toc.TrackData[count]);
     return true;
+}
+
+bool parse_track_name(const std::string &name, char *letter, int *number)
+{
+    auto lower_is = [&](size_t at, const char *text) {
+        return cda_platform::same_ignoring_case(std::string_view(name).substr(at, std::strlen(text)), text);
+    };
+    char l = name.empty() ? 0 : upper(name[0]);
+    if (name.size() != 14 || l < 'A' || l > 'Z' || name[1] != ':' || (name[2] != '\\' && name[2] != '/') ||
+        !lower_is(3, "track") || name[8] < '0' || name[8] > '9' || name[9] < '0' || name[9] > '9' ||
+        !lower_is(10, ".cda"))
+        return false;
+    *letter = l;
+    *number = (name[8] - '0') * 10 + (name[9] - '0');
+    return true;
+}
+
+bool find_track(const std::string &track_file, bool *on_drive, disc_track *track, std::string *error)
+{
+    char letter = track_file.size() >= 2 && track_file[1] == ':' ? upper(track_file[0]) : 0;
+    *on_drive = letter >= 'A' && letter <= 'Z';
+    if (!*on_drive)
+        return true;
+    disc_contents disc;
+    if (!read_disc(letter, &disc, error))
+        return false;
+    int number = 0;
+    char named = 0;
+    if (parse_track_name(track_file, &named, &number)) {
+        for (const disc_track &t : disc.tracks) {
+            if (t.number != number)
+                continue;
+            if (t.data) {
+                *error = "track " + std::to_string(number) + " of " + letter + ": is a data track";
+                return false;
+            }
+            uint8_t riff[44];
+            if (!cda_platform::track_file(track_file.c_str(), riff))
+                break;
+            *track = t;
+            return true;
+        }
+    }
+    *error = std::string("the disc in ") + letter + ": has no audio track file '" + track_file + "'";
+    return false;
+}
+
+std::string track_file_name(char letter, int number)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%c:\\Track%02d.cda", letter, number % 100);
+    return name;
 }
 
 }  // namespace cda_play

@@ -1,6 +1,7 @@
-// The drives cda-play serves track files from.
+// The drives cda-play serves track files from, and their discs as the module sees them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,34 @@ bool mount_drives(const std::vector<drive_option> &drives, std::string *error);
 // reaches the system's drives through its own imports, which stay as they shipped.
 bool system_device_mounted();
 
+struct disc_track {
+    int number = 0;
+    uint32_t start = 0;    // sector address
+    uint32_t sectors = 0;  // up to the next entry's start
+    bool data = false;     // the entry's Control data bit
+};
+
+struct disc_contents {
+    char letter = 0;
+    std::vector<disc_track> tracks;
+    uint32_t leadout = 0;
+};
+
+// The table of contents of the disc in a mounted drive, read as the module reads it:
+// CreateFileA on "\\.\D:" and IOCTL_CDROM_READ_TOC. Mounts a drive from the environment
+// (CDA_DRIVE_D) as the device calls do, and says why when it cannot.
+bool read_disc(char letter, disc_contents *disc, std::string *error);
+
+// The drive letter and track number of a track file's name ("D:\Track02.cda"); false for
+// any other name.
+bool parse_track_name(const std::string &name, char *letter, int *number);
+
 // For a track path that begins with a drive letter ("D:\Track02.cda"): the drive is
-// mounted (from --drive or the environment) and its disc has that track file. Other
-// paths are ordinary files and pass.
-bool check_track_drive(const std::string &track_file, std::string *error);
+// mounted and its disc has that audio track, which *track describes. For any other path
+// *on_drive is false and the call succeeds: the host opens such a file as it is.
+bool find_track(const std::string &track_file, bool *on_drive, disc_track *track, std::string *error);
+
+// "D:\TrackNN.cda"
+std::string track_file_name(char letter, int number);
 
 }  // namespace cda_play

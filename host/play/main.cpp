@@ -1,21 +1,11 @@
 // cda-play: plays an audio-CD track through the module the way the host does.
-#include <csignal>
 #include <cstdio>
 
 #include "play.h"
-
-namespace {
-
-void on_signal(int)
-{
-    cda_play::request_stop();
-}
-
-}  // namespace
+#include "system.h"
 
 int main(int argc, char **argv)
 {
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
+    cda_play::on_stop_signals(cda_play::request_stop);
     return cda_play::run(argc, argv, stdout, stderr);
 }

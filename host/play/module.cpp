@@ -16,7 +16,13 @@ using plugin_open_function = int (*)(void *slot);
 std::string default_module_path()
 {
     std::string dir = program_directory();
-    return dir.empty() ? "cda.plg" : dir + path_separator() + "cda.plg";
+    if (dir.empty())
+        return "cda.plg";
+    char s = path_separator();
+    std::string beside = dir + s + "cda.plg";
+    // Where `make install` puts it: PREFIX/lib/cda beside PREFIX/bin.
+    std::string installed = dir + s + ".." + s + "lib" + s + "cda" + s + "cda.plg";
+    return !file_exists(beside) && file_exists(installed) ? installed : beside;
 }
 
 bool start_host(const std::string &path, std::string *error)

@@ -10,7 +10,7 @@ namespace cda_play {
 // succeed at once, as the host opens its plug-ins only once.
 bool start_host(const std::string &path, std::string *error);
 
-// cda.plg beside the running program.
+// cda.plg beside the running program, else in ../lib/cda/ from it (an installed one).
 std::string default_module_path();
 
 }  // namespace cda_play

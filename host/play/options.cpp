@@ -9,9 +9,11 @@ namespace cda_play {
 
 const char USAGE[] =
     "Usage: cda-play [OPTION]... TRACKFILE\n"
+    "       cda-play [--drive L=SOURCE]... --list [--json] DRIVE\n"
+    "       cda-play [--drive L=SOURCE]... --rip-all DIR [--raw-files] DRIVE\n"
     "Plays an audio-CD track through the CDA module (cda.plg) the way the host application\n"
-    "does: loads the module, mounts the drives, opens TRACKFILE (a track path such as\n"
-    "'D:\\Track02.cda') by probing, and decodes it with the decoder the host chooses.\n"
+    "does: loads the module, mounts the drives, opens TRACKFILE (a track of a mounted drive,\n"
+    "such as 'D:\\Track02.cda') by probing, and decodes it with the decoder the host chooses.\n"
     "\n"
     "Options:\n"
     "  --drive L=SOURCE  mount SOURCE as drive L: a disc image (.cue/.bin, .toc, .nrg) or a\n"
@@ -25,23 +27,48 @@ const char USAGE[] =
     "  --out FILE.wav    write the decoded audio as a 16-bit PCM WAV file, at the channel\n"
     "                    count and rate the decoder gives\n"
     "  --raw FILE        write the packets' bytes exactly as the module delivers them\n"
-    "  --seek SECONDS    start that far into the track (the module seeks to whole seconds)\n"
-    "  --plugin PATH     load the module from PATH instead of cda.plg beside cda-play\n"
+    "  --seek SECONDS    start that far into the track (the module seeks to whole seconds);\n"
+    "                    a seek at or past the track's end is an error\n"
+    "  --list            print the disc's table of contents as the module sees it, one line\n"
+    "                    a track: number, start sector, length (mm:ss.ff, frames of 1/75 s,\n"
+    "                    and sectors), audio or data, and for audio tracks the codec the\n"
+    "                    module gives the track; then the lead-out. DRIVE is a letter, 'D:'\n"
+    "  --json            with --list: the same as one JSON document\n"
+    "  --rip-all DIR     write every audio track of DRIVE into DIR/trackNN.wav (DIR is made\n"
+    "                    if missing), one line a track and a summary; a track that fails is\n"
+    "                    reported and the others go on\n"
+    "  --raw-files       with --rip-all: DIR/trackNN.raw beside each WAV file as well\n"
+    "  --plugin PATH     load the module from PATH instead of cda.plg beside cda-play (or in\n"
+    "                    ../lib/cda/ from it, where 'make install' puts it)\n"
+    "  --version         print cda-play's version\n"
     "  --help            show this text\n"
-    "--out and --raw may be given together. With neither, the track is decoded and the\n"
-    "audio discarded. Outputs are written under a temporary name beside the target and\n"
-    "renamed at the end, so a failure leaves no partial file behind.\n"
+    "\n"
+    "Outputs: --out and --raw may be given together, but not naming one file (by any path\n"
+    "or link). With neither, the track is decoded and the audio discarded. FILE '-' is\n"
+    "standard output. A regular file (or a symbolic link to one, which stays a link) is\n"
+    "written under a temporary name beside it and renamed over it at the end, so a failure\n"
+    "or a signal leaves the file as it was and no partial file behind. A device, a FIFO or\n"
+    "a terminal is written in place and never replaced. Where a WAV file cannot be\n"
+    "rewritten at the end (a pipe, a device), its header is written first with the sizes\n"
+    "the module will deliver where they are known beforehand (the pass-through decoder\n"
+    "cda_audio), and with the largest sizes a WAV file holds (4 GiB) otherwise (dca);\n"
+    "readers of a stream take those as 'to the end'. A write error stops at once.\n"
     "\n"
     "On a terminal, a progress bar is shown on stderr; at the end one summary line goes\n"
     "to stderr (packets, bytes, seconds of audio). Errors are one line on stderr.\n"
     "\n"
     "Examples:\n"
+    "  cda-play --drive D=disc.cue --list D:\n"
     "  cda-play --drive D=disc.cue --info 'D:\\Track01.cda'\n"
     "  cda-play --drive D=disc.cue --out track02.wav 'D:\\Track02.cda'\n"
-    "  CDA_DRIVE_E=/dev/sr0 cda-play --seek 30 --raw track03.raw 'E:\\Track03.cda'\n"
+    "  cda-play --drive D=disc.cue --out - 'D:\\Track02.cda' | aplay\n"
+    "  CDA_DRIVE_E=/dev/sr0 cda-play --rip-all rips E:\n"
     "\n"
-    "Exit status: 0 done, 1 runtime failure (a drive, file, module or output that failed,\n"
-    "or an interruption), 2 usage error.\n";
+    "Exit status: 0 done, 1 runtime failure (a drive, file, module or output that failed;\n"
+    "with --rip-all, any track that failed), 2 usage error, 128 + the signal's number when\n"
+    "a signal stopped it (129 SIGHUP, 130 SIGINT, 141 SIGPIPE, 143 SIGTERM).\n";
+
+const char VERSION[] = "cda-play " CDA_VERSION "\n";
 
 namespace {
 
@@ -74,6 +101,18 @@ bool parse_seconds(const std::string &text, int64_t *us)
     return true;
 }
 
+// "D", "D:" or "D:\": the drive letter, else 0.
+char parse_drive_letter(const std::string &text)
+{
+    if (text.empty() || text.size() > 3 || (text.size() >= 2 && text[1] != ':') ||
+        (text.size() == 3 && text[2] != '\\' && text[2] != '/'))
+        return 0;
+    char letter = text[0];
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    return letter >= 'A' && letter <= 'Z' ? letter : 0;
+}
+
 }  // namespace
 
 parse_result parse_options(int argc, const char *const *argv, play_options *o, std::string *error)
@@ -92,8 +131,12 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
         }
         if (arg == "--help" || arg == "-h")
             return parse_result::help;
-        if (arg == "--info") {
-            o->info = true;
+        if (arg == "--version")
+            return parse_result::version;
+        bool *flag = arg == "--info" ? &o->info : arg == "--list" ? &o->list : arg == "--json" ? &o->json
+                     : arg == "--raw-files" ? &o->raw_files : nullptr;
+        if (flag) {
+            *flag = true;
             continue;
         }
         std::string name = arg, value;
@@ -103,7 +146,8 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        if (name != "--drive" && name != "--out" && name != "--raw" && name != "--seek" && name != "--plugin") {
+        if (name != "--drive" && name != "--out" && name != "--raw" && name != "--seek" && name != "--plugin" &&
+            name != "--rip-all") {
             *error = "unknown option '" + arg + "'";
             return parse_result::usage_error;
         }
@@ -134,23 +178,47 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
             o->wav_path = value;
         } else if (name == "--raw") {
             o->raw_path = value;
+        } else if (name == "--rip-all") {
+            o->rip_all_dir = value;
         } else {
             o->plugin_path = value;
         }
     }
+    bool rip_all = !o->rip_all_dir.empty();
+    bool outputs = o->seek || !o->wav_path.empty() || !o->raw_path.empty();
     if (positional.size() != 1) {
-        *error = positional.empty() ? "no track file given"
-                                    : "give one track file, not " + std::to_string(positional.size());
+        const char *what = o->list || rip_all ? "drive" : "track file";
+        *error = positional.empty() ? std::string("no ") + what + " given"
+                                    : std::string("give one ") + what + ", not " + std::to_string(positional.size());
         return parse_result::usage_error;
     }
     o->track_file = positional[0];
-    if (o->info && (o->seek || !o->wav_path.empty() || !o->raw_path.empty())) {
-        *error = "--info reads no audio: give it without --out, --raw and --seek";
+    if (o->list + rip_all + o->info > 1) {
+        *error = "give one of --info, --list and --rip-all";
         return parse_result::usage_error;
     }
-    if (!o->wav_path.empty() && o->wav_path == o->raw_path) {
-        *error = "--out and --raw name the same file";
+    if ((o->info || o->list) && outputs) {
+        *error = std::string(o->info ? "--info" : "--list") + " reads no audio: give it without --out, --raw and --seek";
         return parse_result::usage_error;
+    }
+    if (rip_all && outputs) {
+        *error = "--rip-all names its own files and reads whole tracks: give it without --out, --raw and --seek";
+        return parse_result::usage_error;
+    }
+    if (o->json && !o->list) {
+        *error = "--json goes with --list";
+        return parse_result::usage_error;
+    }
+    if (o->raw_files && !rip_all) {
+        *error = "--raw-files goes with --rip-all";
+        return parse_result::usage_error;
+    }
+    if (o->list || rip_all) {
+        o->drive = parse_drive_letter(o->track_file);
+        if (!o->drive) {
+            *error = "a drive is a letter A to Z, such as 'D:', not '" + o->track_file + "'";
+            return parse_result::usage_error;
+        }
     }
     return parse_result::run;
 }

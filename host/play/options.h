@@ -15,19 +15,25 @@ struct drive_option {
 struct play_options {
     std::vector<drive_option> drives;
     bool info = false;
+    bool list = false;
+    bool json = false;
+    std::string rip_all_dir;
+    bool raw_files = false;
     bool seek = false;
     int64_t seek_us = 0;
     std::string wav_path;
     std::string raw_path;
     std::string plugin_path;
-    std::string track_file;
+    std::string track_file;  // for --list and --rip-all: the drive, "D:"
+    char drive = 0;          // for --list and --rip-all: 'A' to 'Z'
 };
 
-enum class parse_result { run, help, usage_error };
+enum class parse_result { run, help, version, usage_error };
 
 // On a usage error, *error says what is wrong.
 parse_result parse_options(int argc, const char *const *argv, play_options *options, std::string *error);
 
 extern const char USAGE[];
+extern const char VERSION[];
 
 }  // namespace cda_play

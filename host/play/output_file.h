@@ -1,10 +1,13 @@
-// A file written under a temporary name beside its target and renamed onto the target
-// only when complete: until publish() succeeds nothing shows under the target's name, and
-// a file never published is removed.
+// Where cda-play writes. Never destroys what it cannot recreate:
+// - "-" is standard output, written as it is;
+// - a target that exists and is no regular file (a device, a FIFO, a terminal) is opened
+//   and written in place, never replaced;
+// - anything else is written under a temporary name beside the file the target's links
+//   lead to, and renamed onto it by publish(): until then nothing shows under the target's
+//   name, the link itself stays, and a file never published is removed.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -18,28 +21,39 @@ public:
     output_file &operator=(const output_file &) = delete;
 
     bool open(const std::string &target, std::string *error);
-    // Failures are kept and reported by close().
-    void write(const void *bytes, size_t size);
-    void write_at(uint64_t offset, const void *bytes, size_t size);
-    // Closes the temporary file: false when any write failed.
+    // Buffered; the first failure is reported at once and ends the output.
+    bool write(const void *bytes, size_t size, std::string *error);
+    // Whether bytes already written can be written again, as a WAV header with its final
+    // sizes: a temporary file can, a pipe or a device cannot.
+    bool rewritable() const { return start_ >= 0; }
+    bool rewrite(uint64_t offset, const void *bytes, size_t size, std::string *error);
     bool close(std::string *error);
-    // Renames the closed file onto its target.
+    // Renames the closed temporary file onto its target; nothing to do for one written in
+    // place.
     bool publish(std::string *error);
-
-    bool is_open() const { return file_ != nullptr; }
-    bool is_used() const { return !temp_.empty(); }
-    const std::string &target() const { return target_; }
-
-private:
-    void fail();
+    // Closes and removes whatever was not published.
     void discard();
 
-    std::FILE *file_ = nullptr;
-    // Packets are 9,408 bytes: stdio's default buffer would write each in two system calls.
+    bool is_open() const { return fd_ >= 0; }
+    bool in_place() const { return in_place_; }
+    // The target as messages name it.
+    const std::string &name() const { return name_; }
+
+private:
+    bool write_all(const char *bytes, size_t size, std::string *error);
+    bool flush(std::string *error);
+    bool fail(int code, std::string *error);
+
+    int fd_ = -1;
+    bool own_fd_ = false;
+    bool in_place_ = false;
+    bool failed_ = false;
+    int64_t start_ = -1;  // the file position of the output's first byte, where rewritable
+    std::string name_;
+    std::string final_;   // the file the temporary one replaces
+    std::string temp_;    // empty once published or removed
     std::unique_ptr<char[]> buffer_;
-    std::string target_;
-    std::string temp_;  // empty once published or removed
-    int error_ = 0;
+    size_t buffered_ = 0;
 };
 
 }  // namespace cda_play

@@ -4,18 +4,18 @@
 
 #include <cstdio>
 
+#include "stop.h"
+
 namespace cda_play {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILURE_RUNTIME = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_SIGNAL_BASE = 128;  // + the signal's number
 
-// --info goes to `out`, --help to `out`; errors, the progress bar (when `err` is a
-// terminal) and the summary line to `err`.
+// --info, --list, --help and --version go to `out` (and so does the audio of an output
+// named "-", through standard output); errors, the progress bar (when `err` is a terminal)
+// and the summary lines to `err`.
 int run(int argc, const char *const *argv, std::FILE *out, std::FILE *err);
-
-// Asks a running run() to stop: it fails as interrupted, leaving no output behind. Safe to
-// call from a signal handler.
-void request_stop();
 
 }  // namespace cda_play

@@ -1,7 +1,9 @@
 // What cda-play needs from the operating system, one file per system: loading the module,
-// finding the program's own directory, telling a terminal, replacing a file.
+// finding the program's own directory, telling a terminal, writing and replacing files,
+// and the signals that stop it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,11 +19,53 @@ void *library_symbol(void *library, const char *name);
 // the system does not tell.
 std::string program_directory();
 char path_separator();
+bool file_exists(const std::string &path);
 
 bool is_terminal(std::FILE *stream);
 long process_id();
 
+// What a path names, its links followed; "-" names standard output.
+struct file_identity {
+    bool exists = false;
+    bool regular = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+file_identity identify_file(const std::string &path);
+// Whether two paths, either of which may not exist yet, name one file: by device and
+// inode where both exist, else by their directories' canonical names and the last part.
+bool same_file(const std::string &a, const std::string &b);
+// The path a write to `path` lands on: its symbolic links followed, also to a file that
+// does not exist yet.
+std::string follow_links(const std::string &path);
+std::string directory_part(const std::string &path);
+
+// File descriptors as the C runtime gives them. Each call returns 0 or the system's error
+// number (errno), whose text system_error_text() gives.
+int standard_output_descriptor(int *fd);
+// Opens an existing file for writing where it is: no truncation, no replacement.
+int open_in_place(const std::string &path, int *fd);
+// Creates a file that did not exist, readable and writable as a new file is.
+int create_new_file(const std::string &path, int *fd);
+// Gives the file at `fd` the permission bits of the file at `model`, where the system has them.
+void copy_permissions(int fd, const std::string &model);
+// One write of up to `size` bytes, which may write fewer: *done says how many.
+int write_some(int fd, const void *bytes, size_t size, size_t *done);
+int write_at(int fd, uint64_t offset, const void *bytes, size_t size);
+// The descriptor's file position where it can seek, appends at no fixed place and is a
+// regular file; else -1.
+int64_t rewritable_position(int fd);
+int close_descriptor(int fd);
 // Moves `from` onto `to`, replacing whatever `to` was.
-bool replace_file(const std::string &from, const std::string &to, std::string *error);
+int replace_file(const std::string &from, const std::string &to);
+void remove_file(const std::string &path);
+// Makes a directory: 0, EEXIST where one is there, or the error.
+int make_directory(const std::string &path);
+std::string system_error_text(int code);
+
+// SIGHUP, SIGPIPE, SIGINT and SIGTERM where the system has them, none restarting the
+// call it interrupts; one that the process was started with ignored stays ignored.
+void on_stop_signals(void (*handler)(int));
+std::string signal_name(int signal);
 
 }  // namespace cda_play

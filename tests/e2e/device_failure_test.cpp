@@ -21,11 +21,6 @@ std::string contents(std::FILE *f)
     return text;
 }
 
-void write_text(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(DeviceFailure, SaysWhereItStoppedAndKeepsWhatWasThere)
 {
     std::string root = work_dir();

@@ -51,6 +51,17 @@ inline std::vector<uint8_t> read_all(const std::string &path, uint64_t offset = 
     return bytes;
 }
 
+inline void write_text(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string text_of(const std::string &path)
+{
+    auto bytes = read_all(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 inline bool exists(const std::string &path)
 {
     struct stat st;
@@ -121,25 +132,53 @@ struct run_result {
     std::string err;
 };
 
-// Runs the built cda-play in `dir` with the given arguments; `env` goes before it
-// (such as "CDA_DRIVE_D=..."), and every CDA_DRIVE_ variable of the test's own
-// environment is cleared.
-inline run_result run_play(const std::string &dir, const std::vector<std::string> &args, const std::string &env = "")
+// The shell command that runs `program` in `dir` with the given arguments; `env` goes
+// before it (such as "CDA_DRIVE_D=..."), and every CDA_DRIVE_ variable of the test's own
+// environment is cleared. `shell` runs first, in the same shell (such as "ulimit -f 10").
+inline std::string play_command(const std::string &dir, const std::vector<std::string> &args,
+                                const std::string &env = "", const std::string &shell = "",
+                                const std::string &program = CDA_PLAY)
 {
-    std::string cmd = "cd " + quote(dir) + " && env";
+    std::string cmd = "cd " + quote(dir) + " && " + (shell.empty() ? "" : shell + "; ") + "exec env";
     for (char l = 'A'; l <= 'Z'; ++l)
         cmd += std::string(" -u CDA_DRIVE_") + l;
-    cmd += " " + env + " " + quote(CDA_PLAY);
+    cmd += " " + env + " " + quote(program);
     for (const auto &a : args)
         cmd += " " + quote(a);
-    cmd += " >.stdout 2>.stderr";
+    return cmd;
+}
+
+// Runs the built cda-play (see play_command); its output and errors are collected beside
+// `dir`, not in it.
+inline run_result run_play(const std::string &dir, const std::vector<std::string> &args, const std::string &env = "",
+                           const std::string &shell = "", const std::string &program = CDA_PLAY)
+{
+    std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
+    std::string cmd = "(" + play_command(dir, args, env, shell, program) + ") >" + quote(out_path) + " 2>" +
+                      quote(err_path);
     int status = std::system(cmd.c_str());
-    run_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
-    auto out = read_all(dir + "/.stdout"), err = read_all(dir + "/.stderr");
-    r.out.assign(out.begin(), out.end());
-    r.err.assign(err.begin(), err.end());
-    std::remove((dir + "/.stdout").c_str());
-    std::remove((dir + "/.stderr").c_str());
+    run_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path), text_of(err_path)};
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return r;
+}
+
+// The same with standard output a pipe, which the test reads to its end.
+inline run_result run_play_piped(const std::string &dir, const std::vector<std::string> &args)
+{
+    std::string err_path = dir + ".stderr";
+    std::string cmd = "(" + play_command(dir, args) + ") 2>" + quote(err_path);
+    run_result r{-1, "", ""};
+    FILE *pipe = popen(cmd.c_str(), "r");
+    if (!pipe)
+        return r;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+        r.out.append(buf, n);
+    int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = text_of(err_path);
+    std::remove(err_path.c_str());
     return r;
 }
 

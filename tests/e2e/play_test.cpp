@@ -31,7 +31,7 @@ std::vector<std::string> with_disc(std::vector<std::string> args)
 bool leaves_no_temporary(const std::string &dir)
 {
     for (const auto &name : files_in(dir))
-        if (name.find(".part-") != std::string::npos)
+        if (name.find(".part") != std::string::npos)
             return false;
     return true;
 }
@@ -169,7 +169,7 @@ TEST(Play, SeekStartsAtTheWholeSecond)
         const char *seconds;
         uint32_t first_sector;
     };
-    const seek_case cases[] = {{"0", 0}, {"2", 150}, {"2.9", 150}, {"9", 675}, {"13", 975}, {"60", 4500}};
+    const seek_case cases[] = {{"0", 0}, {"2", 150}, {"2.9", 150}, {"9", 675}, {"13", 975}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("--seek ") + c.seconds);
         std::string raw = dir + "/seek.raw";
@@ -180,6 +180,118 @@ TEST(Play, SeekStartsAtTheWholeSecond)
         EXPECT_EQ(got.size(), size_t{sectors} * SECTOR);
         EXPECT_TRUE(got == image_sectors(t.start + c.first_sector, sectors));
     }
+}
+
+TEST(Play, SeekIntoTheUnreadTailPlaysNothingAndSaysSo)
+{
+    std::string dir = work_dir();
+    // 750 of the track's 1000 sectors lie before 10 s: fewer than the 291 the module needs.
+    auto r = run_play(dir, with_disc({"--seek", "10", "--out", "tail.wav", "--raw", "tail.raw", track_path(LONG_TRACK)}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "played D:\\Track02.cda: 0 packets, 0 bytes, 0.00 s of audio; the module delivers nothing "
+                     "from 10 s on: it stops reading 3.87 s before the end of the 13.33 s track; wrote tail.wav and "
+                     "tail.raw\n");
+    wav_file w = read_wav(dir + "/tail.wav");
+    EXPECT_TRUE(w.valid);
+    EXPECT_TRUE(w.data.empty());
+    EXPECT_TRUE(exists(dir + "/tail.raw") && read_all(dir + "/tail.raw").empty());
+    EXPECT_EQ(files_in(dir).size(), 2u);
+}
+
+TEST(Play, ListShowsTheDiscAsTheModuleSeesIt)
+{
+    std::string dir = work_dir();
+    auto layout = disc_layout();
+    struct list_case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string env;
+    };
+    const list_case cases[] = {
+        {"text", with_disc({"--list", "D:"}), ""},
+        {"lower-case letter", with_disc({"--list", "d"}), ""},
+        {"drive from the environment", {"--list", "D:"}, "CDA_DRIVE_D=" + quote(image_path("disc.cue"))},
+        {"json", with_disc({"--list", "--json", "D:"}), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_play(dir, c.args, c.env);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string expected;
+        char line[256];
+        bool json = std::string(c.name) == "json";
+        expected = json ? "{\n  \"drive\": \"D:\",\n  \"tracks\": [" : "track    start    length  sectors  type   codec\n";
+        for (size_t i = 0; i < layout.size(); ++i) {
+            const track &t = layout[i];
+            char length[16];
+            std::snprintf(length, sizeof length, "%02u:%02u.%02u", t.sectors / 4500, t.sectors / 75 % 60,
+                          t.sectors % 75);
+            const char *codec = i + 1 == DTS_TRACK ? "dca" : "cda_audio";
+            if (json)
+                std::snprintf(line, sizeof line,
+                              "%s\n    {\"number\": %zu, \"start_sector\": %u, \"length\": \"%s\", \"sectors\": %u, "
+                              "\"type\": \"audio\", \"codec\": \"%s\"}",
+                              i ? "," : "", i + 1, t.start, length, t.sectors, codec);
+            else
+                std::snprintf(line, sizeof line, "%5zu  %7u  %8s  %7u  audio  %s\n", i + 1, t.start, length, t.sectors,
+                              codec);
+            expected += line;
+        }
+        uint32_t leadout = layout.back().start + layout.back().sectors;
+        if (json)
+            std::snprintf(line, sizeof line, "\n  ],\n  \"lead_out_sector\": %u\n}\n", leadout);
+        else
+            std::snprintf(line, sizeof line, "lead-out%6u  %02u:%02u.%02u\n", leadout, leadout / 4500,
+                          leadout / 75 % 60, leadout % 75);
+        expected += line;
+        EXPECT_EQ(r.out, expected);
+    }
+    EXPECT_TRUE(files_in(dir).empty());
+}
+
+TEST(Play, RipAllWritesEveryTrack)
+{
+    std::string dir = work_dir();
+    auto layout = disc_layout();
+    auto r = run_play(dir, with_disc({"--rip-all", "rips", "--raw-files", "D:"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    std::set<std::string> expected_files;
+    for (size_t i = 0; i < layout.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "track%02zu", i + 1);
+        SCOPED_TRACE(name);
+        expected_files.insert(std::string(name) + ".wav");
+        expected_files.insert(std::string(name) + ".raw");
+        uint32_t sectors = delivered_sectors(layout[i].sectors);
+        auto raw = read_all(dir + "/rips/" + name + ".raw");
+        EXPECT_EQ(raw.size(), size_t{sectors} * SECTOR);
+        EXPECT_TRUE(raw == image_sectors(layout[i].start, sectors));
+        wav_file w = read_wav(dir + "/rips/" + name + ".wav");
+        EXPECT_TRUE(w.valid);
+        if (i + 1 != DTS_TRACK)
+            EXPECT_TRUE(w.data == raw);
+        else
+            EXPECT_GT(w.data.size(), 0u);
+        EXPECT_NE(r.err.find("played " + track_path(static_cast<int>(i + 1)) + ": " + std::to_string(sectors / 4) +
+                             " packets"),
+                  std::string::npos);
+    }
+    auto names = files_in(dir + "/rips");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected_files);
+    EXPECT_NE(r.err.find("\nripped 7 of 7 audio tracks of D: into rips\n"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 8);
+}
+
+TEST(Play, VersionIsOneLine)
+{
+    std::string dir = work_dir();
+    auto r = run_play(dir, {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("cda-play ", 0), 0u);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+    EXPECT_TRUE(r.err.empty());
 }
 
 TEST(Play, FailuresSayWhatAndLeaveNoFile)
@@ -205,6 +317,14 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
          {"the disc in D: has no audio track file 'D:\\Track09.cda'"}},
         {"file no format claims", {"--out", out, image_path("notes.txt")}, "", 1,
          {"no input format claims '" + image_path("notes.txt") + "'"}},
+        {"track file copied to an ordinary disk", {"--drive", disc, "--out", out, image_path("Track01.cda")}, "", 1,
+         {"'" + image_path("Track01.cda") + "' is not a track of a mounted drive"}},
+        {"ordinary WAV file", {"--drive", disc, "--info", image_path("tone.wav")}, "", 1,
+         {"'" + image_path("tone.wav") + "' is not a track of a mounted drive"}},
+        {"seek past the end", {"--drive", disc, "--seek", "100", "--out", out, track_path(LONG_TRACK)}, "", 1,
+         {"cda-play: seek 100 s is past the end of the 13.33 s track\n"}},
+        {"seek to the end exactly", {"--drive", disc, "--seek", "6", "--raw", out, track_path(PCM_TRACK)}, "", 1,
+         {"cda-play: seek 6 s is past the end of the 6 s track\n"}},
         {"missing ordinary file", {"--out", out, "/nonexistent/file.cda"}, "", 1,
          {"cannot open '/nonexistent/file.cda': No such file or directory"}},
         {"unwritable output", {"--drive", disc, "--out", "/nonexistent/dir/x.wav", track_path(1)}, "", 1,
@@ -223,6 +343,15 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
         {"option without its value", {track_path(1), "--out"}, "", 2, {"option --out needs a value"}},
         {"info with an output", {"--info", "--out", out, track_path(1)}, "", 2, {"--info reads no audio"}},
         {"both outputs one file", {"--out", out, "--raw", out, track_path(1)}, "", 2, {"name the same file"}},
+        {"list without a drive", {"--list"}, "", 2, {"no drive given"}},
+        {"list of what is no drive", {"--list", "disc.cue"}, "", 2, {"a drive is a letter A to Z, such as 'D:'"}},
+        {"list with an output", {"--list", "--raw", out, "D:"}, "", 2, {"--list reads no audio"}},
+        {"json without list", {"--json", track_path(1)}, "", 2, {"--json goes with --list"}},
+        {"raw files without rip-all", {"--raw-files", track_path(1)}, "", 2, {"--raw-files goes with --rip-all"}},
+        {"rip-all with a seek", {"--rip-all", dir, "--seek", "1", "D:"}, "", 2, {"--rip-all names its own files"}},
+        {"list and rip-all", {"--list", "--rip-all", dir, "D:"}, "", 2, {"give one of --info, --list and --rip-all"}},
+        {"list of an unmounted drive", {"--list", "Q:"}, "", 1, {"no drive Q: (mount one with --drive Q=IMAGE)"}},
+        {"rip-all of an unmounted drive", {"--rip-all", dir + "/rips", "Q:"}, "", 1, {"no drive Q:"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +374,9 @@ TEST(Play, HelpExplainsTheCommand)
     auto r = run_play(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char *text : {"Usage: cda-play", "--drive L=SOURCE", "CDA_DRIVE_D", "--info", "--out", "--raw",
-                             "--seek", "--plugin", "Examples:", "Exit status"})
+                             "--seek", "--plugin", "--list", "--json", "--rip-all DIR", "--raw-files", "--version",
+                             "FILE '-' is\nstandard output", "largest sizes", "written in place", "Examples:",
+                             "Exit status", "128 + the signal's number", "141 SIGPIPE"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
     EXPECT_TRUE(r.err.empty());
 }

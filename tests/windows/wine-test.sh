@@ -7,6 +7,8 @@
 #                                    image's sectors up to where the module stops reading
 #   wine-test.sh info TRACK CODEC    --info of track TRACK names the decoder CODEC
 #   wine-test.sh refuse-wave         a cue sheet of WAVE files is refused with the reason
+#   wine-test.sh list TRACK CODEC    --list of the disc gives track TRACK the codec CODEC
+#   wine-test.sh stdout TRACK        --raw - of track TRACK writes the rip to standard output
 # The environment gives the places: CDA_WINE_RUN (scripts/wine-run.sh), CDA_WINE_PREFIX,
 # CDA_PLAY_EXE, CDA_WINE_WORK (the disc image and outputs), and for `disc` CDA_MKDISC
 # and CDA_MAKE_DTS (scripts/make-dts.sh).
@@ -92,8 +94,28 @@ refuse-wave)
   grep -q "WAVE, AIFF and FLAC files are not read by this build" <<<"$err" || die "a sheet of WAVE files: '$err'"
   rm -rf "$out"
   ;;
+list)
+  track=$2 codec=$3
+  list=$(play --list D: | tr -d '\r')
+  printf '%s\n' "$list"
+  read -r start length < <(track_bounds "$track") || die "the disc has no track $track"
+  grep -q "^ *$track  *$start  .*  $length  audio  $codec\$" <<<"$list" || die "track $track: not listed as $codec"
+  ;;
+stdout)
+  track=$2
+  read -r start length < <(track_bounds "$track") || die "the disc has no track $track"
+  sectors=0
+  while [ $((start + sectors + END_GUARD)) -le $((start + length - 1)) ]; do
+    sectors=$((sectors + READ_SECTORS))
+  done
+  out=$(mktemp -d "$out_dir/stdout-$track.XXXXXX")
+  dd if="$bin" of="$out/expected.raw" bs="$SECTOR_BYTES" skip="$start" count="$sectors" status=none
+  play --raw - "D:\\Track$(printf %02d "$track").cda" | cat >"$out/track.raw"
+  cmp "$out/expected.raw" "$out/track.raw" || die "track $track on standard output: not the image's sectors"
+  rm -rf "$out"
+  ;;
 *)
-  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC | refuse-wave" >&2
+  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC | refuse-wave | list TRACK CODEC | stdout TRACK" >&2
   exit 2
   ;;
 esac

@@ -1,0 +1,430 @@
+#include "track_player.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "host.h"
+#include "output_file.h"
+#include "progress.h"
+#include "stop.h"
+#include "system.h"
+#include "wav_header.h"
+
+namespace cda_play {
+
+namespace {
+
+constexpr int SECTOR_BYTES = 2352;
+constexpr int SECTORS_PER_SECOND = 75;
+constexpr double CD_BYTES_PER_SECOND = SECTOR_BYTES * SECTORS_PER_SECOND;
+constexpr int SAMPLE_BUFFER_BYTES = AVCODEC_MAX_AUDIO_FRAME_SIZE * 2;
+// Note that these are the track reader's (cdrom/track_reader.h): it reads 4 sectors a
+// packet and stops once fewer than 291 sectors of the track remain.
+constexpr uint32_t MODULE_END_GUARD_SECTORS = 290;
+constexpr uint32_t MODULE_PACKET_SECTORS = 4;
+// The pass-through codec's identifier: its samples are the packets' bytes.
+constexpr uint32_t PASS_THROUGH_CODEC_ID = 0xA0434441u;
+
+std::string open_error(int code, const std::string &path)
+{
+    if (code == AVERROR_UNKNOWN)
+        return "no input format claims '" + path + "'";
+    if (code == AVERROR_IO) {
+        std::FILE *f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return "cannot open '" + path + "': " + std::strerror(errno);
+        std::fclose(f);
+        return "cannot open '" + path + "'";
+    }
+    return "cannot open '" + path + "' (error " + std::to_string(code) + ")";
+}
+
+// An opened input, closed with its decoder.
+class input {
+public:
+    input() = default;
+    ~input();
+    input(const input &) = delete;
+    input &operator=(const input &) = delete;
+
+    bool open(const std::string &path, std::string *error);
+    bool open_decoder(std::string *error);
+
+    AVFormatContext *context = nullptr;
+    AVStream *stream = nullptr;
+    AVCodec *decoder = nullptr;
+
+private:
+    bool decoder_open_ = false;
+};
+
+input::~input()
+{
+    if (decoder_open_) {
+        avcodec_close(stream->codec);
+        // No operation of the pass-through codec frees the frame its init left in the
+        // context, and this generation's library does not either: whoever owns the
+        // context does, or it stays allocated.
+        av_freep(&stream->codec->coded_frame);
+    }
+    if (context)
+        av_close_input_file(context);
+}
+
+bool input::open(const std::string &path, std::string *error)
+{
+    int result = av_open_input_file(&context, path.c_str(), nullptr, 0, nullptr);
+    if (result < 0) {
+        context = nullptr;
+        *error = open_error(result, path);
+        return false;
+    }
+    if (context->nb_streams == 0) {
+        *error = "'" + path + "' holds no stream";
+        return false;
+    }
+    stream = context->streams[0];
+    decoder = avcodec_find_decoder(stream->codec->codec_id);
+    return true;
+}
+
+bool input::open_decoder(std::string *error)
+{
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%X", static_cast<unsigned>(stream->codec->codec_id));
+    if (!decoder) {
+        *error = std::string("no decoder for the stream's codec ") + id;
+        return false;
+    }
+    if (avcodec_open(stream->codec, decoder) < 0) {
+        *error = std::string("cannot open the decoder '") + decoder->name + "'";
+        return false;
+    }
+    decoder_open_ = true;
+    return true;
+}
+
+class player {
+public:
+    player(const track_job &job, std::FILE *out, std::FILE *err) : job_(job), out_(out), err_(err) {}
+    player(const player &) = delete;
+    player &operator=(const player &) = delete;
+
+    bool run();
+    const std::string &error() const { return error_; }
+    std::string where() const;
+
+private:
+    bool fail(const std::string &message);
+    void print_info();
+    bool check_seek();
+    bool open_outputs();
+    bool write_wav_header();
+    bool read_packets();
+    bool decode(const AVPacket &packet);
+    bool finish();
+    void print_summary();
+    // Where reading stands, for messages: the sector from the track's start, the seek included.
+    uint64_t sector_now() const { return seek_sectors_ + bytes_ / SECTOR_BYTES; }
+
+    const track_job &job_;
+    std::FILE *out_;
+    std::FILE *err_;
+    std::string error_;
+    input in_;
+    bool decoding_ = false;
+    output_file wav_;
+    output_file raw_;
+    bool wav_header_written_ = false;
+    // The data size the header of a WAV file that cannot be rewritten announced.
+    uint64_t announced_bytes_ = 0;
+    bool announced_exact_ = false;
+    std::vector<uint8_t> sample_space_;
+    int16_t *samples_ = nullptr;
+    uint32_t seek_sectors_ = 0;
+    uint64_t packets_ = 0;
+    uint64_t bytes_ = 0;
+    uint64_t decoded_bytes_ = 0;
+    int channels_ = 0;
+    int sample_rate_ = 0;
+};
+
+bool player::fail(const std::string &message)
+{
+    error_ = message;
+    return false;
+}
+
+std::string player::where() const
+{
+    char text[96];
+    uint64_t sector = sector_now();
+    std::snprintf(text, sizeof text, "sector %llu (%.2f s into the track)", static_cast<unsigned long long>(sector),
+                  static_cast<double>(sector) / SECTORS_PER_SECOND);
+    return text;
+}
+
+void player::print_info()
+{
+    const AVCodecContext *c = in_.stream->codec;
+    const AVInputFormat *f = in_.context->iformat;
+    std::fprintf(out_, "format: %s\n", f && f->name ? f->name : "none");
+    std::fprintf(out_, "codec: %s\n", in_.decoder ? in_.decoder->name : "none");
+    std::fprintf(out_, "channels: %d\n", c->channels);
+    std::fprintf(out_, "sample_rate: %d\n", c->sample_rate);
+    std::fprintf(out_, "duration_us: %lld\n", static_cast<long long>(in_.stream->duration));
+}
+
+bool player::check_seek()
+{
+    if (!job_.seek)
+        return true;
+    uint32_t sectors = job_.track.sectors;
+    // At or past the end: seek_us / 1e6 >= sectors / 75.
+    if (job_.seek_us * SECTORS_PER_SECOND >= int64_t{sectors} * 1000000)
+        return fail("seek " + seconds_text(static_cast<double>(job_.seek_us) / 1e6) + " s is past the end of the " +
+                    seconds_text(static_cast<double>(sectors) / SECTORS_PER_SECOND) + " s track");
+    return true;
+}
+
+bool player::open_outputs()
+{
+    if (!job_.wav_path.empty() && !wav_.open(job_.wav_path, &error_))
+        return false;
+    if (!job_.raw_path.empty() && !raw_.open(job_.raw_path, &error_))
+        return false;
+    if (wav_.is_open() && wav_.rewritable()) {
+        uint8_t placeholder[WAV_HEADER_BYTES] = {};
+        return wav_.write(placeholder, sizeof placeholder, &error_);
+    }
+    return true;
+}
+
+// For a WAV file that cannot be rewritten, before its first samples: the sizes the module
+// will deliver where the decoder passes the packets through, else the largest.
+bool player::write_wav_header()
+{
+    wav_header_written_ = true;
+    if (wav_.rewritable())
+        return true;
+    const AVCodecContext *c = in_.stream->codec;
+    int channels = channels_ > 0 ? channels_ : c->channels > 0 ? c->channels : 2;
+    int rate = sample_rate_ > 0 ? sample_rate_ : c->sample_rate > 0 ? c->sample_rate : 44100;
+    announced_exact_ = static_cast<uint32_t>(c->codec_id) == PASS_THROUGH_CODEC_ID;
+    announced_bytes_ = announced_exact_
+                           ? uint64_t{module_delivered_sectors(job_.track.sectors, seek_sectors_)} * SECTOR_BYTES
+                           : WAV_MAX_DATA_BYTES;
+    if (announced_bytes_ > WAV_MAX_DATA_BYTES)
+        announced_bytes_ = WAV_MAX_DATA_BYTES;
+    auto header = wav_header(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
+                             static_cast<uint32_t>(announced_bytes_));
+    return wav_.write(header.data(), header.size(), &error_);
+}
+
+bool player::decode(const AVPacket &packet)
+{
+    AVCodecContext *c = in_.stream->codec;
+    uint8_t *data = packet.data;
+    int left = packet.size;
+    while (left > 0) {
+        int produced = SAMPLE_BUFFER_BYTES;
+        int used = avcodec_decode_audio2(c, samples_, &produced, data, left);
+        if (used < 0)
+            return fail(std::string("the decoder '") + in_.decoder->name + "' failed at " + where());
+        if (produced > 0) {
+            if (channels_ == 0) {
+                if (c->channels <= 0 || c->sample_rate <= 0)
+                    return fail(std::string("the decoder '") + in_.decoder->name + "' gave no channel count or rate");
+                channels_ = c->channels;
+                sample_rate_ = c->sample_rate;
+            } else if (c->channels != channels_ || c->sample_rate != sample_rate_) {
+                return fail("the audio changed from " + std::to_string(channels_) + " channels at " +
+                            std::to_string(sample_rate_) + " Hz to " + std::to_string(c->channels) + " at " +
+                            std::to_string(c->sample_rate) + " Hz at " + where());
+            }
+            decoded_bytes_ += static_cast<uint64_t>(produced);
+            if (wav_.is_open()) {
+                if (decoded_bytes_ > WAV_MAX_DATA_BYTES)
+                    return fail("'" + job_.wav_path + "' would outgrow the 4 GiB a WAV file can hold");
+                if (!wav_header_written_ && !write_wav_header())
+                    return false;
+                if (!wav_.write(samples_, static_cast<size_t>(produced), &error_))
+                    return false;
+            }
+        }
+        if (used == 0)
+            break;  // a decoder that takes nothing more would be asked forever
+        used = used < left ? used : left;
+        data += used;
+        left -= used;
+    }
+    return true;
+}
+
+bool player::read_packets()
+{
+    double total = in_.stream->duration > 0 ? static_cast<double>(in_.stream->duration) / 1e6 : 0;
+    progress_bar bar(err_, is_terminal(err_), total);
+    for (;;) {
+        if (stop_signal()) {
+            bar.finish();
+            return false;
+        }
+        AVPacket packet;
+        av_init_packet(&packet);
+        int result = av_read_packet(in_.context, &packet);
+        if (result < 0) {
+            av_free_packet(&packet);
+            bar.finish();
+            if (result == AVERROR_IO)
+                return true;
+            return fail("device failure at " + where());
+        }
+        bool ok = true;
+        if (packet.stream_index == 0 && packet.size > 0) {
+            ++packets_;
+            if (raw_.is_open())
+                ok = raw_.write(packet.data, static_cast<size_t>(packet.size), &error_);
+            if (ok && decoding_)
+                ok = decode(packet);
+            bytes_ += static_cast<uint64_t>(packet.size);
+        }
+        av_free_packet(&packet);
+        if (!ok) {
+            bar.finish();
+            return false;
+        }
+        double played = static_cast<double>(seek_sectors_) * SECTOR_BYTES + static_cast<double>(bytes_);
+        bar.update(played / CD_BYTES_PER_SECOND);
+    }
+}
+
+bool player::finish()
+{
+    if (wav_.is_open()) {
+        if (!wav_header_written_ && !write_wav_header())
+            return false;
+        if (wav_.rewritable()) {
+            const AVCodecContext *c = in_.stream->codec;
+            int channels = channels_ > 0 ? channels_ : c->channels > 0 ? c->channels : 2;
+            int rate = sample_rate_ > 0 ? sample_rate_ : c->sample_rate > 0 ? c->sample_rate : 44100;
+            auto header = wav_header(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
+                                     static_cast<uint32_t>(decoded_bytes_));
+            if (!wav_.rewrite(0, header.data(), header.size(), &error_))
+                return false;
+        } else if (announced_exact_ && announced_bytes_ != decoded_bytes_) {
+            return fail("the WAV header on " + std::string(job_.wav_path == "-" ? "standard output" : job_.wav_path) +
+                        " announced " + std::to_string(announced_bytes_) + " bytes of audio, the decoder gave " +
+                        std::to_string(decoded_bytes_));
+        }
+    }
+    for (output_file *f : {&wav_, &raw_})
+        if (f->is_open() && !f->close(&error_))
+            return false;
+    if (stop_signal())
+        return false;
+    for (output_file *f : {&wav_, &raw_})
+        if (!f->publish(&error_))
+            return false;
+    print_summary();
+    return true;
+}
+
+void player::print_summary()
+{
+    double seconds = decoding_ && channels_ > 0 ? static_cast<double>(decoded_bytes_) / (2.0 * channels_ * sample_rate_)
+                                                : static_cast<double>(bytes_) / CD_BYTES_PER_SECOND;
+    std::string note;
+    if (job_.seek && bytes_ == 0)
+        note = "; the module delivers nothing from " + seconds_text(static_cast<double>(job_.seek_us) / 1e6) +
+               " s on: it stops reading " +
+               seconds_text(static_cast<double>(MODULE_END_GUARD_SECTORS) / SECTORS_PER_SECOND) +
+               " s before the end of the " +
+               seconds_text(static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND) + " s track";
+    std::string wrote;
+    for (const std::string *path : {&job_.wav_path, &job_.raw_path})
+        if (!path->empty())
+            wrote += (wrote.empty() ? "; wrote " : " and ") + (*path == "-" ? std::string("standard output") : *path);
+    std::fprintf(err_, "played %s: %llu packets, %llu bytes, %.2f s of audio%s%s\n", job_.track_file.c_str(),
+                 static_cast<unsigned long long>(packets_), static_cast<unsigned long long>(bytes_), seconds,
+                 note.c_str(), wrote.c_str());
+}
+
+bool player::run()
+{
+    if (!in_.open(job_.track_file, &error_))
+        return false;
+    if (!job_.on_drive)
+        return fail("'" + job_.track_file +
+                    "' is not a track of a mounted drive: tracks are named like D:\\Track01.cda, on a drive "
+                    "mounted with --drive D=IMAGE or CDA_DRIVE_D");
+    if (job_.info) {
+        print_info();
+        return true;
+    }
+    if (!check_seek())
+        return false;
+    decoding_ = !job_.wav_path.empty() || job_.raw_path.empty();
+    if (decoding_) {
+        if (!in_.open_decoder(&error_))
+            return false;
+        sample_space_.resize(SAMPLE_BUFFER_BYTES + 16);
+        void *space = sample_space_.data();
+        size_t room = sample_space_.size();
+        samples_ = static_cast<int16_t *>(std::align(16, SAMPLE_BUFFER_BYTES, space, room));
+    }
+    if (job_.seek) {
+        if (av_seek_frame(in_.context, 0, job_.seek_us, 0) < 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, "cannot seek to %.2f s", static_cast<double>(job_.seek_us) / 1e6);
+            return fail(text);
+        }
+        // The module seeks to whole seconds.
+        seek_sectors_ = static_cast<uint32_t>(job_.seek_us / 1000000) * SECTORS_PER_SECOND;
+    }
+    return open_outputs() && read_packets() && finish();
+}
+
+}  // namespace
+
+uint32_t module_delivered_sectors(uint32_t sectors, uint32_t first)
+{
+    if (sectors < first + MODULE_END_GUARD_SECTORS + 1)
+        return 0;
+    uint32_t readable = sectors - first - MODULE_END_GUARD_SECTORS;
+    return (readable + MODULE_PACKET_SECTORS - 1) / MODULE_PACKET_SECTORS * MODULE_PACKET_SECTORS;
+}
+
+std::string seconds_text(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    std::string s = text;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
+bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error)
+{
+    player p(job, out, err);
+    if (p.run())
+        return true;
+    *error = stop_signal() ? "stopped by " + signal_name(stop_signal()) + " at " + p.where() : p.error();
+    return false;
+}
+
+bool track_codec(const std::string &track_file, std::string *codec, std::string *error)
+{
+    input in;
+    if (!in.open(track_file, error))
+        return false;
+    *codec = in.decoder ? in.decoder->name : "none";
+    return true;
+}
+
+}  // namespace cda_play

@@ -1,0 +1,37 @@
+// One track played through the module into the outputs asked for, as the host plays it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "drives.h"
+
+namespace cda_play {
+
+struct track_job {
+    std::string track_file;
+    bool on_drive = false;  // the name is a track of a mounted drive, `track` below
+    disc_track track;
+    bool info = false;
+    bool seek = false;
+    int64_t seek_us = 0;
+    std::string wav_path;
+    std::string raw_path;
+};
+
+// --info goes to `out`; the progress bar (when `err` is a terminal) and the summary line
+// to `err`. False with a one-line reason in *error.
+bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error);
+
+// The name of the decoder the host picks for a track's stream, opening it as the host
+// does; "none" where it has none.
+bool track_codec(const std::string &track_file, std::string *codec, std::string *error);
+
+// The sectors the module delivers from `first` on in a track of `sectors`.
+uint32_t module_delivered_sectors(uint32_t sectors, uint32_t first);
+
+// Seconds as messages give them: "17", "17.33".
+std::string seconds_text(double seconds);
+
+}  // namespace cda_play

@@ -1,0 +1,212 @@
+// Whole discs: --list, data tracks and --rip-all. cda-play's own code runs in the test's
+// process, with the real module, over an in-memory drive: no image the project writes
+// holds a data track, and only such a drive fails the reads of one track on demand.
+#include "device_table.h"
+#include "e2e_support.h"
+#include "memory_drive.h"
+#include "play.h"
+
+namespace {
+
+using namespace e2e;
+
+// Track 3 is a data track.
+const std::vector<uint32_t> TRACK_SECTORS = {600, 400, 500, 350};
+constexpr uint32_t TRACK2_START = 600, TRACK2_END = 1000;
+
+std::shared_ptr<cda_platform::memory_drive> mount_disc()
+{
+    auto pattern = cda_platform::make_pattern_disc(TRACK_SECTORS);
+    std::vector<cda_platform::track_layout> tracks;
+    uint32_t lba = 0;
+    for (size_t i = 0; i < TRACK_SECTORS.size(); ++i) {
+        tracks.push_back({lba, i == 2});
+        lba += TRACK_SECTORS[i];
+    }
+    auto drive = std::make_shared<cda_platform::memory_drive>(1, tracks, pattern->image());
+    cda_platform::mount('D', drive);
+    return drive;
+}
+
+std::string contents(std::FILE *f)
+{
+    std::string text;
+    std::rewind(f);
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    return text;
+}
+
+run_result run_here(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"cda-play", "--plugin", CDA_PLUGIN});
+    std::vector<const char *> argv;
+    for (const auto &a : args)
+        argv.push_back(a.c_str());
+    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
+    run_result r{-1, "", ""};
+    if (!out || !err)
+        return r;
+    r.status = cda_play::run(static_cast<int>(argv.size()), argv.data(), out, err);
+    r.out = contents(out);
+    r.err = contents(err);
+    std::fclose(out);
+    std::fclose(err);
+    return r;
+}
+
+std::vector<uint8_t> disc_bytes(const cda_platform::memory_drive &drive, uint32_t from, uint32_t sectors)
+{
+    auto begin = drive.image().begin() + static_cast<std::ptrdiff_t>(uint64_t{from} * SECTOR);
+    return std::vector<uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(uint64_t{sectors} * SECTOR));
+}
+
+TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
+{
+    mount_disc();
+    struct list_case {
+        const char *name;
+        std::vector<std::string> args;
+        const char *expected;
+    };
+    const list_case cases[] = {
+        {"text", {"--list", "D:"},
+         "track    start    length  sectors  type   codec\n"
+         "    1        0  00:08.00      600  audio  cda_audio\n"
+         "    2      600  00:05.25      400  audio  cda_audio\n"
+         "    3     1000  00:06.50      500  data   -\n"
+         "    4     1500  00:04.50      350  audio  cda_audio\n"
+         "lead-out  1850  00:24.50\n"},
+        {"json", {"--list", "--json", "D:\\"},
+         "{\n"
+         "  \"drive\": \"D:\",\n"
+         "  \"tracks\": [\n"
+         "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:08.00\", \"sectors\": 600, \"type\": \"audio\", "
+         "\"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 2, \"start_sector\": 600, \"length\": \"00:05.25\", \"sectors\": 400, \"type\": \"audio\", "
+         "\"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 3, \"start_sector\": 1000, \"length\": \"00:06.50\", \"sectors\": 500, \"type\": \"data\", "
+         "\"codec\": null},\n"
+         "    {\"number\": 4, \"start_sector\": 1500, \"length\": \"00:04.50\", \"sectors\": 350, \"type\": \"audio\", "
+         "\"codec\": \"cda_audio\"}\n"
+         "  ],\n"
+         "  \"lead_out_sector\": 1850\n"
+         "}\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_here(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(cda_platform::open_handle_count(), 0);
+}
+
+TEST(Disc, ListOfADriveWithoutATableFails)
+{
+    auto drive = mount_disc();
+    drive->fail_toc(true);
+    auto r = run_here({"--list", "D:"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cda-play: cannot read the table of contents of the disc in D:\n");
+}
+
+TEST(Disc, ADataTrackIsNamedAsOne)
+{
+    std::string dir = work_dir();
+    mount_disc();
+    for (const auto &args : std::vector<std::vector<std::string>>{{"--out", dir + "/t.wav", "D:\\Track03.cda"},
+                                                                   {"--info", "d:/track03.cda"}}) {
+        SCOPED_TRACE(args[0]);
+        auto r = run_here(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "cda-play: track 3 of D: is a data track\n");
+        EXPECT_TRUE(files_in(dir).empty());
+    }
+}
+
+TEST(Disc, RipAllGoesOnPastAFailingTrack)
+{
+    std::string root = work_dir();
+    struct rip_case {
+        const char *name;
+        bool raw_files;
+        bool fail_track2;
+        int status;
+        std::string last_line;
+    };
+    const rip_case cases[] = {
+        {"WAV files", false, false, 0, "ripped 3 of 3 audio tracks of D: into {}; skipped 1 data track\n"},
+        {"WAV and raw files", true, false, 0, "ripped 3 of 3 audio tracks of D: into {}; skipped 1 data track\n"},
+        {"track 2 fails", true, true, 1,
+         "ripped 2 of 3 audio tracks of D: into {}; failed: 2; skipped 1 data track\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto drive = mount_disc();
+        if (c.fail_track2)
+            drive->fail_reads([](uint64_t, const cda_platform::raw_read_args &a) {
+                return a.disk_offset / 2048 >= TRACK2_START && a.disk_offset / 2048 < TRACK2_END;
+            });
+        std::string dir = root + "/" + std::to_string(&c - cases);  // made by cda-play
+        std::vector<std::string> args = {"--rip-all", dir, "D:"};
+        if (c.raw_files)
+            args.insert(args.begin(), "--raw-files");
+        auto r = run_here(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, "");
+
+        std::set<std::string> expected_files;
+        std::string expected_err;
+        uint32_t start = 0;
+        for (size_t i = 0; i < TRACK_SECTORS.size(); ++i) {
+            int number = static_cast<int>(i + 1);
+            char name[16];
+            std::snprintf(name, sizeof name, "track%02d", number);
+            std::string wav = dir + "/" + name + ".wav", raw = dir + "/" + name + ".raw";
+            uint32_t sectors = delivered_sectors(TRACK_SECTORS[i]);
+            if (number == 3) {
+                expected_err += "track 3 of D: is a data track: skipped\n";
+            } else if (number == 2 && c.fail_track2) {
+                expected_err += "cda-play: track 2 of D: device failure at sector 0 (0.00 s into the track)\n";
+            } else {
+                SCOPED_TRACE(name);
+                auto bytes = disc_bytes(*drive, start, sectors);
+                wav_file w = read_wav(wav);
+                EXPECT_TRUE(w.valid);
+                EXPECT_TRUE(w.data == bytes);
+                expected_files.insert(std::string(name) + ".wav");
+                if (c.raw_files) {
+                    EXPECT_TRUE(read_all(raw) == bytes);
+                    expected_files.insert(std::string(name) + ".raw");
+                }
+                char line[512];
+                std::snprintf(line, sizeof line, "played D:\\Track%02d.cda: %u packets, %u bytes, %.2f s of audio; wrote %s",
+                              number, sectors / 4, sectors * SECTOR, sectors / 75.0, wav.c_str());
+                expected_err += line + (c.raw_files ? " and " + raw : "") + "\n";
+            }
+            start += TRACK_SECTORS[i];
+        }
+        std::string last = c.last_line;
+        last.replace(last.find("{}"), 2, dir);
+        EXPECT_EQ(r.err, expected_err + last);
+        auto names = files_in(dir);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected_files);
+        EXPECT_EQ(drive->open_handles(), 0);
+        cda_platform::unmount('D');
+    }
+}
+
+TEST(Disc, RipAllIntoADirectoryThatCannotBeMade)
+{
+    mount_disc();
+    auto r = run_here({"--rip-all", "/nonexistent/rips", "D:"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cda-play: cannot make the directory '/nonexistent/rips': No such file or directory\n");
+}
+
+}  // namespace
