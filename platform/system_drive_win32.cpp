@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "cd_da.h"
+
 namespace cda_platform {
 
 namespace {
@@ -54,8 +56,7 @@ private:
 }  // namespace
 
 bool is_system_device_path(const std::string &source) {
-    return source.size() == 6 && source.compare(0, 4, "\\\\.\\") == 0 && source[5] == ':' &&
-           ((source[4] >= 'A' && source[4] <= 'Z') || (source[4] >= 'a' && source[4] <= 'z'));
+    return drive_letter_of_device_path(source.c_str()) != 0;
 }
 
 std::shared_ptr<cd_drive> open_system_drive(const std::string &path, std::string *error) {

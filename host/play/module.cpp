@@ -42,6 +42,10 @@ bool start_host(const std::string &path, std::string *error)
         *error = "cannot load the module '" + path + "': " + reason;
         return false;
     }
+    if (!serve_device_calls(module, &reason)) {
+        *error = "cannot load the module '" + path + "': " + reason;
+        return false;
+    }
     auto open = reinterpret_cast<plugin_open_function>(library_symbol(module, "plugin_open"));
     if (!open) {
         *error = "'" + path + "' is no module: it exports no plugin_open";

@@ -14,6 +14,9 @@ namespace cda_play {
 void *load_library(const std::string &path, std::string *error);
 // The address of an exported function, or none.
 void *library_symbol(void *library, const char *name);
+// Makes the drives mounted here serve a loaded module's device calls. False, with a
+// reason, when that cannot be done.
+bool serve_device_calls(void *module, std::string *error);
 
 // The directory that holds the running program, without a final separator; empty when
 // the system does not tell.

@@ -21,6 +21,13 @@ void *load_library(const std::string &path, std::string *error)
     return library;
 }
 
+bool serve_device_calls(void *, std::string *)
+{
+    // The module's CreateFileA, DeviceIoControl and CloseHandle bound to the device layer's
+    // when it was loaded.
+    return true;
+}
+
 void *library_symbol(void *library, const char *name)
 {
     return dlsym(library, name);

@@ -46,9 +46,14 @@ void *load_library(const std::string &path, std::string *error)
     HMODULE library = LoadLibraryA(path.c_str());
     if (!library)
         *error = last_error_text();
-    else if (!system_device_mounted() && !redirect_device_imports(library, error))
-        return nullptr;
     return reinterpret_cast<void *>(library);
+}
+
+bool serve_device_calls(void *module, std::string *error)
+{
+    // A system drive ("\\.\D:") is served by kernel32 itself, through the imports as shipped.
+    return system_device_mounted() ||
+           cda_platform::redirect_device_imports(static_cast<HMODULE>(module), error);
 }
 
 void *library_symbol(void *library, const char *name)

@@ -1,11 +1,12 @@
-// Windows only: serves a loaded module's device calls from the drives mounted here.
+// Windows only: serves a loaded module's device calls from the drives mounted in the device
+// table, as win32_entry.cpp does outside Windows by defining the calls themselves.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-namespace cda_play {
+namespace cda_platform {
 
 // Points the module's imports of CreateFileA, DeviceIoControl and CloseHandle from
 // kernel32, in its import address table, at the device table: the drives mounted with
@@ -15,4 +16,4 @@ namespace cda_play {
 // reason, when the table cannot be written; true for a module that imports none of them.
 bool redirect_device_imports(HMODULE module, std::string *error);
 
-}  // namespace cda_play
+}  // namespace cda_platform

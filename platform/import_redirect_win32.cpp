@@ -4,9 +4,10 @@
 #include <mutex>
 #include <set>
 
+#include "cd_da.h"
 #include "device_table.h"
 
-namespace cda_play {
+namespace cda_platform {
 
 namespace {
 
@@ -33,8 +34,8 @@ bool is_table_handle(HANDLE handle)
 // "\\.\D:" for a letter that a drive is mounted under.
 bool names_mounted_drive(LPCSTR path)
 {
-    return path != nullptr && std::strlen(path) == 6 && std::strncmp(path, "\\\\.\\", 4) == 0 && path[5] == ':' &&
-           cda_platform::mounted(path[4]) != nullptr;
+    char letter = drive_letter_of_device_path(path);
+    return letter && mounted(letter) != nullptr;
 }
 
 // The replacements keep kernel32's calling convention: the module calls them through the
@@ -44,7 +45,7 @@ HANDLE WINAPI create_file_redirected(LPCSTR path, DWORD access, DWORD share_mode
 {
     if (!names_mounted_drive(path))
         return CreateFileA(path, access, share_mode, security, creation, flags, template_file);
-    HANDLE handle = cda_platform::create_file(path, access, share_mode, creation, flags);
+    HANDLE handle = create_file(path, access, share_mode, creation, flags);
     if (handle == INVALID_HANDLE_VALUE) {
         SetLastError(ERROR_NOT_READY);
         return handle;
@@ -61,7 +62,7 @@ BOOL WINAPI device_io_control_redirected(HANDLE device, DWORD code, LPVOID in, D
     if (!is_table_handle(device))
         return DeviceIoControl(device, code, in, in_size, out, out_size, bytes_returned, overlapped);
     uint32_t returned = 0;
-    if (!cda_platform::device_io_control(device, code, in, in_size, out, out_size, &returned)) {
+    if (!device_io_control(device, code, in, in_size, out, out_size, &returned)) {
         SetLastError(ERROR_GEN_FAILURE);
         return FALSE;
     }
@@ -78,7 +79,7 @@ BOOL WINAPI close_handle_redirected(HANDLE object)
         if (t.open.erase(object) == 0)
             return CloseHandle(object);
     }
-    return cda_platform::close_handle(object);
+    return close_handle(object);
 }
 
 ULONG_PTR replacement_for(const char *name)
@@ -139,4 +140,4 @@ bool redirect_device_imports(HMODULE module, std::string *error)
     return true;
 }
 
-}  // namespace cda_play
+}  // namespace cda_platform
