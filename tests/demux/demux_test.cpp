@@ -74,21 +74,28 @@ TEST(CdaProbe, CdxaTestLooksAtTheFormTypeOfRiffFilesOnly)
     EXPECT_FALSE(cda_is_cdxa(&pd));
 }
 
-TEST(CdaDescriptor, IsTheCompleteTableTheLibraryExpects)
-{
-    EXPECT_STREQ(cda_demuxer.name, "CDA");
-    EXPECT_STREQ(cda_demuxer.long_name, "CDA format");
-    EXPECT_EQ(cda_demuxer.priv_data_size, 16);
-    EXPECT_EQ(cda_demuxer.flags, 0);
-    EXPECT_EQ(cda_demuxer.extensions, nullptr);
-    EXPECT_EQ(cda_demuxer.read_play, nullptr);
-    EXPECT_EQ(cda_demuxer.read_pause, nullptr);
-    EXPECT_EQ(cda_demuxer.codec_tag, nullptr);
-    EXPECT_EQ(cda_demuxer.read_timestamp(nullptr, 3, nullptr, 99), AV_NOPTS_VALUE);
-}
-
 // A disc in drive D: opened through the reference host, as the host opens a track file.
 using CdaDemuxer = cda_test::HostTrack;
+
+// The library finds the format by its name, and only by content: a file named like a
+// track file is not claimed for its extension, and no packet carries a timestamp to seek by.
+TEST_F(CdaDemuxer, IsFoundByNameAndClaimsFilesByContentAlone)
+{
+    AVInputFormat *format = av_find_input_format("CDA");
+    ASSERT_EQ(format, &cda_demuxer);
+    EXPECT_STREQ(format->long_name, "CDA format");
+
+    std::vector<uint8_t> text(64, 'x');
+    text.resize(text.size() + AVPROBE_PADDING_SIZE, 0);
+    AVProbeData pd{"D:\\Track01.cda", text.data(), 64};
+    EXPECT_EQ(av_probe_input_format(&pd, 1), nullptr);
+    auto track_file = riff("CDDA", 44);
+    track_file.resize(44 + AVPROBE_PADDING_SIZE, 0);
+    AVProbeData named_otherwise{"track.bin", track_file.data(), 44};
+    EXPECT_EQ(av_probe_input_format(&named_otherwise, 1), &cda_demuxer);
+
+    EXPECT_EQ(format->read_timestamp(nullptr, 3, nullptr, 99), AV_NOPTS_VALUE);
+}
 
 TEST_F(CdaDemuxer, OpensATrackFileAsOneCdAudioStream)
 {

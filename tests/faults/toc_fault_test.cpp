@@ -1,7 +1,6 @@
 // Tracks the table of contents does not hold as the name says, and tables that are not
 // tables at all: the header still succeeds, and reading gives only the format's codes and
 // comes to an end or stays failing, never loops on data or reads outside a buffer.
-#include <cstdio>
 #include <random>
 
 #include "byte_check.h"
@@ -199,14 +198,21 @@ protected:
         return bytes;
     }
 
-    static void print(const char *what, const random_toc_summary &s)
+    // The campaign is worth its time only if its tables reach every kind of outcome: a
+    // change that made them all fail at the first request would otherwise pass unseen.
+    static void expect_every_outcome(const random_toc_summary &s, bool data_expected)
     {
-        std::printf("%s: %d opens; duration <0: %d, 0: %d, >0: %d (from %lld to %lld us); ended: %d, still "
-                    "failing after %d requests: %d; delivered data: %d (at most %d packets), more than the "
-                    "duration holds: %d\n",
-                    what, s.opens, s.negative_duration, s.zero_duration, s.positive_duration,
-                    static_cast<long long>(s.min_duration), static_cast<long long>(s.max_duration), s.ended, BOUND,
-                    s.failing_at_bound, s.delivered, s.most_packets, s.delivered_past_duration);
+        EXPECT_EQ(s.opens, 1500);
+        EXPECT_GT(s.negative_duration, 0);
+        EXPECT_GT(s.zero_duration, 0);
+        EXPECT_GT(s.positive_duration, 0);
+        EXPECT_GT(s.ended, 0);
+        EXPECT_GT(s.failing_at_bound, 0);
+        if (data_expected) {
+            EXPECT_GT(s.delivered, 0);
+            // A damaged next entry gives a track a length shorter than what it reads.
+            EXPECT_GT(s.delivered_past_duration, 0);
+        }
     }
 
     static constexpr int BOUND = 2000;
@@ -237,7 +243,9 @@ TEST_F(RandomToc, TablesOfRandomBytes)
         if (HasFatalFailure())
             return;
     }
-    print("random bytes", summary);
+    // Random bytes put every track of these tables far beyond the image's 1500 sectors.
+    EXPECT_EQ(summary.delivered, 0);
+    expect_every_outcome(summary, false);
 }
 
 // Random tables whose addresses fall on the image or just before sector 0, so that tracks
@@ -262,7 +270,7 @@ TEST_F(RandomToc, TablesOfRandomAddressesOnTheDisc)
         if (HasFatalFailure())
             return;
     }
-    print("random addresses", summary);
+    expect_every_outcome(summary, true);
 }
 
 }  // namespace

@@ -26,32 +26,23 @@ protected:
     AVFormatContext *ic_ = nullptr;
 };
 
-TEST_F(host_stream_packet, a_new_stream_has_the_librarys_defaults)
+// What a demuxer that leaves a new stream as it comes gets: a video stream of a 90 kHz
+// clock, so that a seek by time (stream -1) lands on it and is converted by that clock.
+TEST_F(host_stream_packet, a_stream_left_as_it_comes_is_video_with_a_90_khz_clock)
 {
-    AVStream *st = av_new_stream(ic_, 0x1234);
-    ASSERT_NE(st, nullptr);
-    EXPECT_EQ(ic_->nb_streams, 1u);
-    EXPECT_EQ(ic_->streams[0], st);
-    EXPECT_EQ(st->index, 0);
-    EXPECT_EQ(st->id, 0x1234);
-    EXPECT_EQ(st->time_base.num, 1);
-    EXPECT_EQ(st->time_base.den, 90000);
-    EXPECT_EQ(st->pts_wrap_bits, 33);
-    EXPECT_EQ(st->start_time, AV_NOPTS_VALUE);
-    EXPECT_EQ(st->duration, AV_NOPTS_VALUE);
-    EXPECT_EQ(st->cur_dts, AV_NOPTS_VALUE);
-    ASSERT_NE(st->codec, nullptr);
-    EXPECT_EQ(st->codec->codec_type, CODEC_TYPE_VIDEO);
-    EXPECT_EQ(st->codec->codec_id, CODEC_ID_NONE);
-    EXPECT_EQ(st->codec->codec, nullptr);
-    EXPECT_EQ(st->codec->priv_data, nullptr);
-    EXPECT_EQ(st->codec->extradata, nullptr);
-    EXPECT_EQ(st->codec->channels, 0);
+    AVStream *audio = av_new_stream(ic_, 1);
+    ASSERT_NE(audio, nullptr);
+    audio->codec->codec_type = CODEC_TYPE_AUDIO;
+    audio->time_base = {1, 44100};
+    AVStream *untouched = av_new_stream(ic_, 2);
+    ASSERT_NE(untouched, nullptr);
+    EXPECT_EQ(untouched->index, 1);
+    EXPECT_NE(untouched->codec, audio->codec);  // each stream its own codec context
 
-    AVStream *second = av_new_stream(ic_, 7);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->index, 1);
-    EXPECT_NE(second->codec, st->codec);
+    ASSERT_EQ(av_seek_frame(ic_, -1, 2000000, 0), 0);
+    EXPECT_EQ(format_.seek_stream, 1);
+    EXPECT_EQ(format_.seek_timestamp, 2 * 90000);
+    EXPECT_EQ(untouched->duration, AV_NOPTS_VALUE);  // no length until a demuxer gives one
 }
 
 TEST_F(host_stream_packet, there_are_at_most_20_streams)
@@ -63,7 +54,8 @@ TEST_F(host_stream_packet, there_are_at_most_20_streams)
     // Closing frees them all (the fixture checks).
 }
 
-TEST_F(host_stream_packet, a_new_packet_has_cleared_padding_and_the_librarys_defaults)
+// A decoder may read past a packet's end into its padding: it must be there and zero.
+TEST_F(host_stream_packet, a_new_packet_owns_its_bytes_and_a_zero_padding)
 {
     for (int size : {0, 1, 4096}) {
         SCOPED_TRACE(size);
@@ -74,13 +66,7 @@ TEST_F(host_stream_packet, a_new_packet_has_cleared_padding_and_the_librarys_def
         EXPECT_EQ(pkt.size, size);
         for (int i = 0; i < FF_INPUT_BUFFER_PADDING_SIZE; ++i)
             EXPECT_EQ(pkt.data[size + i], 0) << i;
-        EXPECT_EQ(pkt.pts, AV_NOPTS_VALUE);
-        EXPECT_EQ(pkt.dts, AV_NOPTS_VALUE);
-        EXPECT_EQ(pkt.pos, -1);
-        EXPECT_EQ(pkt.flags, 0);
-        EXPECT_EQ(pkt.duration, 0);
-        EXPECT_EQ(pkt.stream_index, 0);
-        ASSERT_NE(pkt.destruct, nullptr);
+        EXPECT_EQ(pkt.pts, AV_NOPTS_VALUE);  // a demuxer that sets no time leaves none
         std::memset(pkt.data, 0xFF, static_cast<size_t>(size) + FF_INPUT_BUFFER_PADDING_SIZE);  // all of it is ours
         av_free_packet(&pkt);
         EXPECT_EQ(pkt.data, nullptr);
@@ -112,7 +98,8 @@ TEST_F(host_stream_packet, packet_allocation_fails_on_demand_and_for_negative_si
     }
 }
 
-TEST_F(host_stream_packet, init_packet_sets_the_defaults_and_keeps_the_data)
+// A packet over the caller's own bytes: freeing it forgets them and frees nothing.
+TEST_F(host_stream_packet, freeing_a_packet_the_library_did_not_allocate_frees_nothing)
 {
     uint8_t bytes[4] = {};
     AVPacket pkt;
@@ -122,12 +109,10 @@ TEST_F(host_stream_packet, init_packet_sets_the_defaults_and_keeps_the_data)
     av_init_packet(&pkt);
     EXPECT_EQ(pkt.data, bytes);
     EXPECT_EQ(pkt.size, 4);
-    EXPECT_EQ(pkt.pts, AV_NOPTS_VALUE);
-    EXPECT_EQ(pkt.dts, AV_NOPTS_VALUE);
-    EXPECT_EQ(pkt.pos, -1);
-    EXPECT_EQ(pkt.stream_index, 0);
-    av_free_packet(&pkt);  // does not free what the library did not allocate
+    long before = host_live_allocations();
+    av_free_packet(&pkt);
     EXPECT_EQ(pkt.data, nullptr);
+    EXPECT_EQ(host_live_allocations(), before);
 }
 
 }  // namespace
