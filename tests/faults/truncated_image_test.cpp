@@ -63,16 +63,16 @@ std::vector<std::string> files_in(const std::string &dir)
     return names;
 }
 
-// Track 1 of 300 sectors, track 2 of 600 from sector 300.
+// Track 1 of 300 sectors, track 2 of 600 from sector 300, in a folder of its own.
 struct pattern_image {
-    cda_platform_test::temp_dir dir;
+    cda_platform_test::image_dir dir;
     std::string cue;
     std::string bin;
 
-    pattern_image()
+    explicit pattern_image(const std::string &folder) : dir(folder)
     {
         bin = dir.write("disc.bin", cda_platform::make_pattern_disc({300, 600})->image());
-        cue = dir.write("disc.cue", cda_platform_test::cue_sheet("disc.bin", 1, {{0}, {300}}));
+        cue = dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {300}}));
     }
 };
 
@@ -88,10 +88,10 @@ struct cut_case {
 
 // Mounts the image's drive, cuts the .bin, plays track 2: cda-play must fail with the
 // message and leave no output.
-void play_after_cut(const cut_case &c)
+void play_after_cut(const cut_case &c, const std::string &folder)
 {
     SCOPED_TRACE(c.name);
-    pattern_image image;
+    pattern_image image(folder);
     std::string error;
     auto drive = c.open_drive(image.cue, &error);
     ASSERT_TRUE(drive) << error;
@@ -131,7 +131,7 @@ TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
          (300 + 310) * SECTOR_BYTES, FAILS_AT_308},
     };
     for (const auto &c : cases)
-        play_after_cut(c);
+        play_after_cut(c, std::to_string(&c - cases));
 }
 
 // A read that the cut file ends within must fail, or cda-play writes the packet's
@@ -145,14 +145,14 @@ TEST(TruncatedImage, LibcdioFailsAReadThatTheCutEndsWithin)
         {"cut within the last packet", cda_platform::open_source, "--raw", (300 + 310) * SECTOR_BYTES, FAILS_AT_308},
     };
     for (const auto &c : cases)
-        play_after_cut(c);
+        play_after_cut(c, std::to_string(&c - cases));
 }
 
 TEST(TruncatedImage, CutBeforeMountingIsAShorterDiscOrNoneAtAll)
 {
     {
         SCOPED_TRACE("cut within the last track: it is shorter");
-        pattern_image image;
+        pattern_image image("shorter");
         std::filesystem::resize_file(image.bin, (300 + 400) * SECTOR_BYTES);
         std::string raw = image.dir.path() + "/track02.raw";
         play_result r = play({"--drive", "D=" + image.cue, "--raw", raw, "D:\\Track02.cda"});
@@ -162,7 +162,7 @@ TEST(TruncatedImage, CutBeforeMountingIsAShorterDiscOrNoneAtAll)
     }
     {
         SCOPED_TRACE("cut within the first track: the second starts past the end");
-        pattern_image image;
+        pattern_image image("none");
         std::filesystem::resize_file(image.bin, 200 * SECTOR_BYTES);
         std::string raw = image.dir.path() + "/track01.raw";
         play_result r = play({"--drive", "D=" + image.cue, "--raw", raw, "D:\\Track01.cda"});

@@ -9,7 +9,7 @@
 namespace cda_platform {
 namespace {
 
-using cda_platform_test::temp_dir;
+using cda_platform_test::image_dir;
 
 class bin_cue_test : public ::testing::Test {
 protected:
@@ -20,7 +20,7 @@ protected:
         return open_bin_cue(dir_.write("sheet.cue", sheet), error);
     }
 
-    temp_dir dir_;
+    image_dir dir_;
 };
 
 TEST_F(bin_cue_test, reads_the_sheets_of_one_binary_file) {
@@ -124,7 +124,7 @@ TEST_F(bin_cue_test, turns_down_what_it_cannot_serve) {
 }
 
 TEST_F(bin_cue_test, finds_its_data_beside_the_sheet) {
-    temp_dir elsewhere;
+    image_dir elsewhere("elsewhere");
     std::string sheet = "FILE \"" + dir_.path() + "/disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
     EXPECT_TRUE(open_bin_cue(elsewhere.write("absolute.cue", sheet), nullptr));
     std::string relative = "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";

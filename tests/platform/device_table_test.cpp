@@ -14,7 +14,7 @@ namespace cda_platform {
 namespace {
 
 using cda_platform_test::scoped_handle;
-using cda_platform_test::temp_dir;
+using cda_platform_test::image_dir;
 
 HANDLE open_drive(const char *path) { return create_file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0); }
 
@@ -204,9 +204,9 @@ TEST_F(device_table_test, track_files_of_random_tables) {
 }
 
 TEST(device_table, drives_mount_from_the_environment) {
-    temp_dir dir;
+    image_dir dir;
     dir.write("disc.bin", make_pattern_disc({40, 35})->image());
-    std::string cue = dir.write("disc.cue", cda_platform_test::cue_sheet("disc.bin", 1, {{0}, {40}}));
+    std::string cue = dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {40}}));
     std::string later = dir.path() + "/later.cue";
     ASSERT_EQ(setenv("CDA_DRIVE_Q", cue.c_str(), 1), 0);
     ASSERT_EQ(setenv("CDA_DRIVE_P", later.c_str(), 1), 0);
@@ -237,7 +237,7 @@ TEST(device_table, drives_mount_from_the_environment) {
     EXPECT_FALSE(mounted('P'));
     EXPECT_EQ(open_drive("\\\\.\\P:"), INVALID_HANDLE_VALUE);
     dir.write("later.bin", make_pattern_disc({20})->image());
-    dir.write("later.cue", cda_platform_test::cue_sheet("later.bin", 1, {{0}}));
+    dir.write("later.cue", cda_fixtures::cue_sheet("later.bin", 1, {{0}}));
     EXPECT_TRUE(mounted('P'));
 
     ASSERT_EQ(setenv("CDA_DRIVE_O", "", 1), 0);
@@ -250,11 +250,11 @@ TEST(device_table, drives_mount_from_the_environment) {
 }
 
 TEST(device_table, sources_mark_their_data_tracks) {
-    temp_dir dir;
+    image_dir dir;
     dir.write("mixed.bin", make_pattern_disc({30, 20})->image());
     std::string error;
     std::shared_ptr<cd_drive> drive =
-        open_source(dir.write("mixed.cue", cda_platform_test::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
+        open_source(dir.write("mixed.cue", cda_fixtures::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
     ASSERT_TRUE(drive) << error;
     CDROM_TOC toc;
     ASSERT_TRUE(drive->read_toc(toc));
@@ -264,11 +264,11 @@ TEST(device_table, sources_mark_their_data_tracks) {
 }
 
 TEST(device_table, cue_sheets_may_name_any_data_file) {
-    temp_dir dir;
+    image_dir dir;
     dir.write("data.bin", make_pattern_disc({30})->image());
     std::string error;
     std::shared_ptr<cd_drive> drive =
-        open_source(dir.write("Sheet.CUE", cda_platform_test::cue_sheet("data.bin", 1, {{0}})), &error);
+        open_source(dir.write("Sheet.CUE", cda_fixtures::cue_sheet("data.bin", 1, {{0}})), &error);
     ASSERT_TRUE(drive) << error;
     raw_read_args args;
     args.disk_offset = 29 * 2048;
@@ -281,10 +281,10 @@ TEST(device_table, cue_sheets_may_name_any_data_file) {
 }
 
 TEST(device_table, sources_that_do_not_open_say_why) {
-    temp_dir dir;
+    image_dir dir;
     std::string missing = dir.path() + "/missing.cue";
     std::string garbage = dir.write("garbage.cue", std::string("not a cue sheet\n"));
-    std::string no_data = dir.write("alone.cue", cda_platform_test::cue_sheet("alone.bin", 1, {{0}}));
+    std::string no_data = dir.write("alone.cue", cda_fixtures::cue_sheet("alone.bin", 1, {{0}}));
     struct source_case { const char *name; std::string source; const char *reason; };
     const source_case kCases[] = {
         {"missing file", missing, "no such file"},

@@ -17,41 +17,41 @@ namespace cda_platform {
 namespace {
 
 using cda_platform_test::scoped_handle;
-using cda_platform_test::temp_dir;
+using cda_platform_test::image_dir;
 
 // Three audio tracks of 300, 200 and 250 sectors; the lead-out at 750.
 const std::vector<uint32_t> kTrackSectors = {300, 200, 250};
-const std::vector<track_layout> kTracks = {{0}, {300}, {500}};
+const std::vector<cda_fixtures::cue_track> kTracks = {{0}, {300}, {500}};
 constexpr uint32_t kLeadout = 750;
 
 struct backend {
     const char *name;
-    std::shared_ptr<cd_drive> (*make)(const temp_dir &dir, const std::shared_ptr<memory_drive> &disc,
+    std::shared_ptr<cd_drive> (*make)(const image_dir &dir, const std::shared_ptr<memory_drive> &disc,
                                       std::string *error);
 };
 
 void PrintTo(const backend &b, std::ostream *os) { *os << b.name; }
 
-std::string write_bin(const temp_dir &dir, const std::shared_ptr<memory_drive> &disc) {
+std::string write_bin(const image_dir &dir, const std::shared_ptr<memory_drive> &disc) {
     return dir.write("disc.bin", disc->image());
 }
 
 const backend kBackends[] = {
-    {"memory", [](const temp_dir &, const std::shared_ptr<memory_drive> &disc, std::string *)
+    {"memory", [](const image_dir &, const std::shared_ptr<memory_drive> &disc, std::string *)
                    -> std::shared_ptr<cd_drive> { return disc; }},
     {"cue_sheet",
-     [](const temp_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
+     [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          write_bin(dir, disc);
-         return open_source(dir.write("disc.cue", cda_platform_test::cue_sheet("disc.bin", 1, kTracks)), error);
+         return open_source(dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, kTracks)), error);
      }},
     {"cdrdao_toc",
-     [](const temp_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
+     [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          std::string bin = write_bin(dir, disc);
          return open_source(dir.write("disc.toc", cda_platform_test::cdrdao_toc(bin, kTracks, kLeadout)), error);
      }},
     // One WAVE file a track, read through libsndfile.
     {"cue_sheet_of_wave_files",
-     [](const temp_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
+     [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          std::vector<uint8_t> image = disc->image();
          std::string sheet;
          for (size_t i = 0; i < kTracks.size(); i++) {
@@ -86,7 +86,7 @@ protected:
         return info;
     }
 
-    temp_dir dir_;
+    image_dir dir_;
     std::shared_ptr<cd_drive> drive_;
 };
 
