@@ -15,13 +15,6 @@ constexpr int PCM_TRACK = 1;
 constexpr int LONG_TRACK = 2;
 constexpr int DTS_TRACK = 7;
 
-std::string track_path(int n)
-{
-    char path[32];
-    std::snprintf(path, sizeof path, "D:\\Track%02d.cda", n);
-    return path;
-}
-
 std::vector<std::string> with_disc(std::vector<std::string> args)
 {
     args.insert(args.begin(), {"--drive", "D=" + image_path("disc.cue")});
@@ -47,12 +40,12 @@ TEST(Play, RawRipHoldsTheTrackUpToTheEndGuard)
         std::string raw = dir + "/track.raw";
         auto r = run_play(dir, with_disc({"--raw", raw, track_path(n)}));
         ASSERT_EQ(r.status, 0) << r.err;
-        auto got = read_all(raw);
+        auto got = read_file(raw);
         uint32_t sectors = delivered_sectors(t.sectors);
-        EXPECT_EQ(got.size(), size_t{sectors} * SECTOR);
-        EXPECT_TRUE(got == image_sectors(t.start, sectors));
+        EXPECT_EQ(got.size(), size_t{sectors} * SECTOR_BYTES);
+        EXPECT_TRUE(same_bytes(image_sectors(t.start, sectors), got));
         EXPECT_NE(r.err.find("played " + track_path(n) + ": " + std::to_string(sectors / 4) + " packets, " +
-                             std::to_string(sectors * SECTOR) + " bytes"),
+                             std::to_string(sectors * SECTOR_BYTES) + " bytes"),
                   std::string::npos)
             << r.err;
     }
@@ -75,8 +68,8 @@ TEST(Play, PcmTrackDecodesToItsOwnSamples)
     EXPECT_EQ(w.sample_rate, 44100u);
     EXPECT_EQ(w.bits, 16);
     auto expected = image_sectors(t.start, delivered_sectors(t.sectors));
-    EXPECT_TRUE(w.data == expected);
-    EXPECT_TRUE(read_all(raw) == expected);
+    EXPECT_TRUE(same_bytes(expected, w.data));
+    EXPECT_TRUE(same_bytes(expected, read_file(raw)));
     EXPECT_TRUE(leaves_no_temporary(dir));
 }
 
@@ -139,12 +132,12 @@ TEST(Play, DtsTrackDecodesToTheTone)
     // The stream's frames, from its first header: after the sync word come the frame
     // type (1 bit), deficit count (5), CRC flag (1), blocks of 32 samples less one (7),
     // bytes less one (14). On the disc each frame starts a 14-bit word of its own.
-    auto head = read_all(image_path("tone.dts"), 0, 8);
+    auto head = read_file(image_path("tone.dts"), 0, 8);
     ASSERT_EQ(head.size(), 8u);
     uint32_t bits = uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | uint32_t{head[6]} << 8 | head[7];
     uint32_t frame_samples = ((bits >> 18 & 0x7F) + 1) * 32, frame_bytes = (bits >> 4 & 0x3FFF) + 1;
     uint32_t disc_frame_bytes = (frame_bytes * 8 + 13) / 14 * 2;
-    double expected_seconds = static_cast<double>(delivered_sectors(t.sectors) * SECTOR / disc_frame_bytes) *
+    double expected_seconds = static_cast<double>(delivered_sectors(t.sectors) * SECTOR_BYTES / disc_frame_bytes) *
                               frame_samples / 44100;
     double seconds = static_cast<double>(w.data.size()) / (4.0 * w.sample_rate);
     EXPECT_NEAR(seconds, expected_seconds, 0.1);
@@ -176,9 +169,9 @@ TEST(Play, SeekStartsAtTheWholeSecond)
         auto r = run_play(dir, with_disc({"--seek", c.seconds, "--raw", raw, track_path(LONG_TRACK)}));
         ASSERT_EQ(r.status, 0) << r.err;
         uint32_t sectors = delivered_sectors(t.sectors, c.first_sector);
-        auto got = read_all(raw);
-        EXPECT_EQ(got.size(), size_t{sectors} * SECTOR);
-        EXPECT_TRUE(got == image_sectors(t.start + c.first_sector, sectors));
+        auto got = read_file(raw);
+        EXPECT_EQ(got.size(), size_t{sectors} * SECTOR_BYTES);
+        EXPECT_TRUE(same_bytes(image_sectors(t.start + c.first_sector, sectors), got));
     }
 }
 
@@ -194,7 +187,7 @@ TEST(Play, SeekIntoTheUnreadTailPlaysNothingAndSaysSo)
     wav_file w = read_wav(dir + "/tail.wav");
     EXPECT_TRUE(w.valid);
     EXPECT_TRUE(w.data.empty());
-    EXPECT_TRUE(exists(dir + "/tail.raw") && read_all(dir + "/tail.raw").empty());
+    EXPECT_TRUE(std::filesystem::exists(dir + "/tail.raw") && read_file(dir + "/tail.raw").empty());
     EXPECT_EQ(files_in(dir).size(), 2u);
 }
 
@@ -265,13 +258,13 @@ TEST(Play, RipAllWritesEveryTrack)
         expected_files.insert(std::string(name) + ".wav");
         expected_files.insert(std::string(name) + ".raw");
         uint32_t sectors = delivered_sectors(layout[i].sectors);
-        auto raw = read_all(dir + "/rips/" + name + ".raw");
-        EXPECT_EQ(raw.size(), size_t{sectors} * SECTOR);
-        EXPECT_TRUE(raw == image_sectors(layout[i].start, sectors));
+        auto raw = read_file(dir + "/rips/" + name + ".raw");
+        EXPECT_EQ(raw.size(), size_t{sectors} * SECTOR_BYTES);
+        EXPECT_TRUE(same_bytes(image_sectors(layout[i].start, sectors), raw));
         wav_file w = read_wav(dir + "/rips/" + name + ".wav");
         EXPECT_TRUE(w.valid);
         if (i + 1 != DTS_TRACK)
-            EXPECT_TRUE(w.data == raw);
+            EXPECT_TRUE(same_bytes(raw, w.data));
         else
             EXPECT_GT(w.data.size(), 0u);
         EXPECT_NE(r.err.find("played " + track_path(static_cast<int>(i + 1)) + ": " + std::to_string(sectors / 4) +
