@@ -65,7 +65,7 @@ std::vector<uint8_t> disc_bytes(const std::vector<piece> &pieces)
     return out;
 }
 
-const layout_case kLayouts[] = {
+const layout_case LAYOUTS[] = {
     {"cue: the FILE line is the data, not the .bin named like the sheet", "My Album.cue",
      "FILE \"My Album (2001).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
      "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:05:00\n",
@@ -135,7 +135,7 @@ std::string write_sheet(const layout_case &c)
 TEST(ImageLayout, EveryLayoutReadsAsWritten)
 {
     std::string dir = work_dir();
-    for (const layout_case &c : kLayouts) {
+    for (const layout_case &c : LAYOUTS) {
         SCOPED_TRACE(c.name);
         std::string sheet = write_sheet(c);
         std::vector<uint8_t> disc = disc_bytes(c.disc);
@@ -203,7 +203,7 @@ struct refusal_case {
     const char *reason;
 };
 
-const refusal_case kRefusals[] = {
+const refusal_case REFUSALS[] = {
     {"cue: 24-bit WAVE", "r24.cue", "FILE \"a24.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
      "line 1: '" CDA_E2E_LAYOUTS "/a24.wav' holds 24-bit 44100 Hz stereo audio; only 16-bit 44100 Hz stereo PCM is read"},
     {"cue: 48 kHz FLAC", "r48.cue", "FILE \"a48k.flac\" FLAC\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
@@ -234,7 +234,7 @@ const refusal_case kRefusals[] = {
 TEST(ImageLayout, DefectsAreRefusedWithTheReason)
 {
     std::string dir = work_dir();
-    for (const refusal_case &c : kRefusals) {
+    for (const refusal_case &c : REFUSALS) {
         SCOPED_TRACE(c.name);
         std::string sheet = layout_path(c.sheet_name);
         {
