@@ -143,15 +143,15 @@ protected:
     // The pattern disc as a cue sheet and its .bin in a temporary folder.
     std::string write_image()
     {
-        std::vector<cda_platform::track_layout> layout;
+        std::vector<cda_fixtures::cue_track> layout;
         for (int i = 0; i < TRACKS; ++i)
             layout.push_back({static_cast<uint32_t>(i) * TRACK_SECTORS});
         dir_.write("disc.bin", disc_->image());
-        return dir_.write("disc.cue", cda_platform_test::cue_sheet("disc.bin", 1, layout));
+        return dir_.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, layout));
     }
 
     std::shared_ptr<cda_platform::memory_drive> disc_;
-    cda_platform_test::temp_dir dir_;
+    cda_platform_test::image_dir dir_;
     long allocations_ = 0;
 };
 

@@ -5,21 +5,12 @@
 #include "device_table.h"
 #include "e2e_support.h"
 #include "memory_drive.h"
-#include "play.h"
+#include "player.h"
+#include "track_path.h"
 
 namespace {
 
 using namespace e2e;
-
-std::string contents(std::FILE *f)
-{
-    std::string text;
-    std::rewind(f);
-    char buf[1024];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    return text;
-}
 
 TEST(DeviceFailure, SaysWhereItStoppedAndKeepsWhatWasThere)
 {
@@ -45,23 +36,15 @@ TEST(DeviceFailure, SaysWhereItStoppedAndKeepsWhatWasThere)
         drive->fail_reads([](uint64_t read_number, const cda_platform::raw_read_args &) { return read_number >= 12; });
         cda_platform::mount('D', drive);
         std::string target = dir + "/" + c.output;
-        write_text(target, "what was there before");
+        write_file(target, "what was there before");
 
-        std::vector<std::string> args = {"cda-play", "--plugin", CDA_PLUGIN};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {target, "D:\\Track01.cda"});
-        std::vector<const char *> argv;
-        for (const auto &a : args)
-            argv.push_back(a.c_str());
-        std::FILE *out = std::tmpfile(), *err = std::tmpfile();
-        ASSERT_TRUE(out && err);
-
-        EXPECT_EQ(cda_play::run(static_cast<int>(argv.size()), argv.data(), out, err), 1);
-        EXPECT_EQ(contents(err), c.message);
-        EXPECT_EQ(contents(out), "");
-        std::fclose(out);
-        std::fclose(err);
-        auto kept = read_all(target);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {target, cda_test::track_path(1)});
+        auto r = cda_test::run_player(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+        auto kept = read_file(target);
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "what was there before");
         EXPECT_EQ(files_in(dir), std::vector<std::string>{c.output});
         EXPECT_EQ(drive->open_handles(), 0);

@@ -4,11 +4,12 @@
 #include "device_table.h"
 #include "e2e_support.h"
 #include "memory_drive.h"
-#include "play.h"
+#include "player.h"
 
 namespace {
 
 using namespace e2e;
+using cda_test::run_player;
 
 // Track 3 is a data track.
 const std::vector<uint32_t> TRACK_SECTORS = {600, 400, 500, 350};
@@ -28,38 +29,10 @@ std::shared_ptr<cda_platform::memory_drive> mount_disc()
     return drive;
 }
 
-std::string contents(std::FILE *f)
-{
-    std::string text;
-    std::rewind(f);
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    return text;
-}
-
-run_result run_here(std::vector<std::string> args)
-{
-    args.insert(args.begin(), {"cda-play", "--plugin", CDA_PLUGIN});
-    std::vector<const char *> argv;
-    for (const auto &a : args)
-        argv.push_back(a.c_str());
-    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
-    run_result r{-1, "", ""};
-    if (!out || !err)
-        return r;
-    r.status = cda_play::run(static_cast<int>(argv.size()), argv.data(), out, err);
-    r.out = contents(out);
-    r.err = contents(err);
-    std::fclose(out);
-    std::fclose(err);
-    return r;
-}
-
 std::vector<uint8_t> disc_bytes(const cda_platform::memory_drive &drive, uint32_t from, uint32_t sectors)
 {
-    auto begin = drive.image().begin() + static_cast<std::ptrdiff_t>(uint64_t{from} * SECTOR);
-    return std::vector<uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(uint64_t{sectors} * SECTOR));
+    auto begin = drive.image().begin() + static_cast<std::ptrdiff_t>(uint64_t{from} * SECTOR_BYTES);
+    return std::vector<uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(uint64_t{sectors} * SECTOR_BYTES));
 }
 
 TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
@@ -96,7 +69,7 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = run_here(c.args);
+        auto r = run_player(c.args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.expected);
         EXPECT_EQ(r.err, "");
@@ -108,7 +81,7 @@ TEST(Disc, ListOfADriveWithoutATableFails)
 {
     auto drive = mount_disc();
     drive->fail_toc(true);
-    auto r = run_here({"--list", "D:"});
+    auto r = run_player({"--list", "D:"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "cda-play: cannot read the table of contents of the disc in D:\n");
@@ -121,7 +94,7 @@ TEST(Disc, ADataTrackIsNamedAsOne)
     for (const auto &args : std::vector<std::vector<std::string>>{{"--out", dir + "/t.wav", "D:\\Track03.cda"},
                                                                    {"--info", "d:/track03.cda"}}) {
         SCOPED_TRACE(args[0]);
-        auto r = run_here(args);
+        auto r = run_player(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "cda-play: track 3 of D: is a data track\n");
@@ -156,7 +129,7 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
         std::vector<std::string> args = {"--rip-all", dir, "D:"};
         if (c.raw_files)
             args.insert(args.begin(), "--raw-files");
-        auto r = run_here(args);
+        auto r = run_player(args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, "");
 
@@ -178,15 +151,16 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
                 auto bytes = disc_bytes(*drive, start, sectors);
                 wav_file w = read_wav(wav);
                 EXPECT_TRUE(w.valid);
-                EXPECT_TRUE(w.data == bytes);
+                EXPECT_TRUE(same_bytes(bytes, w.data));
                 expected_files.insert(std::string(name) + ".wav");
                 if (c.raw_files) {
-                    EXPECT_TRUE(read_all(raw) == bytes);
+                    EXPECT_TRUE(same_bytes(bytes, read_file(raw)));
                     expected_files.insert(std::string(name) + ".raw");
                 }
                 char line[512];
-                std::snprintf(line, sizeof line, "played D:\\Track%02d.cda: %u packets, %u bytes, %.2f s of audio; wrote %s",
-                              number, sectors / 4, sectors * SECTOR, sectors / 75.0, wav.c_str());
+                std::snprintf(line, sizeof line, "played %s: %u packets, %u bytes, %.2f s of audio; wrote %s",
+                              track_path(number).c_str(), sectors / 4, sectors * SECTOR_BYTES, sectors / 75.0,
+                              wav.c_str());
                 expected_err += line + (c.raw_files ? " and " + raw : "") + "\n";
             }
             start += TRACK_SECTORS[i];
@@ -204,7 +178,7 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
 TEST(Disc, RipAllIntoADirectoryThatCannotBeMade)
 {
     mount_disc();
-    auto r = run_here({"--rip-all", "/nonexistent/rips", "D:"});
+    auto r = run_player({"--rip-all", "/nonexistent/rips", "D:"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "cda-play: cannot make the directory '/nonexistent/rips': No such file or directory\n");
 }

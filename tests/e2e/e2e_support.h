@@ -1,83 +1,51 @@
-// What the end-to-end tests share: the disc image the fixture wrote, files of the work
-// directory, running cda-play, reading WAV files.
+// What the end-to-end tests share beside tests/support: the disc image the fixture wrote,
+// running the built cda-play, reading WAV files.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "byte_check.h"
+#include "delivered_sectors.h"
+#include "player.h"
+#include "scratch_dir.h"
+#include "track_path.h"
+
 namespace e2e {
 
-constexpr uint32_t SECTOR = 2352;
+using cda_test::delivered_sectors;
+using cda_test::files_in;
+using cda_test::play_result;
+using cda_test::read_file;
+using cda_test::same_bytes;
+using cda_test::track_path;
+using cda_test::write_file;
 
 inline std::string image_path(const std::string &name)
 {
     return std::string(CDA_E2E_IMAGES) + "/" + name;
 }
 
-// A directory of this test's own, emptied: tests run in parallel.
+// The test's own directory, as a string for the command lines.
 inline std::string work_dir()
 {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string dir = std::string(CDA_E2E_WORK) + "/" + info->test_suite_name() + "." + info->name();
-    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return dir;
-}
-
-// `size` bytes of a file from `offset` (all of it by default); fewer where it ends.
-inline std::vector<uint8_t> read_all(const std::string &path, uint64_t offset = 0, uint64_t size = UINT64_MAX)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return {};
-    auto end = static_cast<uint64_t>(in.tellg());
-    if (offset >= end)
-        return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::min(size, end - offset)));
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
-inline void write_text(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
+    return cda_test::scratch_dir().string();
 }
 
 inline std::string text_of(const std::string &path)
 {
-    auto bytes = read_all(path);
+    auto bytes = read_file(path);
     return std::string(bytes.begin(), bytes.end());
-}
-
-inline bool exists(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-inline std::vector<std::string> files_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 struct track {
@@ -96,7 +64,7 @@ inline std::vector<track> disc_layout()
             tracks.push_back({m * 4500 + s * 75 + f, 0});
     }
     struct stat st;
-    auto total = stat(image_path("disc.bin").c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_size / SECTOR) : 0;
+    auto total = stat(image_path("disc.bin").c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_size / SECTOR_BYTES) : 0;
     for (size_t i = 0; i < tracks.size(); ++i)
         tracks[i].sectors = (i + 1 < tracks.size() ? tracks[i + 1].start : total) - tracks[i].start;
     return tracks;
@@ -105,17 +73,8 @@ inline std::vector<track> disc_layout()
 // Bytes of the image from sector `from`, `sectors` of them.
 inline std::vector<uint8_t> image_sectors(uint32_t from, uint32_t sectors)
 {
-    auto bytes = read_all(image_path("disc.bin"), uint64_t{from} * SECTOR, uint64_t{sectors} * SECTOR);
-    return bytes.size() == uint64_t{sectors} * SECTOR ? bytes : std::vector<uint8_t>{};
-}
-
-// Sectors the module delivers reading 4 at a time from `first` (relative to the track's
-// start) in a track of `sectors`: a read at c is served while c + 290 <= the last sector.
-inline uint32_t delivered_sectors(uint32_t sectors, uint32_t first = 0)
-{
-    if (sectors < first + 291)
-        return 0;
-    return 4 * ((sectors - 291 - first) / 4) + 4;
+    auto bytes = read_file(image_path("disc.bin"), uint64_t{from} * SECTOR_BYTES, uint64_t{sectors} * SECTOR_BYTES);
+    return bytes.size() == uint64_t{sectors} * SECTOR_BYTES ? bytes : std::vector<uint8_t>{};
 }
 
 inline std::string quote(const std::string &arg)
@@ -125,12 +84,6 @@ inline std::string quote(const std::string &arg)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
-
-struct run_result {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 // The shell command that runs `program` in `dir` with the given arguments; `env` goes
 // before it (such as "CDA_DRIVE_D=..."), and every CDA_DRIVE_ variable of the test's own
@@ -150,25 +103,25 @@ inline std::string play_command(const std::string &dir, const std::vector<std::s
 
 // Runs the built cda-play (see play_command); its output and errors are collected beside
 // `dir`, not in it.
-inline run_result run_play(const std::string &dir, const std::vector<std::string> &args, const std::string &env = "",
+inline play_result run_play(const std::string &dir, const std::vector<std::string> &args, const std::string &env = "",
                            const std::string &shell = "", const std::string &program = CDA_PLAY)
 {
     std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
     std::string cmd = "(" + play_command(dir, args, env, shell, program) + ") >" + quote(out_path) + " 2>" +
                       quote(err_path);
     int status = std::system(cmd.c_str());
-    run_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path), text_of(err_path)};
+    play_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path), text_of(err_path)};
     std::remove(out_path.c_str());
     std::remove(err_path.c_str());
     return r;
 }
 
 // The same with standard output a pipe, which the test reads to its end.
-inline run_result run_play_piped(const std::string &dir, const std::vector<std::string> &args)
+inline play_result run_play_piped(const std::string &dir, const std::vector<std::string> &args)
 {
     std::string err_path = dir + ".stderr";
     std::string cmd = "(" + play_command(dir, args) + ") 2>" + quote(err_path);
-    run_result r{-1, "", ""};
+    play_result r{-1, "", ""};
     FILE *pipe = popen(cmd.c_str(), "r");
     if (!pipe)
         return r;
@@ -202,7 +155,7 @@ inline uint32_t le(const std::vector<uint8_t> &b, size_t at, int bytes)
 // A 44-byte-header WAV file whose sizes agree with the file's.
 inline wav_file read_wav(const std::string &path)
 {
-    auto b = read_all(path);
+    auto b = read_file(path);
     wav_file w;
     if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0 ||
         le(b, 16, 4) != 16 || std::memcmp(b.data() + 36, "data", 4) != 0 || le(b, 4, 4) != b.size() - 8 ||

@@ -51,7 +51,7 @@ struct layout_case {
 
 std::vector<uint8_t> disc_bytes(const std::vector<piece> &pieces)
 {
-    static const std::vector<uint8_t> a = read_all(layout_path("a.pcm")), b = read_all(layout_path("b.pcm"));
+    static const std::vector<uint8_t> a = read_file(layout_path("a.pcm")), b = read_file(layout_path("b.pcm"));
     std::vector<uint8_t> out;
     for (const piece &p : pieces) {
         if (p.source == '0') {
@@ -65,14 +65,7 @@ std::vector<uint8_t> disc_bytes(const std::vector<piece> &pieces)
     return out;
 }
 
-std::string track_name(int n)
-{
-    char path[32];
-    std::snprintf(path, sizeof path, "D:\\Track%02d.cda", n);
-    return path;
-}
-
-const layout_case kLayouts[] = {
+const layout_case LAYOUTS[] = {
     {"cue: the FILE line is the data, not the .bin named like the sheet", "My Album.cue",
      "FILE \"My Album (2001).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
      "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:05:00\n",
@@ -142,12 +135,12 @@ std::string write_sheet(const layout_case &c)
 TEST(ImageLayout, EveryLayoutReadsAsWritten)
 {
     std::string dir = work_dir();
-    for (const layout_case &c : kLayouts) {
+    for (const layout_case &c : LAYOUTS) {
         SCOPED_TRACE(c.name);
         std::string sheet = write_sheet(c);
         std::vector<uint8_t> disc = disc_bytes(c.disc);
-        ASSERT_EQ(disc.size() % SECTOR, 0u);
-        auto leadout = static_cast<uint32_t>(disc.size() / SECTOR);
+        ASSERT_EQ(disc.size() % SECTOR_BYTES, 0u);
+        auto leadout = static_cast<uint32_t>(disc.size() / SECTOR_BYTES);
         auto track_end = [&](size_t i) { return i + 1 < c.tracks.size() ? c.tracks[i + 1].start : leadout; };
 
         // The platform layer: the table and every sector of the disc.
@@ -167,34 +160,36 @@ TEST(ImageLayout, EveryLayoutReadsAsWritten)
         args.track_mode = CDDA;
         args.out_length = static_cast<uint32_t>(read.size());
         EXPECT_EQ(drive->read_raw(args, read.data()), int64_t(disc.size()));
-        EXPECT_TRUE(read == disc);
+        EXPECT_TRUE(same_bytes(disc, read));
 
         // cda-play: each track up to where the module stops; no track where the sheet has none.
         for (size_t i = 0; i < c.tracks.size(); ++i) {
             const expected_track &t = c.tracks[i];
             SCOPED_TRACE("track " + std::to_string(t.number));
-            auto r = run_play(dir, {"--drive", "D=" + sheet, "--raw", dir + "/track.raw", track_name(t.number)});
+            auto r = run_play(dir, {"--drive", "D=" + sheet, "--raw", dir + "/track.raw", track_path(t.number)});
             ASSERT_EQ(r.status, 0) << r.err;
             uint32_t sectors = delivered_sectors(track_end(i) - t.start);
             EXPECT_GT(sectors, 0u);
-            auto got = read_all(dir + "/track.raw");
-            EXPECT_TRUE(got == std::vector<uint8_t>(disc.begin() + long(t.start) * SECTOR,
-                                                    disc.begin() + long(t.start + sectors) * SECTOR));
+            auto got = read_file(dir + "/track.raw");
+            EXPECT_TRUE(same_bytes(disc.data() + uint64_t{t.start} * SECTOR_BYTES, uint64_t{sectors} * SECTOR_BYTES,
+                                   got.data(), got.size()));
             if (c.paranoia) {
                 // From the image's folder: libcdio finds a cdrdao table's files from the current one.
                 std::string cmd = "cd " + quote(CDA_E2E_LAYOUTS) + " && cd-paranoia -q " + c.paranoia + " -r -Z -d " +
                                   quote(c.sheet_name) + " " + std::to_string(t.number) + " " +
                                   quote(dir + "/paranoia.raw") + " >/dev/null 2>&1";
                 ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-                EXPECT_TRUE(read_all(dir + "/paranoia.raw") == std::vector<uint8_t>(disc.begin() + long(t.start) * SECTOR,
-                                                                                     disc.begin() + long(track_end(i)) * SECTOR))
+                auto paranoia = read_file(dir + "/paranoia.raw");
+                EXPECT_TRUE(same_bytes(disc.data() + uint64_t{t.start} * SECTOR_BYTES,
+                                       uint64_t{track_end(i) - t.start} * SECTOR_BYTES, paranoia.data(),
+                                       paranoia.size()))
                     << "cd-paranoia read other bytes";
             }
         }
         for (int n : c.missing) {
-            auto r = run_play(dir, {"--drive", "D=" + sheet, "--raw", dir + "/track.raw", track_name(n)});
+            auto r = run_play(dir, {"--drive", "D=" + sheet, "--raw", dir + "/track.raw", track_path(n)});
             EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find("has no audio track file '" + track_name(n) + "'"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("has no audio track file '" + track_path(n) + "'"), std::string::npos) << r.err;
         }
         std::remove((dir + "/track.raw").c_str());
         std::remove((dir + "/paranoia.raw").c_str());
@@ -208,7 +203,7 @@ struct refusal_case {
     const char *reason;
 };
 
-const refusal_case kRefusals[] = {
+const refusal_case REFUSALS[] = {
     {"cue: 24-bit WAVE", "r24.cue", "FILE \"a24.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
      "line 1: '" CDA_E2E_LAYOUTS "/a24.wav' holds 24-bit 44100 Hz stereo audio; only 16-bit 44100 Hz stereo PCM is read"},
     {"cue: 48 kHz FLAC", "r48.cue", "FILE \"a48k.flac\" FLAC\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
@@ -239,7 +234,7 @@ const refusal_case kRefusals[] = {
 TEST(ImageLayout, DefectsAreRefusedWithTheReason)
 {
     std::string dir = work_dir();
-    for (const refusal_case &c : kRefusals) {
+    for (const refusal_case &c : REFUSALS) {
         SCOPED_TRACE(c.name);
         std::string sheet = layout_path(c.sheet_name);
         {
@@ -249,7 +244,7 @@ TEST(ImageLayout, DefectsAreRefusedWithTheReason)
         std::string error;
         EXPECT_FALSE(cda_platform::open_source(sheet, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        auto r = run_play(dir, {"--drive", "D=" + sheet, "--out", dir + "/track.wav", track_name(1)});
+        auto r = run_play(dir, {"--drive", "D=" + sheet, "--out", dir + "/track.wav", track_path(1)});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "cda-play: cannot open disc image or device '" + sheet + "': " + error.substr(error.find("': ") + 3) + "\n");
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;

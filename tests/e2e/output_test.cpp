@@ -74,7 +74,7 @@ TEST(Outputs, EachKindOfTargetIsWrittenAsItShouldBe)
         // The bytes that `check` must find (the track's by default).
         std::function<void(const std::string &dir)> check;
     };
-    auto holds_track = [&](const std::string &path) { EXPECT_TRUE(read_all(path) == track) << path; };
+    auto holds_track = [&](const std::string &path) { EXPECT_TRUE(same_bytes(track, read_file(path))) << path; };
     const std::string long_name = std::string(250, 'n') + ".raw";
     const output_case cases[] = {
         {"new file", [](const std::string &d, std::string *) { return d + "/out.raw"; }, 0, "wrote {}\n",
@@ -84,7 +84,7 @@ TEST(Outputs, EachKindOfTargetIsWrittenAsItShouldBe)
          }},
         {"existing file: replaced, its permissions kept",
          [](const std::string &d, std::string *) {
-             write_text(d + "/out.raw", BEFORE);
+             write_file(d + "/out.raw", BEFORE);
              chmod((d + "/out.raw").c_str(), 0640);
              return d + "/out.raw";
          },
@@ -105,7 +105,7 @@ TEST(Outputs, EachKindOfTargetIsWrittenAsItShouldBe)
         {"symbolic link: written through, the link stays",
          [](const std::string &d, std::string *) {
              mkdir((d + "/real").c_str(), 0755);
-             write_text(d + "/real/out.raw", BEFORE);
+             write_file(d + "/real/out.raw", BEFORE);
              EXPECT_EQ(symlink("real/out.raw", (d + "/link.raw").c_str()), 0);
              return d + "/link.raw";
          },
@@ -217,7 +217,7 @@ TEST(Outputs, AWriteErrorStopsAtOnceAndKeepsTheTarget)
             mounted = true;
         }
         std::string target = dir + "/out";
-        write_text(target, BEFORE);
+        write_file(target, BEFORE);
         auto r = run_play(dir, with_disc({c.option, target, LONG_TRACK_FILE}), "", c.shell);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "cda-play: cannot write '" + target + "': " + c.reason + "\n");
@@ -232,7 +232,7 @@ TEST(Outputs, AWriteErrorStopsAtOnceAndKeepsTheTarget)
 TEST(Outputs, OneFileUnderTwoNamesIsRefusedBeforeAnythingIsRead)
 {
     const std::string dir = work_dir();
-    write_text(dir + "/a.wav", BEFORE);
+    write_file(dir + "/a.wav", BEFORE);
     ASSERT_EQ(link((dir + "/a.wav").c_str(), (dir + "/hard.wav").c_str()), 0);
     ASSERT_EQ(symlink("a.wav", (dir + "/soft.wav").c_str()), 0);
     struct same_case {
@@ -309,7 +309,7 @@ TEST(Outputs, StandardOutputThroughAPipe)
             EXPECT_GT(r.out.size(), 44u + 176400u);
             EXPECT_EQ(le32(r.out, 24), 44100u);
             e2e::track dts = disc_layout()[DTS_TRACK - 1];
-            EXPECT_TRUE(read_all(dir + "/dts.raw") == image_sectors(dts.start, delivered_sectors(dts.sectors)));
+            EXPECT_TRUE(same_bytes(image_sectors(dts.start, delivered_sectors(dts.sectors)), read_file(dir + "/dts.raw")));
             std::remove((dir + "/dts.raw").c_str());
         }
     }
@@ -323,7 +323,7 @@ TEST(Outputs, StandardOutputIntoAFileGetsTheFinalHeader)
     auto r = run_play(dir, with_disc({"--out", "-", "D:\\Track07.cda"}));
     ASSERT_EQ(r.status, 0) << r.err;
     std::string path = dir + "/captured.wav";
-    write_text(path, r.out);
+    write_file(path, r.out);
     wav_file w = read_wav(path);
     EXPECT_TRUE(w.valid);
     EXPECT_GT(w.data.size(), 176400u);
@@ -374,7 +374,7 @@ TEST(Outputs, AFifoIsWrittenInPlaceForItsReader)
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("wrote " + fifo), std::string::npos) << r.err;
         if (std::string(option) == "--raw") {
-            EXPECT_TRUE(got == track);
+            EXPECT_TRUE(same_bytes(track, got));
         } else {
             ASSERT_EQ(got.size(), 44 + track.size());
             EXPECT_TRUE(std::equal(track.begin(), track.end(), got.begin() + 44));
@@ -424,7 +424,7 @@ TEST(Outputs, EverySignalRemovesTheTemporaryFile)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.reader ? " while writing" : " while waiting for the FIFO's reader"));
         std::string wav = dir + "/out.wav", fifo = dir + "/fifo", err = dir + ".stderr";
-        write_text(wav, BEFORE);
+        write_file(wav, BEFORE);
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
         std::string cmd = play_command(dir, with_disc({"--out", wav, "--raw", fifo, LONG_TRACK_FILE})) + " 2>" +
                           quote(err);

@@ -3,7 +3,10 @@
 // DTS-CD track (a 440 Hz left, 660 Hz right tone in 14-bit little-endian words).
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "e2e_support.h"
 
@@ -14,13 +17,6 @@ using namespace e2e;
 constexpr int PCM_TRACK = 1;
 constexpr int LONG_TRACK = 2;
 constexpr int DTS_TRACK = 7;
-
-std::string track_path(int n)
-{
-    char path[32];
-    std::snprintf(path, sizeof path, "D:\\Track%02d.cda", n);
-    return path;
-}
 
 std::vector<std::string> with_disc(std::vector<std::string> args)
 {
@@ -47,12 +43,12 @@ TEST(Play, RawRipHoldsTheTrackUpToTheEndGuard)
         std::string raw = dir + "/track.raw";
         auto r = run_play(dir, with_disc({"--raw", raw, track_path(n)}));
         ASSERT_EQ(r.status, 0) << r.err;
-        auto got = read_all(raw);
+        auto got = read_file(raw);
         uint32_t sectors = delivered_sectors(t.sectors);
-        EXPECT_EQ(got.size(), size_t{sectors} * SECTOR);
-        EXPECT_TRUE(got == image_sectors(t.start, sectors));
+        EXPECT_EQ(got.size(), size_t{sectors} * SECTOR_BYTES);
+        EXPECT_TRUE(same_bytes(image_sectors(t.start, sectors), got));
         EXPECT_NE(r.err.find("played " + track_path(n) + ": " + std::to_string(sectors / 4) + " packets, " +
-                             std::to_string(sectors * SECTOR) + " bytes"),
+                             std::to_string(sectors * SECTOR_BYTES) + " bytes"),
                   std::string::npos)
             << r.err;
     }
@@ -75,8 +71,8 @@ TEST(Play, PcmTrackDecodesToItsOwnSamples)
     EXPECT_EQ(w.sample_rate, 44100u);
     EXPECT_EQ(w.bits, 16);
     auto expected = image_sectors(t.start, delivered_sectors(t.sectors));
-    EXPECT_TRUE(w.data == expected);
-    EXPECT_TRUE(read_all(raw) == expected);
+    EXPECT_TRUE(same_bytes(expected, w.data));
+    EXPECT_TRUE(same_bytes(expected, read_file(raw)));
     EXPECT_TRUE(leaves_no_temporary(dir));
 }
 
@@ -139,12 +135,12 @@ TEST(Play, DtsTrackDecodesToTheTone)
     // The stream's frames, from its first header: after the sync word come the frame
     // type (1 bit), deficit count (5), CRC flag (1), blocks of 32 samples less one (7),
     // bytes less one (14). On the disc each frame starts a 14-bit word of its own.
-    auto head = read_all(image_path("tone.dts"), 0, 8);
+    auto head = read_file(image_path("tone.dts"), 0, 8);
     ASSERT_EQ(head.size(), 8u);
     uint32_t bits = uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | uint32_t{head[6]} << 8 | head[7];
     uint32_t frame_samples = ((bits >> 18 & 0x7F) + 1) * 32, frame_bytes = (bits >> 4 & 0x3FFF) + 1;
     uint32_t disc_frame_bytes = (frame_bytes * 8 + 13) / 14 * 2;
-    double expected_seconds = static_cast<double>(delivered_sectors(t.sectors) * SECTOR / disc_frame_bytes) *
+    double expected_seconds = static_cast<double>(delivered_sectors(t.sectors) * SECTOR_BYTES / disc_frame_bytes) *
                               frame_samples / 44100;
     double seconds = static_cast<double>(w.data.size()) / (4.0 * w.sample_rate);
     EXPECT_NEAR(seconds, expected_seconds, 0.1);
@@ -176,9 +172,9 @@ TEST(Play, SeekStartsAtTheWholeSecond)
         auto r = run_play(dir, with_disc({"--seek", c.seconds, "--raw", raw, track_path(LONG_TRACK)}));
         ASSERT_EQ(r.status, 0) << r.err;
         uint32_t sectors = delivered_sectors(t.sectors, c.first_sector);
-        auto got = read_all(raw);
-        EXPECT_EQ(got.size(), size_t{sectors} * SECTOR);
-        EXPECT_TRUE(got == image_sectors(t.start + c.first_sector, sectors));
+        auto got = read_file(raw);
+        EXPECT_EQ(got.size(), size_t{sectors} * SECTOR_BYTES);
+        EXPECT_TRUE(same_bytes(image_sectors(t.start + c.first_sector, sectors), got));
     }
 }
 
@@ -194,7 +190,7 @@ TEST(Play, SeekIntoTheUnreadTailPlaysNothingAndSaysSo)
     wav_file w = read_wav(dir + "/tail.wav");
     EXPECT_TRUE(w.valid);
     EXPECT_TRUE(w.data.empty());
-    EXPECT_TRUE(exists(dir + "/tail.raw") && read_all(dir + "/tail.raw").empty());
+    EXPECT_TRUE(std::filesystem::exists(dir + "/tail.raw") && read_file(dir + "/tail.raw").empty());
     EXPECT_EQ(files_in(dir).size(), 2u);
 }
 
@@ -265,13 +261,13 @@ TEST(Play, RipAllWritesEveryTrack)
         expected_files.insert(std::string(name) + ".wav");
         expected_files.insert(std::string(name) + ".raw");
         uint32_t sectors = delivered_sectors(layout[i].sectors);
-        auto raw = read_all(dir + "/rips/" + name + ".raw");
-        EXPECT_EQ(raw.size(), size_t{sectors} * SECTOR);
-        EXPECT_TRUE(raw == image_sectors(layout[i].start, sectors));
+        auto raw = read_file(dir + "/rips/" + name + ".raw");
+        EXPECT_EQ(raw.size(), size_t{sectors} * SECTOR_BYTES);
+        EXPECT_TRUE(same_bytes(image_sectors(layout[i].start, sectors), raw));
         wav_file w = read_wav(dir + "/rips/" + name + ".wav");
         EXPECT_TRUE(w.valid);
         if (i + 1 != DTS_TRACK)
-            EXPECT_TRUE(w.data == raw);
+            EXPECT_TRUE(same_bytes(raw, w.data));
         else
             EXPECT_GT(w.data.size(), 0u);
         EXPECT_NE(r.err.find("played " + track_path(static_cast<int>(i + 1)) + ": " + std::to_string(sectors / 4) +
@@ -368,34 +364,45 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
     }
 }
 
-TEST(Play, HelpExplainsTheCommand)
+// --help lists every option, and each it lists works when used as its line shows it.
+TEST(Play, EveryOptionHelpNamesIsAccepted)
 {
     std::string dir = work_dir();
-    auto r = run_play(dir, {"--help"});
-    EXPECT_EQ(r.status, 0);
-    for (const char *text : {"Usage: cda-play", "--drive L=SOURCE", "CDA_DRIVE_D", "--info", "--out", "--raw",
-                             "--seek", "--plugin", "--list", "--json", "--rip-all DIR", "--raw-files", "--version",
-                             "FILE '-' is\nstandard output", "largest sizes", "written in place", "Examples:",
-                             "Exit status", "128 + the signal's number", "141 SIGPIPE"})
-        EXPECT_NE(r.out.find(text), std::string::npos) << text;
-    EXPECT_TRUE(r.err.empty());
-}
-
-TEST(Module, ExportsPluginOpenAlone)
-{
-    FILE *nm = popen((std::string("nm -D --defined-only ") + quote(CDA_PLUGIN)).c_str(), "r");
-    ASSERT_NE(nm, nullptr);
-    std::set<std::string> names;
-    char line[512];
-    while (std::fgets(line, sizeof line, nm)) {
-        std::istringstream words(line);
-        std::string word, last;
-        while (words >> word)
-            last = word;
-        names.insert(last);
+    auto help = run_play(dir, {"--help"});
+    ASSERT_EQ(help.status, 0);
+    EXPECT_TRUE(help.err.empty()) << help.err;
+    std::set<std::string> named;
+    std::istringstream lines(help.out);
+    const std::regex option_line("  (--[a-z-]+)( [A-Z][^ ]*)?( .*)?");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, option_line))
+            named.insert(m[1]);
     }
-    EXPECT_EQ(pclose(nm), 0);
-    EXPECT_EQ(names, std::set<std::string>{"plugin_open"});
+    const std::map<std::string, std::vector<std::string>> uses = {
+        {"--drive", {"--drive", "D=" + image_path("disc.cue"), "--info", track_path(PCM_TRACK)}},
+        {"--info", with_disc({"--info", track_path(PCM_TRACK)})},
+        {"--out", with_disc({"--out", "track.wav", track_path(PCM_TRACK)})},
+        {"--raw", with_disc({"--raw", "track.raw", track_path(PCM_TRACK)})},
+        {"--seek", with_disc({"--seek", "2", "--raw", "seek.raw", track_path(PCM_TRACK)})},
+        {"--list", with_disc({"--list", "D:"})},
+        {"--json", with_disc({"--list", "--json", "D:"})},
+        {"--rip-all", with_disc({"--rip-all", "rips", "D:"})},
+        {"--raw-files", with_disc({"--rip-all", "rips-raw", "--raw-files", "D:"})},
+        {"--plugin", with_disc({"--plugin", CDA_PLUGIN, "--info", track_path(PCM_TRACK)})},
+        {"--version", {"--version"}},
+        {"--help", {"--help"}},
+    };
+    for (const auto &use : uses)
+        EXPECT_EQ(named.count(use.first), 1u) << use.first << " is missing from --help";
+    for (const auto &option : named) {
+        SCOPED_TRACE(option);
+        auto use = uses.find(option);
+        ASSERT_NE(use, uses.end()) << "--help names an option this test cannot use";
+        auto r = run_play(dir, use->second);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("cda-play: "), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

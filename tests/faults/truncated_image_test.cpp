@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,64 +14,26 @@
 #include "device_table.h"
 #include "disc_files.h"
 #include "memory_drive.h"
-#include "play.h"
+#include "player.h"
+#include "scratch_dir.h"
 
 namespace {
 
 using cda_platform::SECTOR_BYTES;
+using cda_test::files_in;
+using cda_test::play_result;
+using cda_test::run_player;
 
-std::string contents(std::FILE *f)
-{
-    std::string text;
-    std::rewind(f);
-    char buf[1024];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    return text;
-}
-
-struct play_result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-play_result play(const std::vector<std::string> &options)
-{
-    std::vector<std::string> args = {"cda-play", "--plugin", CDA_PLUGIN};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<const char *> argv;
-    for (const auto &a : args)
-        argv.push_back(a.c_str());
-    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
-    if (!out || !err)
-        return {-1, "", "no temporary file"};
-    int status = cda_play::run(static_cast<int>(argv.size()), argv.data(), out, err);
-    play_result r{status, contents(out), contents(err)};
-    std::fclose(out);
-    std::fclose(err);
-    return r;
-}
-
-std::vector<std::string> files_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Track 1 of 300 sectors, track 2 of 600 from sector 300.
+// Track 1 of 300 sectors, track 2 of 600 from sector 300, in a folder of its own.
 struct pattern_image {
-    cda_platform_test::temp_dir dir;
+    cda_platform_test::image_dir dir;
     std::string cue;
     std::string bin;
 
-    pattern_image()
+    explicit pattern_image(const std::string &folder) : dir(folder)
     {
         bin = dir.write("disc.bin", cda_platform::make_pattern_disc({300, 600})->image());
-        cue = dir.write("disc.cue", cda_platform_test::cue_sheet("disc.bin", 1, {{0}, {300}}));
+        cue = dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {300}}));
     }
 };
 
@@ -88,10 +49,10 @@ struct cut_case {
 
 // Mounts the image's drive, cuts the .bin, plays track 2: cda-play must fail with the
 // message and leave no output.
-void play_after_cut(const cut_case &c)
+void play_after_cut(const cut_case &c, const std::string &folder)
 {
     SCOPED_TRACE(c.name);
-    pattern_image image;
+    pattern_image image(folder);
     std::string error;
     auto drive = c.open_drive(image.cue, &error);
     ASSERT_TRUE(drive) << error;
@@ -99,7 +60,7 @@ void play_after_cut(const cut_case &c)
     std::filesystem::resize_file(image.bin, c.cut_at);
 
     std::string target = image.dir.path() + "/track02.out";
-    play_result r = play({c.option, target, "D:\\Track02.cda"});
+    play_result r = run_player({c.option, target, "D:\\Track02.cda"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
@@ -131,7 +92,7 @@ TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
          (300 + 310) * SECTOR_BYTES, FAILS_AT_308},
     };
     for (const auto &c : cases)
-        play_after_cut(c);
+        play_after_cut(c, std::to_string(&c - cases));
 }
 
 // A read that the cut file ends within must fail, or cda-play writes the packet's
@@ -145,27 +106,27 @@ TEST(TruncatedImage, LibcdioFailsAReadThatTheCutEndsWithin)
         {"cut within the last packet", cda_platform::open_source, "--raw", (300 + 310) * SECTOR_BYTES, FAILS_AT_308},
     };
     for (const auto &c : cases)
-        play_after_cut(c);
+        play_after_cut(c, std::to_string(&c - cases));
 }
 
 TEST(TruncatedImage, CutBeforeMountingIsAShorterDiscOrNoneAtAll)
 {
     {
         SCOPED_TRACE("cut within the last track: it is shorter");
-        pattern_image image;
+        pattern_image image("shorter");
         std::filesystem::resize_file(image.bin, (300 + 400) * SECTOR_BYTES);
         std::string raw = image.dir.path() + "/track02.raw";
-        play_result r = play({"--drive", "D=" + image.cue, "--raw", raw, "D:\\Track02.cda"});
+        play_result r = run_player({"--drive", "D=" + image.cue, "--raw", raw, "D:\\Track02.cda"});
         EXPECT_EQ(r.status, 0) << r.err;
         // 400 sectors: reads at 0 to 108 are served, 112 sectors in all.
         EXPECT_EQ(std::filesystem::file_size(raw), 112u * SECTOR_BYTES);
     }
     {
         SCOPED_TRACE("cut within the first track: the second starts past the end");
-        pattern_image image;
+        pattern_image image("none");
         std::filesystem::resize_file(image.bin, 200 * SECTOR_BYTES);
         std::string raw = image.dir.path() + "/track01.raw";
-        play_result r = play({"--drive", "D=" + image.cue, "--raw", raw, "D:\\Track01.cda"});
+        play_result r = run_player({"--drive", "D=" + image.cue, "--raw", raw, "D:\\Track01.cda"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("cda-play: cannot open disc image or device '" + image.cue + "'", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

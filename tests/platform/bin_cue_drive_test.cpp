@@ -9,9 +9,9 @@
 namespace cda_platform {
 namespace {
 
-using cda_platform_test::temp_dir;
+using cda_platform_test::image_dir;
 
-class bin_cue_test : public ::testing::Test {
+class BinCueDrive : public ::testing::Test {
 protected:
     // 20 sectors of data in disc.bin.
     void SetUp() override { dir_.write("disc.bin", make_pattern_disc({20})->image()); }
@@ -20,12 +20,12 @@ protected:
         return open_bin_cue(dir_.write("sheet.cue", sheet), error);
     }
 
-    temp_dir dir_;
+    image_dir dir_;
 };
 
-TEST_F(bin_cue_test, reads_the_sheets_of_one_binary_file) {
+TEST_F(BinCueDrive, ReadsTheSheetsOfOneBinaryFile) {
     struct sheet_case { const char *name; const char *sheet; uint8_t first, last; uint32_t starts[4]; bool data[3]; };
-    const sheet_case kCases[] = {
+    const sheet_case cases[] = {
         {"plain", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:10\n",
          1, 2, {0, 10, 20}, {false, false}},
         {"remarks, titles, flags, a pregap in the file, CRLF",
@@ -46,7 +46,7 @@ TEST_F(bin_cue_test, reads_the_sheets_of_one_binary_file) {
                                          "TRACK 02 MODE1/2352\nINDEX 01 00:00:15\n",
          1, 2, {0, 15, 20}, {false, true}},
     };
-    for (const sheet_case &c : kCases) {
+    for (const sheet_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
         std::shared_ptr<cd_drive> drive = open(c.sheet, &error);
@@ -67,9 +67,9 @@ TEST_F(bin_cue_test, reads_the_sheets_of_one_binary_file) {
     }
 }
 
-TEST_F(bin_cue_test, turns_down_what_it_cannot_serve) {
+TEST_F(BinCueDrive, TurnsDownWhatItCannotServe) {
     struct sheet_case { const char *name; const char *sheet; const char *reason; };
-    constexpr sheet_case kCases[] = {
+    constexpr sheet_case cases[] = {
         {"no FILE", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: TRACK before FILE"},
         {"an MP3 file", "FILE \"disc.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: FILE type MP3"},
         {"2,048-byte sectors", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n", "MODE1/2048"},
@@ -111,7 +111,7 @@ TEST_F(bin_cue_test, turns_down_what_it_cannot_serve) {
                                 "TRACK 02 AUDIO\nINDEX 01 00:00:00\n",
          "line 4: cannot read"},
     };
-    for (const sheet_case &c : kCases) {
+    for (const sheet_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
         EXPECT_FALSE(open(c.sheet, &error));
@@ -123,8 +123,8 @@ TEST_F(bin_cue_test, turns_down_what_it_cannot_serve) {
     EXPECT_NE(error.find("no such file"), std::string::npos) << error;
 }
 
-TEST_F(bin_cue_test, finds_its_data_beside_the_sheet) {
-    temp_dir elsewhere;
+TEST_F(BinCueDrive, FindsItsDataBesideTheSheet) {
+    image_dir elsewhere("elsewhere");
     std::string sheet = "FILE \"" + dir_.path() + "/disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
     EXPECT_TRUE(open_bin_cue(elsewhere.write("absolute.cue", sheet), nullptr));
     std::string relative = "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
@@ -133,7 +133,7 @@ TEST_F(bin_cue_test, finds_its_data_beside_the_sheet) {
 }
 
 // The data file may end mid-sector: the lead-out is the last whole sector.
-TEST_F(bin_cue_test, a_partial_last_sector_is_off_the_disc) {
+TEST_F(BinCueDrive, APartialLastSectorIsOffTheDisc) {
     std::vector<uint8_t> image = make_pattern_disc({3})->image();
     image.resize(image.size() + 1000);
     dir_.write("part.bin", image);

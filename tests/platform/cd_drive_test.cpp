@@ -5,14 +5,14 @@
 namespace cda_platform {
 namespace {
 
-TEST(make_toc, numbers_tracks_marks_data_and_carries_the_offset) {
+TEST(MakeToc, NumbersTracksMarksDataAndCarriesTheOffset) {
     // Track 5 first; a data track last, as on an enhanced CD; a start past an hour.
     CDROM_TOC toc = make_toc(5, {{0}, {4350}, {300000, true}}, 330000);
     EXPECT_EQ(toc.Length[0] << 8 | toc.Length[1], 2 + 8 * 4);
     EXPECT_EQ(toc.FirstTrack, 5);
     EXPECT_EQ(toc.LastTrack, 7);
     struct entry { uint8_t control, number, minute, second, frame; uint32_t lba; };
-    constexpr entry kEntries[] = {
+    constexpr entry entries[] = {
         {0, 5, 0, 2, 0, 0},
         {0, 6, 1, 0, 0, 4350},       // 4,350 + 150 = one minute exactly
         {4, 7, 66, 42, 0, 300000},   // 300,150 frames
@@ -21,19 +21,19 @@ TEST(make_toc, numbers_tracks_marks_data_and_carries_the_offset) {
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(i);
         const TRACK_DATA &e = toc.TrackData[i];
-        EXPECT_EQ(e.Control, kEntries[i].control);
+        EXPECT_EQ(e.Control, entries[i].control);
         EXPECT_EQ(e.Adr, 1);
-        EXPECT_EQ(e.TrackNumber, kEntries[i].number);
+        EXPECT_EQ(e.TrackNumber, entries[i].number);
         EXPECT_EQ(e.Address[0], 0);
-        EXPECT_EQ(e.Address[1], kEntries[i].minute);
-        EXPECT_EQ(e.Address[2], kEntries[i].second);
-        EXPECT_EQ(e.Address[3], kEntries[i].frame);
-        EXPECT_EQ(toc_entry_lba(e), kEntries[i].lba);
+        EXPECT_EQ(e.Address[1], entries[i].minute);
+        EXPECT_EQ(e.Address[2], entries[i].second);
+        EXPECT_EQ(e.Address[3], entries[i].frame);
+        EXPECT_EQ(toc_entry_lba(e), entries[i].lba);
     }
     EXPECT_EQ(toc.TrackData[4].TrackNumber, 0);
 }
 
-TEST(make_toc, holds_at_most_99_tracks_and_the_lead_out) {
+TEST(MakeToc, HoldsAtMost99TracksAndTheLeadOut) {
     std::vector<track_layout> tracks;
     for (uint32_t i = 0; i < 120; i++)
         tracks.push_back({i * 10});
@@ -44,10 +44,10 @@ TEST(make_toc, holds_at_most_99_tracks_and_the_lead_out) {
     EXPECT_EQ(toc_entry_lba(toc.TrackData[99]), 2000u);
 }
 
-TEST(toc_entry_lba, reads_minutes_seconds_frames) {
+TEST(TocEntryLba, ReadsMinutesSecondsFrames) {
     struct lba_case { uint8_t m, s, f; uint32_t lba; };
-    constexpr lba_case kCases[] = {{0, 2, 0, 0}, {0, 2, 74, 74}, {1, 0, 0, 4350}, {79, 59, 74, 359849}};
-    for (const lba_case &c : kCases) {
+    constexpr lba_case cases[] = {{0, 2, 0, 0}, {0, 2, 74, 74}, {1, 0, 0, 4350}, {79, 59, 74, 359849}};
+    for (const lba_case &c : cases) {
         TRACK_DATA entry{};
         entry.Address[1] = c.m;
         entry.Address[2] = c.s;
@@ -56,10 +56,10 @@ TEST(toc_entry_lba, reads_minutes_seconds_frames) {
     }
 }
 
-TEST(raw_read_valid, checks_mode_buffer_and_disc) {
+TEST(RawReadValid, ChecksModeBufferAndDisc) {
     struct valid_case { const char *name; uint64_t lba; uint32_t count, mode, out_length; bool valid; };
     constexpr uint32_t S = SECTOR_BYTES;
-    constexpr valid_case kCases[] = {
+    constexpr valid_case cases[] = {
         {"one sector", 0, 1, CDDA, S, true},
         {"last sectors", 98, 2, CDDA, 2 * S, true},
         {"a larger buffer", 0, 1, CDDA, 10 * S, true},
@@ -73,7 +73,7 @@ TEST(raw_read_valid, checks_mode_buffer_and_disc) {
         {"offset past any disc", uint64_t{1} << 52, 1, CDDA, S, false},
         {"sector 5 in 32 bits", (uint64_t{1} << 32) + 5, 1, CDDA, S, false},
     };
-    for (const valid_case &c : kCases) {
+    for (const valid_case &c : cases) {
         SCOPED_TRACE(c.name);
         raw_read_args args;
         args.disk_offset = c.lba * 2048;
@@ -84,7 +84,7 @@ TEST(raw_read_valid, checks_mode_buffer_and_disc) {
     }
 }
 
-TEST(raw_read_valid, counts_bytes_in_64_bits) {
+TEST(RawReadValid, CountsBytesIn64Bits) {
     raw_read_args args;
     args.sector_count = 0x80000000u;  // 2^31 sectors of 2,352 bytes: 0 in 32 bits
     args.track_mode = CDDA;
@@ -92,7 +92,7 @@ TEST(raw_read_valid, counts_bytes_in_64_bits) {
     EXPECT_FALSE(raw_read_valid(args, 0xFFFFFFFFu));
 }
 
-TEST(raw_read_valid, counts_the_offset_in_2048_byte_units) {
+TEST(RawReadValid, CountsTheOffsetIn2048ByteUnits) {
     raw_read_args args;
     args.sector_count = 1;
     args.track_mode = CDDA;

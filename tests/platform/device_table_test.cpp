@@ -14,11 +14,11 @@ namespace cda_platform {
 namespace {
 
 using cda_platform_test::scoped_handle;
-using cda_platform_test::temp_dir;
+using cda_platform_test::image_dir;
 
 HANDLE open_drive(const char *path) { return create_file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0); }
 
-class device_table_test : public ::testing::Test {
+class DeviceTable : public ::testing::Test {
 protected:
     void SetUp() override { mount('M', disc_); }
     void TearDown() override {
@@ -33,9 +33,9 @@ protected:
     std::shared_ptr<memory_drive> disc_ = make_pattern_disc({100, 50});
 };
 
-TEST_F(device_table_test, only_a_mounted_drive_device_opens) {
+TEST_F(DeviceTable, OnlyAMountedDriveDeviceOpens) {
     struct path_case { const char *path; bool opens; };
-    constexpr path_case kCases[] = {
+    constexpr path_case cases[] = {
         {"\\\\.\\M:", true},
         {"\\\\.\\m:", true},
         {"\\\\.\\N:", false},     // nothing mounted
@@ -47,7 +47,7 @@ TEST_F(device_table_test, only_a_mounted_drive_device_opens) {
         {"\\\\.\\@:", false},
         {"", false},
     };
-    for (const path_case &c : kCases) {
+    for (const path_case &c : cases) {
         SCOPED_TRACE(c.path);
         disc_->clear_calls();
         scoped_handle handle(open_drive(c.path));
@@ -60,7 +60,7 @@ TEST_F(device_table_test, only_a_mounted_drive_device_opens) {
     EXPECT_EQ(open_drive(nullptr), INVALID_HANDLE_VALUE);
 }
 
-TEST_F(device_table_test, handles_are_distinct_and_die_once) {
+TEST_F(DeviceTable, HandlesAreDistinctAndDieOnce) {
     HANDLE first = open_drive("\\\\.\\M:");
     HANDLE second = open_drive("\\\\.\\M:");
     for (HANDLE h : {first, second}) {
@@ -87,7 +87,7 @@ TEST_F(device_table_test, handles_are_distinct_and_die_once) {
     EXPECT_EQ(disc_->open_handles(), 0);
 }
 
-TEST_F(device_table_test, unknown_handles_fail_and_reach_no_drive) {
+TEST_F(DeviceTable, UnknownHandlesFailAndReachNoDrive) {
     int somewhere = 0;
     for (HANDLE h : {HANDLE{nullptr}, INVALID_HANDLE_VALUE, HANDLE(&somewhere)}) {
         CDROM_TOC toc;
@@ -97,7 +97,7 @@ TEST_F(device_table_test, unknown_handles_fail_and_reach_no_drive) {
     EXPECT_TRUE(disc_->calls().empty());
 }
 
-TEST_F(device_table_test, handles_stay_with_the_drive_they_were_opened_on) {
+TEST_F(DeviceTable, HandlesStayWithTheDriveTheyWereOpenedOn) {
     scoped_handle old_disc(open_drive("\\\\.\\M:"));
     auto other = make_pattern_disc({7}, 9);
     mount('m', other);
@@ -115,7 +115,7 @@ TEST_F(device_table_test, handles_stay_with_the_drive_they_were_opened_on) {
     EXPECT_EQ(other->open_handles(), 0);
 }
 
-TEST_F(device_table_test, win32_entry_points_serve_the_table) {
+TEST_F(DeviceTable, Win32EntryPointsServeTheTable) {
     HANDLE handle = CreateFileA("\\\\.\\M:", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     RAW_READ_INFO info{};
@@ -132,9 +132,9 @@ TEST_F(device_table_test, win32_entry_points_serve_the_table) {
     EXPECT_FALSE(CloseHandle(handle));
 }
 
-TEST_F(device_table_test, track_file_names) {
+TEST_F(DeviceTable, TrackFileNames) {
     struct name_case { const char *path; bool found; };
-    constexpr name_case kCases[] = {
+    constexpr name_case cases[] = {
         {"M:\\Track01.cda", true},
         {"m:\\TRACK02.CDA", true},
         {"M:/track01.cda", true},
@@ -150,7 +150,7 @@ TEST_F(device_table_test, track_file_names) {
         {"", false},
     };
     uint8_t file[44];
-    for (const name_case &c : kCases) {
+    for (const name_case &c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(track_file(c.path, file), c.found);
     }
@@ -158,7 +158,7 @@ TEST_F(device_table_test, track_file_names) {
     EXPECT_EQ(open_handle_count(), 0) << "track files open no device";
 }
 
-TEST_F(device_table_test, track_files_of_a_disc_starting_late) {
+TEST_F(DeviceTable, TrackFilesOfADiscStartingLate) {
     // Track 4 first, at sector 150; track 5 a data track.
     auto disc = std::make_shared<memory_drive>(4, std::vector<track_layout>{{150}, {400, true}},
                                                std::vector<uint8_t>(600 * SECTOR_BYTES));
@@ -176,7 +176,7 @@ TEST_F(device_table_test, track_files_of_a_disc_starting_late) {
 }
 
 // A device may return any table: track files must stay within it.
-TEST_F(device_table_test, track_files_of_random_tables) {
+TEST_F(DeviceTable, TrackFilesOfRandomTables) {
     std::mt19937 random(11);
     for (int n = 0; n < 2000; n++) {
         CDROM_TOC toc;
@@ -203,10 +203,10 @@ TEST_F(device_table_test, track_files_of_random_tables) {
     }
 }
 
-TEST(device_table, drives_mount_from_the_environment) {
-    temp_dir dir;
+TEST(DeviceSources, DrivesMountFromTheEnvironment) {
+    image_dir dir;
     dir.write("disc.bin", make_pattern_disc({40, 35})->image());
-    std::string cue = dir.write("disc.cue", cda_platform_test::cue_sheet("disc.bin", 1, {{0}, {40}}));
+    std::string cue = dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {40}}));
     std::string later = dir.path() + "/later.cue";
     ASSERT_EQ(setenv("CDA_DRIVE_Q", cue.c_str(), 1), 0);
     ASSERT_EQ(setenv("CDA_DRIVE_P", later.c_str(), 1), 0);
@@ -237,7 +237,7 @@ TEST(device_table, drives_mount_from_the_environment) {
     EXPECT_FALSE(mounted('P'));
     EXPECT_EQ(open_drive("\\\\.\\P:"), INVALID_HANDLE_VALUE);
     dir.write("later.bin", make_pattern_disc({20})->image());
-    dir.write("later.cue", cda_platform_test::cue_sheet("later.bin", 1, {{0}}));
+    dir.write("later.cue", cda_fixtures::cue_sheet("later.bin", 1, {{0}}));
     EXPECT_TRUE(mounted('P'));
 
     ASSERT_EQ(setenv("CDA_DRIVE_O", "", 1), 0);
@@ -249,12 +249,12 @@ TEST(device_table, drives_mount_from_the_environment) {
     EXPECT_FALSE(mounted('Q'));
 }
 
-TEST(device_table, sources_mark_their_data_tracks) {
-    temp_dir dir;
+TEST(DeviceSources, SourcesMarkTheirDataTracks) {
+    image_dir dir;
     dir.write("mixed.bin", make_pattern_disc({30, 20})->image());
     std::string error;
     std::shared_ptr<cd_drive> drive =
-        open_source(dir.write("mixed.cue", cda_platform_test::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
+        open_source(dir.write("mixed.cue", cda_fixtures::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
     ASSERT_TRUE(drive) << error;
     CDROM_TOC toc;
     ASSERT_TRUE(drive->read_toc(toc));
@@ -263,12 +263,12 @@ TEST(device_table, sources_mark_their_data_tracks) {
     EXPECT_EQ(toc_entry_lba(toc.TrackData[2]), 50u);
 }
 
-TEST(device_table, cue_sheets_may_name_any_data_file) {
-    temp_dir dir;
+TEST(DeviceSources, CueSheetsMayNameAnyDataFile) {
+    image_dir dir;
     dir.write("data.bin", make_pattern_disc({30})->image());
     std::string error;
     std::shared_ptr<cd_drive> drive =
-        open_source(dir.write("Sheet.CUE", cda_platform_test::cue_sheet("data.bin", 1, {{0}})), &error);
+        open_source(dir.write("Sheet.CUE", cda_fixtures::cue_sheet("data.bin", 1, {{0}})), &error);
     ASSERT_TRUE(drive) << error;
     raw_read_args args;
     args.disk_offset = 29 * 2048;
@@ -280,19 +280,19 @@ TEST(device_table, cue_sheets_may_name_any_data_file) {
     EXPECT_EQ(out[100], pattern_byte(29, 100));
 }
 
-TEST(device_table, sources_that_do_not_open_say_why) {
-    temp_dir dir;
+TEST(DeviceSources, SourcesThatDoNotOpenSayWhy) {
+    image_dir dir;
     std::string missing = dir.path() + "/missing.cue";
     std::string garbage = dir.write("garbage.cue", std::string("not a cue sheet\n"));
-    std::string no_data = dir.write("alone.cue", cda_platform_test::cue_sheet("alone.bin", 1, {{0}}));
+    std::string no_data = dir.write("alone.cue", cda_fixtures::cue_sheet("alone.bin", 1, {{0}}));
     struct source_case { const char *name; std::string source; const char *reason; };
-    const source_case kCases[] = {
+    const source_case cases[] = {
         {"missing file", missing, "no such file"},
         {"not a disc image", garbage, ""},
         {"sheet without its data", no_data, ""},
         {"a folder", dir.path(), ""},
     };
-    for (const source_case &c : kCases) {
+    for (const source_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
         EXPECT_FALSE(open_source(c.source, &error));

@@ -1,26 +1,23 @@
 #include "disc_files.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
+#include "scratch_dir.h"
+
 namespace cda_platform_test {
 
-temp_dir::temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cda_platform_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+image_dir::image_dir(const std::string &name) {
+    std::filesystem::path dir = cda_test::scratch_dir();
+    if (!name.empty()) {
+        dir /= name;
+        std::filesystem::create_directories(dir);
+    }
+    path_ = dir.string();
 }
 
-temp_dir::~temp_dir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string temp_dir::write(const std::string &name, const std::vector<uint8_t> &bytes) const {
+std::string image_dir::write(const std::string &name, const std::vector<uint8_t> &bytes) const {
     std::string path = path_ + "/" + name;
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
@@ -29,36 +26,18 @@ std::string temp_dir::write(const std::string &name, const std::vector<uint8_t> 
     return path;
 }
 
-std::string temp_dir::write(const std::string &name, const std::string &text) const {
+std::string image_dir::write(const std::string &name, const std::string &text) const {
     return write(name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-std::string msf(uint32_t sectors) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", sectors / 4500, sectors / 75 % 60, sectors % 75);
-    return text;
-}
-
-std::string cue_sheet(const std::string &bin_name, uint8_t first_track,
-                      const std::vector<cda_platform::track_layout> &tracks) {
-    std::string sheet = "FILE \"" + bin_name + "\" BINARY\n";
-    for (size_t i = 0; i < tracks.size(); i++) {
-        char line[64];
-        std::snprintf(line, sizeof line, "  TRACK %02u %s\n", unsigned(first_track + i),
-                      tracks[i].data ? "MODE1/2352" : "AUDIO");
-        sheet += line;
-        sheet += "    INDEX 01 " + msf(tracks[i].start_lba) + "\n";
-    }
-    return sheet;
-}
-
-std::string cdrdao_toc(const std::string &bin_path, const std::vector<cda_platform::track_layout> &tracks,
+std::string cdrdao_toc(const std::string &bin_path, const std::vector<cda_fixtures::cue_track> &tracks,
                        uint32_t leadout) {
+    using cda_fixtures::cue_msf;
     std::string toc = "CD_DA\n";
     for (size_t i = 0; i < tracks.size(); i++) {
         uint32_t end = i + 1 < tracks.size() ? tracks[i + 1].start_lba : leadout;
-        toc += "TRACK AUDIO\nFILE \"" + bin_path + "\" SWAP " + msf(tracks[i].start_lba) + " " +
-               msf(end - tracks[i].start_lba) + "\n";
+        toc += "TRACK AUDIO\nFILE \"" + bin_path + "\" SWAP " + cue_msf(tracks[i].start_lba) + " " +
+               cue_msf(end - tracks[i].start_lba) + "\n";
     }
     return toc;
 }

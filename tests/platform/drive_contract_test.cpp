@@ -17,59 +17,59 @@ namespace cda_platform {
 namespace {
 
 using cda_platform_test::scoped_handle;
-using cda_platform_test::temp_dir;
+using cda_platform_test::image_dir;
 
 // Three audio tracks of 300, 200 and 250 sectors; the lead-out at 750.
-const std::vector<uint32_t> kTrackSectors = {300, 200, 250};
-const std::vector<track_layout> kTracks = {{0}, {300}, {500}};
-constexpr uint32_t kLeadout = 750;
+const std::vector<uint32_t> TRACK_SECTORS = {300, 200, 250};
+const std::vector<cda_fixtures::cue_track> TRACKS = {{0}, {300}, {500}};
+constexpr uint32_t LEADOUT = 750;
 
 struct backend {
     const char *name;
-    std::shared_ptr<cd_drive> (*make)(const temp_dir &dir, const std::shared_ptr<memory_drive> &disc,
+    std::shared_ptr<cd_drive> (*make)(const image_dir &dir, const std::shared_ptr<memory_drive> &disc,
                                       std::string *error);
 };
 
 void PrintTo(const backend &b, std::ostream *os) { *os << b.name; }
 
-std::string write_bin(const temp_dir &dir, const std::shared_ptr<memory_drive> &disc) {
+std::string write_bin(const image_dir &dir, const std::shared_ptr<memory_drive> &disc) {
     return dir.write("disc.bin", disc->image());
 }
 
-const backend kBackends[] = {
-    {"memory", [](const temp_dir &, const std::shared_ptr<memory_drive> &disc, std::string *)
+const backend BACKENDS[] = {
+    {"memory", [](const image_dir &, const std::shared_ptr<memory_drive> &disc, std::string *)
                    -> std::shared_ptr<cd_drive> { return disc; }},
     {"cue_sheet",
-     [](const temp_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
+     [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          write_bin(dir, disc);
-         return open_source(dir.write("disc.cue", cda_platform_test::cue_sheet("disc.bin", 1, kTracks)), error);
+         return open_source(dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, TRACKS)), error);
      }},
     {"cdrdao_toc",
-     [](const temp_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
+     [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          std::string bin = write_bin(dir, disc);
-         return open_source(dir.write("disc.toc", cda_platform_test::cdrdao_toc(bin, kTracks, kLeadout)), error);
+         return open_source(dir.write("disc.toc", cda_platform_test::cdrdao_toc(bin, TRACKS, LEADOUT)), error);
      }},
     // One WAVE file a track, read through libsndfile.
     {"cue_sheet_of_wave_files",
-     [](const temp_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
+     [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          std::vector<uint8_t> image = disc->image();
          std::string sheet;
-         for (size_t i = 0; i < kTracks.size(); i++) {
-             uint32_t end = i + 1 < kTracks.size() ? kTracks[i + 1].start_lba : kLeadout;
+         for (size_t i = 0; i < TRACKS.size(); i++) {
+             uint32_t end = i + 1 < TRACKS.size() ? TRACKS[i + 1].start_lba : LEADOUT;
              std::string name = "track" + std::to_string(i + 1) + ".wav";
              dir.write(name, cda_platform_test::wave_file(std::vector<uint8_t>(
-                                 image.begin() + kTracks[i].start_lba * SECTOR_BYTES, image.begin() + end * SECTOR_BYTES)));
+                                 image.begin() + TRACKS[i].start_lba * SECTOR_BYTES, image.begin() + end * SECTOR_BYTES)));
              sheet += "FILE \"" + name + "\" WAVE\n  TRACK 0" + std::to_string(i + 1) + " AUDIO\n    INDEX 01 00:00:00\n";
          }
          return open_source(dir.write("disc.cue", sheet), error);
      }},
 };
 
-class drive_contract : public ::testing::TestWithParam<backend> {
+class DriveContract : public ::testing::TestWithParam<backend> {
 protected:
     void SetUp() override {
         std::string error;
-        drive_ = GetParam().make(dir_, make_pattern_disc(kTrackSectors), &error);
+        drive_ = GetParam().make(dir_, make_pattern_disc(TRACK_SECTORS), &error);
         ASSERT_TRUE(drive_) << error;
         mount('E', drive_);
     }
@@ -86,11 +86,11 @@ protected:
         return info;
     }
 
-    temp_dir dir_;
+    image_dir dir_;
     std::shared_ptr<cd_drive> drive_;
 };
 
-TEST_P(drive_contract, table_of_contents_as_windows_fills_it) {
+TEST_P(DriveContract, TableOfContentsAsWindowsFillsIt) {
     scoped_handle drive(create_file("\\\\.\\E:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
     ASSERT_TRUE(drive.valid());
     CDROM_TOC toc;
@@ -122,9 +122,9 @@ TEST_P(drive_contract, table_of_contents_as_windows_fills_it) {
     EXPECT_EQ(std::count(rest, rest + (100 - 4) * sizeof(TRACK_DATA), 0), long((100 - 4) * sizeof(TRACK_DATA)));
 }
 
-TEST_P(drive_contract, raw_reads_are_byte_exact) {
+TEST_P(DriveContract, RawReadsAreByteExact) {
     struct read_case { const char *name; uint32_t lba, count; };
-    constexpr read_case kCases[] = {
+    constexpr read_case cases[] = {
         {"first sector", 0, 1},
         {"across a track boundary", 299, 2},
         {"last sector", 749, 1},
@@ -135,7 +135,7 @@ TEST_P(drive_contract, raw_reads_are_byte_exact) {
     };
     scoped_handle drive(create_file("\\\\.\\e:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
     ASSERT_TRUE(drive.valid());
-    for (const read_case &c : kCases) {
+    for (const read_case &c : cases) {
         SCOPED_TRACE(c.name);
         RAW_READ_INFO info = read_info(c.lba, c.count);
         uint32_t bytes = c.count * SECTOR_BYTES;
@@ -152,9 +152,9 @@ TEST_P(drive_contract, raw_reads_are_byte_exact) {
     }
 }
 
-TEST_P(drive_contract, failing_requests_return_nothing) {
+TEST_P(DriveContract, FailingRequestsReturnNothing) {
     struct request { const char *name; uint32_t code; RAW_READ_INFO info; uint32_t in_size, out_size; };
-    const request kCases[] = {
+    const request cases[] = {
         {"table into 803 bytes", IOCTL_CDROM_READ_TOC, {}, 0, sizeof(CDROM_TOC) - 1},
         {"unknown control code", 0x2404C, read_info(0, 1), sizeof(RAW_READ_INFO), 4 * SECTOR_BYTES},
         {"buffer a byte short", IOCTL_CDROM_RAW_READ, read_info(0, 2), sizeof(RAW_READ_INFO), 2 * SECTOR_BYTES - 1},
@@ -170,7 +170,7 @@ TEST_P(drive_contract, failing_requests_return_nothing) {
     };
     scoped_handle drive(create_file("\\\\.\\E:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
     ASSERT_TRUE(drive.valid());
-    for (const request &c : kCases) {
+    for (const request &c : cases) {
         SCOPED_TRACE(c.name);
         RAW_READ_INFO info = c.info;
         std::vector<uint8_t> out(std::max<uint32_t>(c.out_size, 1), 0xEE);
@@ -183,20 +183,20 @@ TEST_P(drive_contract, failing_requests_return_nothing) {
     }
 }
 
-TEST_P(drive_contract, track_files_describe_the_audio_tracks) {
+TEST_P(DriveContract, TrackFilesDescribeTheAudioTracks) {
     struct track_case {
         const char *path;
         uint16_t number;
         uint32_t start, length;
         uint8_t start_fsm[3], length_fsm[3];  // frame, second, minute
     };
-    constexpr track_case kCases[] = {
+    constexpr track_case cases[] = {
         {"E:\\Track01.cda", 1, 0, 300, {0, 2, 0}, {0, 4, 0}},
         {"e:\\track02.CDA", 2, 300, 200, {0, 6, 0}, {50, 2, 0}},
         {"E:/Track03.cda", 3, 500, 250, {50, 8, 0}, {25, 3, 0}},
     };
     uint32_t serial = 0;
-    for (const track_case &c : kCases) {
+    for (const track_case &c : cases) {
         SCOPED_TRACE(c.path);
         uint8_t file[44];
         ASSERT_TRUE(track_file(c.path, file));
@@ -226,7 +226,7 @@ TEST_P(drive_contract, track_files_describe_the_audio_tracks) {
 
 // The image back-ends share one file or device among all handles: reads from several
 // threads must not mix up each other's positions.
-TEST_P(drive_contract, concurrent_reads_stay_exact) {
+TEST_P(DriveContract, ConcurrentReadsStayExact) {
     std::vector<std::thread> threads;
     std::vector<size_t> wrong(4, 0);
     for (int t = 0; t < 4; t++) {
@@ -234,7 +234,7 @@ TEST_P(drive_contract, concurrent_reads_stay_exact) {
             scoped_handle drive(create_file("\\\\.\\E:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
             std::vector<uint8_t> out(3 * SECTOR_BYTES);
             for (uint32_t n = 0; n < 60; n++) {
-                uint32_t lba = (n * 37 + t * 101) % (kLeadout - 3);
+                uint32_t lba = (n * 37 + t * 101) % (LEADOUT - 3);
                 RAW_READ_INFO info = read_info(lba, 3);
                 uint32_t returned = 0;
                 if (!device_io_control(drive.get(), IOCTL_CDROM_RAW_READ, &info, sizeof info, out.data(),
@@ -252,7 +252,7 @@ TEST_P(drive_contract, concurrent_reads_stay_exact) {
     EXPECT_EQ(wrong, std::vector<size_t>(4, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(backends, drive_contract, ::testing::ValuesIn(kBackends),
+INSTANTIATE_TEST_SUITE_P(Backends, DriveContract, ::testing::ValuesIn(BACKENDS),
                          [](const ::testing::TestParamInfo<backend> &info) { return info.param.name; });
 
 }  // namespace

@@ -21,7 +21,7 @@ raw_read_args cdda_read(uint32_t lba, uint32_t count, uint32_t out_length = 0) {
     return args;
 }
 
-class memory_drive_test : public ::testing::Test {
+class MemoryDrive : public ::testing::Test {
 protected:
     void SetUp() override { mount('M', disc_); }
     void TearDown() override { unmount_all(); }
@@ -35,7 +35,7 @@ protected:
     std::vector<uint8_t> buffer_;
 };
 
-TEST_F(memory_drive_test, records_every_call_with_its_arguments) {
+TEST_F(MemoryDrive, RecordsEveryCallWithItsArguments) {
     {
         scoped_handle drive(
             create_file("\\\\.\\M:", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 7));
@@ -73,7 +73,7 @@ TEST_F(memory_drive_test, records_every_call_with_its_arguments) {
     EXPECT_TRUE(disc_->calls().empty());
 }
 
-TEST_F(memory_drive_test, failed_open_is_recorded_and_gives_no_handle) {
+TEST_F(MemoryDrive, FailedOpenIsRecordedAndGivesNoHandle) {
     disc_->fail_open(true);
     EXPECT_EQ(create_file("\\\\.\\M:", GENERIC_READ, 0, OPEN_EXISTING, 0), INVALID_HANDLE_VALUE);
     ASSERT_EQ(disc_->calls().size(), 1u);
@@ -86,7 +86,7 @@ TEST_F(memory_drive_test, failed_open_is_recorded_and_gives_no_handle) {
     EXPECT_TRUE(drive.valid());
 }
 
-TEST_F(memory_drive_test, failed_table_leaves_the_table_alone) {
+TEST_F(MemoryDrive, FailedTableLeavesTheTableAlone) {
     disc_->fail_toc(true);
     CDROM_TOC toc;
     std::memset(&toc, 0xEE, sizeof toc);
@@ -98,7 +98,7 @@ TEST_F(memory_drive_test, failed_table_leaves_the_table_alone) {
     EXPECT_EQ(toc.FirstTrack, 1);
 }
 
-TEST_F(memory_drive_test, read_rules_see_the_read_number_and_arguments) {
+TEST_F(MemoryDrive, ReadRulesSeeTheReadNumberAndArguments) {
     std::vector<std::pair<uint64_t, uint32_t>> seen;
     disc_->fail_reads([&seen](uint64_t number, const raw_read_args &args) {
         seen.emplace_back(number, static_cast<uint32_t>(args.disk_offset / 2048));
@@ -115,7 +115,7 @@ TEST_F(memory_drive_test, read_rules_see_the_read_number_and_arguments) {
     EXPECT_EQ(read(140, 1), int64_t{SECTOR_BYTES});
 }
 
-TEST_F(memory_drive_test, a_rule_may_call_back_into_the_drive) {
+TEST_F(MemoryDrive, ARuleMayCallBackIntoTheDrive) {
     memory_drive *disc = disc_.get();
     disc_->fail_reads([disc](uint64_t number, const raw_read_args &) {
         if (number == 2)
@@ -127,7 +127,7 @@ TEST_F(memory_drive_test, a_rule_may_call_back_into_the_drive) {
     EXPECT_EQ(read(0, 1), -1);
 }
 
-TEST_F(memory_drive_test, short_transfers_fill_the_buffer_and_report_less) {
+TEST_F(MemoryDrive, ShortTransfersFillTheBufferAndReportLess) {
     disc_->short_transfers([](uint32_t full) { return full / 2; });
     scoped_handle drive(create_file("\\\\.\\M:", GENERIC_READ, 0, OPEN_EXISTING, 0));
     RAW_READ_INFO info{};
@@ -143,7 +143,7 @@ TEST_F(memory_drive_test, short_transfers_fill_the_buffer_and_report_less) {
 }
 
 // A drive with an empty tray still opens (as Windows opens it); nothing on it answers.
-TEST_F(memory_drive_test, after_an_eject_every_request_fails) {
+TEST_F(MemoryDrive, AfterAnEjectEveryRequestFails) {
     scoped_handle drive(create_file("\\\\.\\M:", GENERIC_READ, 0, OPEN_EXISTING, 0));
     disc_->eject();
     CDROM_TOC toc;
@@ -158,7 +158,7 @@ TEST_F(memory_drive_test, after_an_eject_every_request_fails) {
     EXPECT_EQ(disc_->open_handles(), 0);
 }
 
-TEST(memory_drive, a_given_table_is_returned_as_given) {
+TEST(MemoryDriveDisc, AGivenTableIsReturnedAsGiven) {
     std::mt19937 random(7);
     CDROM_TOC table;
     auto *bytes = reinterpret_cast<uint8_t *>(&table);
@@ -175,7 +175,7 @@ TEST(memory_drive, a_given_table_is_returned_as_given) {
     EXPECT_EQ(drive.read_raw(cdda_read(9, 2), out.data()), -1);
 }
 
-TEST(memory_drive, the_pattern_differs_between_neighbours) {
+TEST(MemoryDriveDisc, ThePatternDiffersBetweenNeighbours) {
     size_t same_offset = 0, same_sector = 0;
     for (uint32_t lba = 0; lba < 400; lba++)
         for (uint32_t offset = 0; offset + 1 < SECTOR_BYTES; offset++) {
@@ -193,7 +193,7 @@ TEST(memory_drive, the_pattern_differs_between_neighbours) {
     }
 }
 
-TEST(memory_drive, a_pattern_disc_starts_where_asked) {
+TEST(MemoryDriveDisc, APatternDiscStartsWhereAsked) {
     std::shared_ptr<memory_drive> disc = make_pattern_disc({20, 30}, 4, 150);
     ASSERT_EQ(disc->image().size(), 200u * SECTOR_BYTES);
     EXPECT_EQ(disc->image()[170 * SECTOR_BYTES + 9], pattern_byte(170, 9));

@@ -1,7 +1,13 @@
-// Loads the built module as the host does and checks what plugin_open leaves behind.
+// Loads the built module as the host does and checks what plugin_open leaves behind; and
+// that the module shows the host nothing else.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "host.h"
 
@@ -47,6 +53,23 @@ TEST(PluginOpen, RegistersTheCodecAndTheFormatAndHandsOutAHarmlessCallback)
     EXPECT_EQ(by_id->next, nullptr);
     host_reset_registrations();
     dlclose(module);
+}
+
+TEST(PluginModule, ExportsPluginOpenAlone)
+{
+    FILE *nm = popen((std::string("nm -D --defined-only '") + CDA_PLUGIN_PATH + "'").c_str(), "r");
+    ASSERT_NE(nm, nullptr);
+    std::set<std::string> names;
+    char line[512];
+    while (std::fgets(line, sizeof line, nm)) {
+        std::istringstream words(line);
+        std::string word, last;
+        while (words >> word)
+            last = word;
+        names.insert(last);
+    }
+    EXPECT_EQ(pclose(nm), 0);
+    EXPECT_EQ(names, std::set<std::string>{"plugin_open"});
 }
 
 }  // namespace
