@@ -14,8 +14,7 @@ set -euo pipefail
 
 SECTOR_BYTES=2352
 SECTORS_PER_SECOND=75
-READ_SECTORS=4
-END_GUARD=290   # the module stops reading 290 sectors before a track's end
+READ_SECTORS=$("$CDA_DELIVERED_SECTORS" --packet)
 PROBE_SECTORS=8
 
 disc_dir=$CDA_DRIVE_WORK/disc
@@ -120,10 +119,7 @@ rip)
   start "rip-$kind-$track-$seconds"
   read -r begin length < <(track_bounds "$track") || die "the disc has no track $track"
   first=$((begin + seconds * SECTORS_PER_SECOND))
-  sectors=0
-  while [ $((first + sectors + END_GUARD)) -le $((begin + length - 1)) ]; do
-    sectors=$((sectors + READ_SECTORS))
-  done
+  sectors=$("$CDA_DELIVERED_SECTORS" "$length" $((seconds * SECTORS_PER_SECOND)))
   dd if="$bin" of="$out/expected.raw" bs="$SECTOR_BYTES" skip="$first" count="$sectors" status=none
   args=(--raw "$out/track.raw")
   [ "$seconds" = 0 ] || args=(--seek "$seconds" "${args[@]}")
