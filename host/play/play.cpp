@@ -82,6 +82,7 @@ private:
     uint64_t packets_ = 0;
     uint64_t bytes_ = 0;
     uint64_t decoded_bytes_ = 0;
+    uint64_t refused_ = 0;
     int channels_ = 0;
     int sample_rate_ = 0;
 };
@@ -176,8 +177,12 @@ bool player::decode(const AVPacket &packet)
     while (left > 0) {
         int produced = SAMPLE_BUFFER_BYTES;
         int used = avcodec_decode_audio2(c, samples_, &produced, data, left);
-        if (used < 0)
-            return fail(std::string("the decoder '") + decoder_->name + "' failed at " + where());
+        // As the players of the library do: a packet the decoder refuses (the cut frame at
+        // a track's end, bytes between frames) is skipped.
+        if (used < 0) {
+            ++refused_;
+            break;
+        }
         if (produced > 0) {
             if (channels_ == 0) {
                 if (c->channels <= 0 || c->sample_rate <= 0)
@@ -216,7 +221,7 @@ bool player::read_packets()
         }
         AVPacket packet;
         av_init_packet(&packet);
-        int result = av_read_packet(input_, &packet);
+        int result = av_read_frame(input_, &packet);
         if (result < 0) {
             av_free_packet(&packet);
             bar.finish();
@@ -245,6 +250,8 @@ bool player::read_packets()
 
 bool player::finish()
 {
+    if (decoding_ && decoded_bytes_ == 0 && refused_ > 0)
+        return fail(std::string("the decoder '") + decoder_->name + "' refused every packet of the track");
     std::string reason;
     if (wav_.is_open()) {
         const AVCodecContext *c = stream_->codec;
