@@ -6,6 +6,8 @@
 #   wine-test.sh rip TRACK [SECONDS] --raw of track TRACK, from SECONDS in, equals the
 #                                    image's sectors up to where the module stops reading
 #   wine-test.sh info TRACK CODEC    --info of track TRACK names the decoder CODEC
+#   wine-test.sh wav TRACK SECONDS   --out of track TRACK decodes to a WAV file of at least
+#                                    SECONDS of stereo audio at 44,100 Hz
 # The environment gives the places: CDA_WINE_RUN (scripts/wine-run.sh), CDA_WINE_PREFIX,
 # CDA_PLAY_EXE, CDA_WINE_WORK (the disc image and outputs), and for `disc` CDA_MKDISC
 # and CDA_MAKE_DTS (scripts/make-dts.sh).
@@ -80,8 +82,20 @@ info)
   grep -qx "format: CDA" <<<"$info" || die "track $track: not opened by the CDA format"
   grep -qx "codec: $codec" <<<"$info" || die "track $track: not labelled $codec"
   ;;
+wav)
+  track=$2 seconds=$3
+  out=$(mktemp -d "$out_dir/wav-$track.XXXXXX")
+  play --out "$out/track.wav" "D:\\Track$(printf %02d "$track").cda"
+  # The canonical header cda-play writes: 2 channels at 0x16, the rate at 0x18, the data's
+  # bytes at 0x28.
+  field() { od -An -tu"$1" -j"$2" -N"$1" "$out/track.wav" | tr -d ' '; }
+  channels=$(field 2 22) rate=$(field 4 24) data=$(field 4 40)
+  [ "$channels" = 2 ] && [ "$rate" = 44100 ] || die "track $track: $channels channels at $rate Hz"
+  [ "$data" -ge $((seconds * 44100 * 4)) ] || die "track $track: $data bytes of audio, less than ${seconds} s"
+  rm -rf "$out"
+  ;;
 *)
-  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC" >&2
+  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC | wav TRACK SECONDS" >&2
   exit 2
   ;;
 esac
