@@ -22,12 +22,15 @@ using cda_platform::SECTOR_BYTES;
 constexpr int seconds = 10;
 constexpr uint32_t pcm_sectors = 100;
 
-// The encoder's stream in 14-bit little-endian words, as a DTS-CD carries it; made once.
+// The encoder's stream in 14-bit little-endian words, as a DTS-CD carries it; made once a
+// process, in a file of the running test's own (CTest runs the tests in parallel).
 const std::vector<uint8_t> &dts_cd_stream()
 {
     static std::vector<uint8_t> le14;
     if (le14.empty()) {
-        std::string path = std::string(DTS_TEST_SCRATCH_DIR) + "/dts_playback.dts";
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string path =
+            std::string(DTS_TEST_SCRATCH_DIR) + "/" + test->test_suite_name() + "." + test->name() + ".dts";
         std::string command = std::string("'") + DTS_TEST_MAKE_DTS + "' '" + path + "' " + std::to_string(seconds);
         if (std::system(command.c_str()) == 0) {
             std::ifstream in(path, std::ios::binary);
