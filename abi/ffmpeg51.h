@@ -1,7 +1,7 @@
 // The host's libavformat 51 / libavcodec 51 as the module sees them: the structures it
 // defines or touches, the constants it uses and the functions it calls. Written from the
-// layout of that generation; on i686 every member the module reads or writes is pinned
-// below to its offset in the host's libraries.
+// layout of that generation; every member the module reads or writes is pinned below to
+// its offset in that generation's libraries, on i686 and on x86-64.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,14 @@ enum CodecType : int {
 enum CodecID : int {
     CODEC_ID_NONE = 0,
     CODEC_ID_DTS = 0x15005,
+};
+
+// How the library treats a stream's packets before they reach the decoder.
+enum AVStreamParseType : int {
+    AVSTREAM_PARSE_NONE = 0,
+    AVSTREAM_PARSE_FULL = 1,  // split into whole frames by the codec's parser
+    AVSTREAM_PARSE_HEADERS = 2,
+    AVSTREAM_PARSE_TIMESTAMPS = 3,
 };
 
 constexpr int AVERROR_UNKNOWN = -22;
@@ -251,7 +259,7 @@ struct AVStream {
     int64_t start_time;
     int64_t duration;
     char language[4];
-    int need_parsing;
+    AVStreamParseType need_parsing;
     void *parser;
     int64_t cur_dts;
     int last_IP_duration;
@@ -286,10 +294,11 @@ struct AVFormatContext {
     int ctx_flags;
     void *packet_buffer;
     int64_t start_time;
-    // HOST BUILD: the host's own libavformat holds duration further into the structure
-    // than the published headers of this generation (which put it here, right after
-    // start_time). The module reaches it only by this name, so this declaration is the one
-    // place to keep in step with the host's build.
+    // HOST BUILD: declared, and pinned below, at the published place: where the published
+    // headers of this generation put it and where the published library holds it. The
+    // host's own build is said to hold it further into the structure, at an offset we do
+    // not know. The module reaches it only by this name, so this declaration (with its
+    // pins) is the one place that would change.
     int64_t duration;
 };
 
@@ -385,6 +394,7 @@ CDA_PIN(AVStream, codec, 8);
 CDA_PIN(AVStream, time_base, 64);
 CDA_PIN(AVStream, start_time, 88);
 CDA_PIN(AVStream, duration, 96);
+CDA_PIN(AVStream, need_parsing, 108);
 CDA_PIN(AVStream, cur_dts, 120);
 
 CDA_PIN(AVFormatContext, priv_data, 12);
@@ -393,7 +403,7 @@ CDA_PIN(AVFormatContext, nb_streams, 96);
 CDA_PIN(AVFormatContext, streams, 100);
 CDA_PIN(AVFormatContext, filename, 180);
 CDA_PIN(AVFormatContext, start_time, 3824);
-// duration: deliberately not pinned, the host's build places it elsewhere (see above).
+CDA_PIN(AVFormatContext, duration, 3832);  // the published place; see its declaration
 
 CDA_PIN(AVCodecContext, sample_rate, 64);
 CDA_PIN(AVCodecContext, channels, 68);
@@ -407,5 +417,80 @@ CDA_PIN(AVCodecContext, block_align, 272);
 CDA_PIN(AVCodecContext, coded_frame, 408);
 
 static_assert(sizeof(AVFormatParameters) == 52, "AVFormatParameters");
+#undef CDA_PIN
+#elif defined(__x86_64__) || defined(_M_X64)
+// The same revision's published headers compiled for x86-64: what native builds of the
+// host's libraries hold.
+#define CDA_PIN(type, member, offset) static_assert(offsetof(type, member) == (offset), #type "." #member)
+static_assert(sizeof(AVInputFormat) == 128, "AVInputFormat");
+CDA_PIN(AVInputFormat, name, 0);
+CDA_PIN(AVInputFormat, long_name, 8);
+CDA_PIN(AVInputFormat, priv_data_size, 16);
+CDA_PIN(AVInputFormat, read_probe, 24);
+CDA_PIN(AVInputFormat, read_header, 32);
+CDA_PIN(AVInputFormat, read_packet, 40);
+CDA_PIN(AVInputFormat, read_close, 48);
+CDA_PIN(AVInputFormat, read_seek, 56);
+CDA_PIN(AVInputFormat, read_timestamp, 64);
+CDA_PIN(AVInputFormat, flags, 72);
+CDA_PIN(AVInputFormat, extensions, 80);
+CDA_PIN(AVInputFormat, value, 88);
+CDA_PIN(AVInputFormat, read_play, 96);
+CDA_PIN(AVInputFormat, read_pause, 104);
+CDA_PIN(AVInputFormat, codec_tag, 112);
+CDA_PIN(AVInputFormat, next, 120);
+
+static_assert(sizeof(AVCodec) == 96, "AVCodec");
+CDA_PIN(AVCodec, name, 0);
+CDA_PIN(AVCodec, type, 8);
+CDA_PIN(AVCodec, id, 12);
+CDA_PIN(AVCodec, priv_data_size, 16);
+CDA_PIN(AVCodec, init, 24);
+CDA_PIN(AVCodec, encode, 32);
+CDA_PIN(AVCodec, close, 40);
+CDA_PIN(AVCodec, decode, 48);
+CDA_PIN(AVCodec, capabilities, 56);
+CDA_PIN(AVCodec, next, 64);
+CDA_PIN(AVCodec, flush, 72);
+CDA_PIN(AVCodec, supported_framerates, 80);
+CDA_PIN(AVCodec, pix_fmts, 88);
+
+static_assert(sizeof(AVProbeData) == 24, "AVProbeData");
+CDA_PIN(AVProbeData, buf, 8);
+CDA_PIN(AVProbeData, buf_size, 16);
+
+static_assert(sizeof(AVPacket) == 64, "AVPacket");
+CDA_PIN(AVPacket, data, 16);
+CDA_PIN(AVPacket, size, 24);
+CDA_PIN(AVPacket, stream_index, 28);
+CDA_PIN(AVPacket, destruct, 40);
+
+CDA_PIN(AVFrame, key_frame, 80);
+
+static_assert(sizeof(ByteIOContext) == 128, "ByteIOContext");
+static_assert(sizeof(AVStream) == 216, "AVStream");
+CDA_PIN(AVStream, id, 4);
+CDA_PIN(AVStream, codec, 8);
+CDA_PIN(AVStream, time_base, 72);
+CDA_PIN(AVStream, start_time, 96);
+CDA_PIN(AVStream, duration, 104);
+CDA_PIN(AVStream, need_parsing, 116);
+CDA_PIN(AVStream, cur_dts, 128);
+
+CDA_PIN(AVFormatContext, priv_data, 24);
+CDA_PIN(AVFormatContext, pb, 32);
+CDA_PIN(AVFormatContext, nb_streams, 160);
+CDA_PIN(AVFormatContext, streams, 168);
+CDA_PIN(AVFormatContext, filename, 328);
+CDA_PIN(AVFormatContext, duration, 3984);  // the published place; see its declaration
+
+CDA_PIN(AVCodecContext, sample_rate, 80);
+CDA_PIN(AVCodecContext, channels, 84);
+CDA_PIN(AVCodecContext, frame_size, 92);
+CDA_PIN(AVCodecContext, codec_name, 232);
+CDA_PIN(AVCodecContext, codec_type, 264);
+CDA_PIN(AVCodecContext, codec_id, 268);
+CDA_PIN(AVCodecContext, block_align, 324);
+CDA_PIN(AVCodecContext, coded_frame, 488);
 #undef CDA_PIN
 #endif

@@ -1,15 +1,18 @@
 // Streaming a whole disc through the demuxer from an in-memory drive, beside a plain copy
-// of the same bytes; and one detection scan of silence, where every window is tried.
+// of the same bytes; and the detection beside one libdca call a window, on blocks without
+// a header: silence and random bytes, where every window is tried.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "cda_demux.h"
 #include "device_table.h"
 #include "dts_detect.h"
+#include "dts_plain_scan.h"
 #include "host.h"
 #include "memory_drive.h"
 #include "streaming.h"
@@ -68,13 +71,28 @@ void BM_StreamDiscBesideMemcpy(benchmark::State &state)
 }
 BENCHMARK(BM_StreamDiscBesideMemcpy)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_DetectSilence(benchmark::State &state)
+std::vector<uint8_t> probe_block(bool random)
 {
-    std::vector<uint8_t> silence(PROBE_BYTES);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cda_detect_dts(silence.data(), silence.size()));
+    std::vector<uint8_t> block(PROBE_BYTES);
+    if (random) {
+        std::mt19937 gen(20070601);
+        for (uint8_t &b : block)
+            b = static_cast<uint8_t>(gen());
+    }
+    return block;
 }
-BENCHMARK(BM_DetectSilence)->Unit(benchmark::kMicrosecond);
+
+template <bool (*Scan)(const uint8_t *, size_t)>
+void BM_Detect(benchmark::State &state)
+{
+    std::vector<uint8_t> block = probe_block(state.range(0) != 0);
+    bool dts = false;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dts = Scan(block.data(), block.size()));
+    state.SetLabel(std::string(state.range(0) ? "random bytes" : "silence") + (dts ? ", dts" : ""));
+}
+BENCHMARK_TEMPLATE(BM_Detect, cda_detect_dts)->ArgName("random")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Detect, cda_detect_dts_plain)->ArgName("random")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

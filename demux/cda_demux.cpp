@@ -81,6 +81,11 @@ int cda_read_header(AVFormatContext *s, AVFormatParameters *)
     st->time_base = AVRational{1, 1000000};
     st->duration = duration;
     s->duration = duration;
+    // The library's DTS decoder takes one whole frame a call, and a packet of sectors
+    // begins wherever the last one ended; its parser splits the stream into frames. A
+    // library without one hands on the packets as they are.
+    if (dts)
+        st->need_parsing = AVSTREAM_PARSE_FULL;
     return 0;
 }
 

@@ -26,6 +26,7 @@ void avcodec_register_all(void)
         return;
     own_codecs_registered = true;
     register_avcodec(&host_dca_decoder);
+    av_register_codec_parser(&host_dca_parser);
 }
 
 AVCodec *avcodec_find_decoder(CodecID id)

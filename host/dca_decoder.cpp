@@ -1,6 +1,8 @@
-// The DTS decoder "dca", on libdca: finds frames in a byte stream of any of the four forms
-// (16- or 14-bit words, either byte order) at any offset and across packet boundaries, and
-// gives interleaved 16-bit samples in the stream's own layout and rate.
+// The DTS decoder "dca", on libdca: decodes one whole frame a call, in any of the four
+// forms (16- or 14-bit words, either byte order), into interleaved 16-bit samples in the
+// stream's own layout and rate. As the library's own decoder, it refuses (-1) input that
+// is not exactly one frame beginning with its sync word: a packet that begins mid-frame,
+// a cut frame, two frames at once. A stream's parser splits the frames.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,7 @@ extern "C" {
 }
 
 #include "dca_decoder.h"
+#include "dca_frame.h"
 #include "internal.h"
 
 namespace {
@@ -22,10 +25,7 @@ constexpr int max_channels = 6;
 
 struct dca_context {
     dca_state_t *state;
-    uint8_t *pending;  // input not yet decoded, from its start
-    int used;
-    int capacity;
-    uint8_t *frame;    // a 4-byte-aligned copy of the frame being decoded, as libdca needs
+    uint8_t *frame;  // a 4-byte-aligned copy of the frame being decoded, as libdca needs
 };
 
 int full_band_channels(int layout)
@@ -72,28 +72,6 @@ int16_t to_int16(sample_t sample)
     return static_cast<int16_t>(std::lrint(v));
 }
 
-bool append(dca_context *c, const uint8_t *data, int size)
-{
-    if (size <= 0)
-        return true;
-    if (size > c->capacity - c->used) {
-        int64_t want = std::max<int64_t>({int64_t{c->used} + size, int64_t{c->capacity} * 2, 32768});
-        if (want > INT32_MAX / 2)
-            return false;
-        auto *grown = static_cast<uint8_t *>(av_malloc(static_cast<unsigned>(want)));
-        if (!grown)
-            return false;
-        if (c->used)
-            std::memcpy(grown, c->pending, static_cast<size_t>(c->used));
-        av_free(c->pending);
-        c->pending = grown;
-        c->capacity = static_cast<int>(want);
-    }
-    std::memcpy(c->pending + c->used, data, static_cast<size_t>(size));
-    c->used += size;
-    return true;
-}
-
 int dca_decode_init(AVCodecContext *avctx)
 {
     auto *c = static_cast<dca_context *>(avctx->priv_data);
@@ -113,26 +91,17 @@ int dca_decode_close(AVCodecContext *avctx)
     if (c->state)
         dca_free(c->state);
     c->state = nullptr;
-    av_freep(&c->pending);
     av_freep(&c->frame);
-    c->used = c->capacity = 0;
     return 0;
 }
 
-void dca_decode_flush(AVCodecContext *avctx)
+// Decodes the frame of `size` bytes at `buf` into `out`, which has room for `room`
+// samples. The samples written, or -1 when libdca rejects the frame.
+int decode_frame(dca_context *c, const uint8_t *buf, int size, int flags, int16_t *out, int room, int *channels)
 {
-    static_cast<dca_context *>(avctx->priv_data)->used = 0;
-}
-
-// Decodes one complete frame of `len` bytes at `c->pending + pos` into `out`, which has room
-// for `room` samples. The samples written, or -1 when libdca rejects the frame.
-int decode_frame(dca_context *c, int pos, int len, int flags, int16_t *out, int room, int *channels)
-{
-    // The bytes after the frame go along: libdca reads whole words past its end, and a
-    // 14-bit frame's length is rounded down to whole bytes.
-    int copied = std::min(c->used - pos, len + frame_padding);
-    std::memcpy(c->frame, c->pending + pos, static_cast<size_t>(copied));
-    std::memset(c->frame + copied, 0, static_cast<size_t>(len + frame_padding - copied));
+    // Zeros after the frame: libdca reads whole words past its end.
+    std::memcpy(c->frame, buf, static_cast<size_t>(size));
+    std::memset(c->frame + size, 0, frame_padding);
     level_t level = 1;
     int out_flags = flags | DCA_ADJUST_LEVEL;
     if (dca_frame(c->state, c->frame, &out_flags, &level, 0) != 0)
@@ -158,55 +127,32 @@ int decode_frame(dca_context *c, int pos, int len, int flags, int16_t *out, int 
 int dca_decode_frame(AVCodecContext *avctx, void *outdata, int *outdata_size, uint8_t *buf, int buf_size)
 {
     auto *c = static_cast<dca_context *>(avctx->priv_data);
-    auto *out = static_cast<int16_t *>(outdata);
     const int room = *outdata_size / 2;
     *outdata_size = 0;
-    if (!append(c, buf, buf_size))
-        return AVERROR_NOMEM;
+    if (buf_size < sync_bytes)
+        return -1;
+    alignas(16) uint8_t window[sync_bytes];
+    std::memcpy(window, buf, sync_bytes);
+    int flags = 0, rate = 0, bit_rate = 0, frame_samples = 0;
+    int len = dca_syncinfo(c->state, window, &flags, &rate, &bit_rate, &frame_samples);
+    // libdca rounds a 14-bit frame's length down to whole bytes, the stream up to whole
+    // words: either is the one frame.
+    if (len <= 0 || len > max_frame_bytes || buf_size < len || buf_size > host_dca::frame_at(buf, buf_size))
+        return -1;
 
-    int written = 0;
-    int call_channels = 0, call_rate = 0;
-    int pos = 0;
-    while (c->used - pos >= sync_bytes) {
-        alignas(16) uint8_t window[2 * sync_bytes] = {};
-        std::memcpy(window, c->pending + pos, static_cast<size_t>(std::min(c->used - pos, 2 * sync_bytes)));
-        int flags = 0, rate = 0, bit_rate = 0, frame_samples = 0;
-        int len = dca_syncinfo(c->state, window, &flags, &rate, &bit_rate, &frame_samples);
-        if (len <= 0 || len > max_frame_bytes) {
-            ++pos;
-            continue;
-        }
-        if (c->used - pos < len)
-            break;  // the rest of the frame comes with the next packet
-
-        int layout = std::min(flags & DCA_CHANNEL_MASK, DCA_3F2R);
-        int wanted = layout | (flags & DCA_LFE);
-        int channels = full_band_channels(layout) + ((flags & DCA_LFE) ? 1 : 0);
-        // One call gives one layout and rate; a frame that doesn't fit waits for the next.
-        if (written > 0 && (channels != call_channels || rate != call_rate))
-            break;
-        if (frame_samples * channels > room - written)
-            break;
-
-        int frame_channels = 0;
-        int got = decode_frame(c, pos, len, wanted, out + written, room - written, &frame_channels);
-        if (got < 0) {
-            ++pos;  // not a frame after all: search on from the next byte
-            continue;
-        }
-        written += got;
-        call_channels = frame_channels;
-        call_rate = rate;
-        avctx->channels = frame_channels;
-        avctx->sample_rate = rate;
-        avctx->bit_rate = bit_rate;
-        avctx->frame_size = frame_samples;
-        pos += len;
-    }
-    if (pos > 0) {
-        c->used -= pos;
-        std::memmove(c->pending, c->pending + pos, static_cast<size_t>(c->used));
-    }
+    int layout = std::min(flags & DCA_CHANNEL_MASK, DCA_3F2R);
+    int wanted = layout | (flags & DCA_LFE);
+    int channels = full_band_channels(layout) + ((flags & DCA_LFE) ? 1 : 0);
+    if (frame_samples * channels > room)
+        return -1;
+    int frame_channels = 0;
+    int written = decode_frame(c, buf, buf_size, wanted, static_cast<int16_t *>(outdata), room, &frame_channels);
+    if (written < 0)
+        return -1;
+    avctx->channels = frame_channels;
+    avctx->sample_rate = rate;
+    avctx->bit_rate = bit_rate;
+    avctx->frame_size = frame_samples;
     *outdata_size = written * 2;
     return buf_size;
 }
@@ -224,7 +170,7 @@ AVCodec host_dca_decoder = {
     dca_decode_frame,
     0,
     nullptr,
-    dca_decode_flush,
+    nullptr,
     nullptr,
     nullptr,
 };

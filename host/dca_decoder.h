@@ -1,6 +1,7 @@
-// The library's own DTS decoder, "dca" for CODEC_ID_DTS.
+// The library's own DTS decoder and parser, "dca" for CODEC_ID_DTS.
 #pragma once
 
-#include "ffmpeg51.h"
+#include "host.h"
 
 extern AVCodec host_dca_decoder;
+extern AVCodecParser host_dca_parser;

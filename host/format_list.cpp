@@ -95,6 +95,7 @@ void host_on_reset_registrations(void (*forget)(void))
 void host_reset_registrations(void)
 {
     first_iformat = nullptr;
+    host_forget_parsers();
     if (forget_codecs)
         forget_codecs();
 }

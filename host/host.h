@@ -35,6 +35,13 @@ int av_open_input_file(AVFormatContext **ic_ptr, const char *filename, AVInputFo
 // read_packet's result. Where the library would index streams[stream_index] unchecked,
 // this host refuses a packet naming no stream: it releases it and gives AVERROR_UNKNOWN.
 int av_read_packet(AVFormatContext *s, AVPacket *pkt);
+// The next packet as the library hands it to a decoder: 0 and a packet, or av_read_packet's
+// error. A stream whose need_parsing is set when its first packet comes, and whose codec
+// has a registered parser, gets the parser's frames: their bytes in order are the packets'
+// bytes, and at the end of the input (or a failed read) the parser hands on what it still
+// holds. A frame's data belongs to the parser and lasts until the next call. Other
+// streams get their packets as read.
+int av_read_frame(AVFormatContext *s, AVPacket *pkt);
 // read_seek's result (0 for any success), or -1 without read_seek or for a stream that does
 // not exist. Stream -1 means the first video stream, else the first, with the time in
 // microseconds, converted to that stream's time base as the library does.
@@ -50,8 +57,33 @@ int64_t url_ftell(ByteIOContext *s);
 void av_init_packet(AVPacket *pkt);
 
 // ---- libavcodec ----
+struct AVCodecParser;
+struct AVCodecParserContext {
+    void *priv_data;
+    AVCodecParser *parser;
+};
+struct AVCodecParser {
+    int codec_ids[5];  // the codecs it serves; unused entries CODEC_ID_NONE
+    int priv_data_size;
+    int (*parser_init)(AVCodecParserContext *s);
+    // Takes input bytes, gives a whole frame (or nothing yet) in *poutbuf: the bytes of the
+    // input it consumed. No input (buf_size 0) asks for what it still holds.
+    int (*parser_parse)(AVCodecParserContext *s, AVCodecContext *avctx, const uint8_t **poutbuf,
+                        int *poutbuf_size, const uint8_t *buf, int buf_size);
+    void (*parser_close)(AVCodecParserContext *s);
+    int (*split)(AVCodecContext *avctx, const uint8_t *buf, int buf_size);
+    AVCodecParser *next;
+};
+// The parsers live with the format library here, which reads through them; the codec
+// library registers its own.
+void av_register_codec_parser(AVCodecParser *parser);
+AVCodecParserContext *av_parser_init(int codec_id);
+int av_parser_parse(AVCodecParserContext *s, AVCodecContext *avctx, uint8_t **poutbuf, int *poutbuf_size,
+                    const uint8_t *buf, int buf_size, int64_t pts, int64_t dts);
+void av_parser_close(AVCodecParserContext *s);
+
 // The library's own decoders (among them "dca" for CODEC_ID_DTS), registered before any
-// plug-in's.
+// plug-in's, and its own parsers (among them "dca").
 void avcodec_register_all(void);
 AVCodec *avcodec_find_decoder(CodecID id);
 AVCodec *avcodec_find_decoder_by_name(const char *name);
@@ -66,7 +98,7 @@ int avcodec_close(AVCodecContext *avctx);
 void host_fail_packet_allocations(int count);
 // The next `count` calls of avcodec_alloc_frame give no frame.
 void host_fail_frame_allocations(int count);
-// Forgets every registered format and codec (each test starts from an empty library).
+// Forgets every registered format, codec and parser (each test starts from an empty library).
 void host_reset_registrations(void);
 // Blocks av_malloc and friends still allocated: a leak check for tests.
 long host_live_allocations(void);

@@ -17,6 +17,43 @@ constexpr unsigned char probe_padding_byte = 0xA5;
 constexpr int64_t time_base_us = 1000000;  // AV_TIME_BASE
 constexpr int max_reorder_delay = 4;
 
+// What av_read_frame holds between calls, kept past the library's part of the context:
+// the packet being parsed and how much of it the parser has not taken yet.
+struct read_state {
+    AVStream *stream;  // none when no packet is held
+    AVPacket packet;
+    const uint8_t *next;
+    int left;
+};
+
+read_state *state_of(AVFormatContext *s)
+{
+    return reinterpret_cast<read_state *>(reinterpret_cast<unsigned char *>(s) + format_context_bytes);
+}
+
+// Drops the held packet and every parser, as a seek does: the next packets are parsed
+// afresh.
+void flush_reading(AVFormatContext *s)
+{
+    read_state *r = state_of(s);
+    if (r->stream)
+        av_free_packet(&r->packet);
+    r->stream = nullptr;
+    for (unsigned i = 0; i < s->nb_streams; ++i) {
+        av_parser_close(static_cast<AVCodecParserContext *>(s->streams[i]->parser));
+        s->streams[i]->parser = nullptr;
+    }
+}
+
+// A parser's frame as a packet of its stream; the data stays the parser's.
+void frame_packet(AVPacket *pkt, const AVStream *st, uint8_t *data, int size)
+{
+    av_init_packet(pkt);
+    pkt->data = data;
+    pkt->size = size;
+    pkt->stream_index = st->index;
+}
+
 void free_streams(AVFormatContext *s)
 {
     for (unsigned i = 0; i < s->nb_streams; ++i) {
@@ -56,7 +93,7 @@ int probe_file(ByteIOContext *pb, const char *filename, AVInputFormat **fmt)
 int open_stream(AVFormatContext **ic_ptr, const ByteIOContext &pb, const char *filename, AVInputFormat *fmt,
                 AVFormatParameters *ap)
 {
-    auto *ic = static_cast<AVFormatContext *>(av_mallocz(format_context_bytes));
+    auto *ic = static_cast<AVFormatContext *>(av_mallocz(format_context_bytes + sizeof(read_state)));
     if (!ic)
         return AVERROR_NOMEM;
     ic->iformat = fmt;
@@ -165,6 +202,70 @@ int av_read_packet(AVFormatContext *s, AVPacket *pkt)
     return ret;
 }
 
+int av_read_frame(AVFormatContext *s, AVPacket *pkt)
+{
+    read_state *r = state_of(s);
+    for (;;) {
+        if (r->stream) {
+            AVStream *st = r->stream;
+            auto *parser = static_cast<AVCodecParserContext *>(st->parser);
+            if (r->left > 0) {
+                uint8_t *data = nullptr;
+                int size = 0;
+                int used = av_parser_parse(parser, st->codec, &data, &size, r->next, r->left, AV_NOPTS_VALUE,
+                                           AV_NOPTS_VALUE);
+                used = std::max(0, std::min(used, r->left));
+                r->next += used;
+                r->left -= used;
+                if (size > 0) {
+                    frame_packet(pkt, st, data, size);
+                    return 0;
+                }
+                if (used > 0)
+                    continue;
+            }
+            av_free_packet(&r->packet);
+            r->stream = nullptr;
+            continue;
+        }
+
+        int ret = av_read_packet(s, &r->packet);
+        if (ret < 0) {
+            // The end, or a failed read: what the parsers still hold comes first.
+            for (unsigned i = 0; i < s->nb_streams; ++i) {
+                AVStream *st = s->streams[i];
+                if (!st->parser)
+                    continue;
+                uint8_t *data = nullptr;
+                int size = 0;
+                av_parser_parse(static_cast<AVCodecParserContext *>(st->parser), st->codec, &data, &size, nullptr, 0,
+                                AV_NOPTS_VALUE, AV_NOPTS_VALUE);
+                // The failed packet is dropped as the library drops it: what read_packet left
+                // allocated stays so.
+                if (size > 0) {
+                    frame_packet(pkt, st, data, size);
+                    return 0;
+                }
+            }
+            *pkt = r->packet;
+            return ret;
+        }
+        AVStream *st = s->streams[r->packet.stream_index];
+        if (st->need_parsing != AVSTREAM_PARSE_NONE && !st->parser) {
+            st->parser = av_parser_init(st->codec->codec_id);
+            if (!st->parser)
+                st->need_parsing = AVSTREAM_PARSE_NONE;
+        }
+        if (!st->parser) {
+            *pkt = r->packet;
+            return 0;
+        }
+        r->stream = st;
+        r->next = r->packet.data;
+        r->left = r->packet.size;
+    }
+}
+
 int av_seek_frame(AVFormatContext *s, int stream_index, int64_t timestamp, int flags)
 {
     if (stream_index < 0) {
@@ -188,6 +289,7 @@ int av_seek_frame(AVFormatContext *s, int stream_index, int64_t timestamp, int f
     }
     if (!s->iformat->read_seek)
         return -1;
+    flush_reading(s);
     int ret = s->iformat->read_seek(s, stream_index, timestamp, flags);
     return ret < 0 ? ret : 0;
 }
@@ -196,6 +298,7 @@ void av_close_input_file(AVFormatContext *s)
 {
     if (!s)
         return;
+    flush_reading(s);
     if (s->iformat->read_close)
         s->iformat->read_close(s);
     free_streams(s);

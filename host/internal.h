@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "host.h"
@@ -24,6 +25,8 @@ inline AVCodecContext *host_new_codec_context()
     }
     return ctx;
 }
+
+void host_forget_parsers();
 
 extern "C" {
 // host_reset_registrations lives in the format library, which every user of the host

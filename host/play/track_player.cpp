@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "cd_da.h"
 #include "host.h"
 #include "output_file.h"
 #include "progress.h"
@@ -16,9 +17,7 @@ namespace cda_play {
 
 namespace {
 
-constexpr int SECTOR_BYTES = 2352;
-constexpr int SECTORS_PER_SECOND = 75;
-constexpr double CD_BYTES_PER_SECOND = SECTOR_BYTES * SECTORS_PER_SECOND;
+constexpr double CD_BYTES_PER_SECOND = BYTES_PER_SECOND;
 constexpr int SAMPLE_BUFFER_BYTES = AVCODEC_MAX_AUDIO_FRAME_SIZE * 2;
 // Note that these are the track reader's (cdrom/track_reader.h): it reads 4 sectors a
 // packet and stops once fewer than 291 sectors of the track remain.
@@ -147,6 +146,7 @@ private:
     uint64_t packets_ = 0;
     uint64_t bytes_ = 0;
     uint64_t decoded_bytes_ = 0;
+    uint64_t refused_ = 0;  // packets the decoder would not take
     int channels_ = 0;
     int sample_rate_ = 0;
 };
@@ -231,8 +231,12 @@ bool player::decode(const AVPacket &packet)
     while (left > 0) {
         int produced = SAMPLE_BUFFER_BYTES;
         int used = avcodec_decode_audio2(c, samples_, &produced, data, left);
-        if (used < 0)
-            return fail(std::string("the decoder '") + in_.decoder->name + "' failed at " + where());
+        // As the library's players do: a packet the decoder refuses (the frame the end of a
+        // track cuts, bytes between frames) is skipped, and the summary counts it.
+        if (used < 0) {
+            ++refused_;
+            break;
+        }
         if (produced > 0) {
             if (channels_ == 0) {
                 if (c->channels <= 0 || c->sample_rate <= 0)
@@ -274,7 +278,7 @@ bool player::read_packets()
         }
         AVPacket packet;
         av_init_packet(&packet);
-        int result = av_read_packet(in_.context, &packet);
+        int result = av_read_frame(in_.context, &packet);
         if (result < 0) {
             av_free_packet(&packet);
             bar.finish();
@@ -303,6 +307,8 @@ bool player::read_packets()
 
 bool player::finish()
 {
+    if (decoding_ && decoded_bytes_ == 0 && refused_ > 0)
+        return fail(std::string("the decoder '") + in_.decoder->name + "' refused every packet of the track");
     if (wav_.is_open()) {
         if (!wav_header_written_ && !write_wav_header())
             return false;
@@ -343,6 +349,9 @@ void player::print_summary()
                seconds_text(static_cast<double>(MODULE_END_GUARD_SECTORS) / SECTORS_PER_SECOND) +
                " s before the end of the " +
                seconds_text(static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND) + " s track";
+    if (refused_ > 0)
+        note += "; " + std::to_string(refused_) + (refused_ == 1 ? " packet" : " packets") +
+                " the decoder refused, skipped";
     std::string wrote;
     for (const std::string *path : {&job_.wav_path, &job_.raw_path})
         if (!path->empty())

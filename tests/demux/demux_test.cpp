@@ -115,6 +115,7 @@ TEST_F(CdaDemuxer, OpensATrackFileAsOneCdAudioStream)
     EXPECT_EQ(std::string(st->codec->codec_name, 3), "CDA");
     EXPECT_EQ(st->codec->channels, 2);
     EXPECT_EQ(st->codec->sample_rate, 44100);
+    EXPECT_EQ(st->need_parsing, AVSTREAM_PARSE_NONE);
     EXPECT_EQ(reader()->current_sector, 1000u);
     // Two readers, each opening the drive and reading its table; the first is gone.
     EXPECT_EQ(drive_->closes(), 1);
@@ -140,6 +141,7 @@ TEST_F(CdaDemuxer, ReportsTheLengthInWholeSecondsAsMicroseconds)
     }
 }
 
+// And asks the library to split its packets into frames, as its DTS decoder needs them.
 TEST_F(CdaDemuxer, LabelsATrackThatStartsWithADtsHeaderDts)
 {
     std::ifstream in(cda_test::test_data("dts_head.be16"), std::ios::binary);
@@ -152,10 +154,12 @@ TEST_F(CdaDemuxer, LabelsATrackThatStartsWithADtsHeaderDts)
     mount(std::make_shared<memory_drive>(1, std::vector<cda_platform::track_layout>{{0}, {1000}}, image));
     ASSERT_EQ(open(), 0);
     EXPECT_EQ(ctx_->streams[0]->codec->codec_id, CODEC_ID_DTS);
+    EXPECT_EQ(ctx_->streams[0]->need_parsing, AVSTREAM_PARSE_FULL);
     av_close_input_file(ctx_);
     ctx_ = nullptr;
     ASSERT_EQ(open("D:\\Track01.cda"), 0);
     EXPECT_EQ(static_cast<uint32_t>(ctx_->streams[0]->codec->codec_id), 0xA0434441u);
+    EXPECT_EQ(ctx_->streams[0]->need_parsing, AVSTREAM_PARSE_NONE);
 }
 
 TEST_F(CdaDemuxer, DeliversTheSectorsInPacketsOfFour)

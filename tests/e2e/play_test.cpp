@@ -270,9 +270,16 @@ TEST(Play, RipAllWritesEveryTrack)
             EXPECT_TRUE(same_bytes(raw, w.data));
         else
             EXPECT_GT(w.data.size(), 0u);
-        EXPECT_NE(r.err.find("played " + track_path(static_cast<int>(i + 1)) + ": " + std::to_string(sectors / 4) +
-                             " packets"),
-                  std::string::npos);
+        // A DTS track comes through the library's parser, as frames: its summary counts those.
+        std::string played = "played " + track_path(static_cast<int>(i + 1)) + ": ";
+        size_t at = r.err.find(played);
+        ASSERT_NE(at, std::string::npos);
+        std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+        if (i + 1 != DTS_TRACK) {
+            EXPECT_EQ(line.find(played + std::to_string(sectors / 4) + " packets, "), 0u) << line;
+        }
+        EXPECT_NE(line.find(" packets, " + std::to_string(size_t{sectors} * SECTOR_BYTES) + " bytes"), std::string::npos)
+            << line;
     }
     auto names = files_in(dir + "/rips");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected_files);

@@ -30,9 +30,9 @@ inline CDROM_TOC consume_toc(FuzzedDataProvider &in)
 // A drive whose next read fails or comes back short when the input says so.
 class faulty_drive {
 public:
-    // The image is `pattern` repeated, or silence without one.
-    faulty_drive(const CDROM_TOC &toc, uint32_t image_sectors, const std::vector<uint8_t> &pattern = {})
-        : drive_(std::make_shared<cda_platform::memory_drive>(toc, image_of(image_sectors, pattern)))
+    // The image is `pattern` repeated, or silence without one, made only where it is read.
+    faulty_drive(const CDROM_TOC &toc, uint32_t image_sectors, std::vector<uint8_t> pattern = {})
+        : drive_(std::make_shared<cda_platform::memory_drive>(toc, image_sectors, source_of(std::move(pattern))))
     {
         state_ = std::make_shared<faults>();
         std::shared_ptr<faults> state = state_;
@@ -71,18 +71,25 @@ public:
     }
 
 private:
-    static std::vector<uint8_t> image_of(uint32_t sectors, const std::vector<uint8_t> &pattern)
+    static cda_platform::memory_drive::image_source source_of(std::vector<uint8_t> pattern)
     {
-        std::vector<uint8_t> image(size_t{sectors} * cda_platform::SECTOR_BYTES);
-        size_t filled = std::min(pattern.size(), image.size());
-        std::copy(pattern.begin(), pattern.begin() + static_cast<std::ptrdiff_t>(filled), image.begin());
-        // Doubling what is filled keeps it a whole number of patterns until the last copy.
-        while (filled > 0 && filled < image.size()) {
-            size_t n = std::min(filled, image.size() - filled);
-            std::memcpy(image.data() + filled, image.data(), n);
-            filled += n;
-        }
-        return image;
+        return [pattern = std::move(pattern)](uint64_t offset, uint8_t *out, uint32_t bytes) {
+            if (pattern.empty()) {
+                std::memset(out, 0, bytes);
+                return;
+            }
+            // One pattern's length from where the read starts in it, then doubling what is
+            // filled, which keeps it a whole number of patterns until the last copy.
+            size_t phase = static_cast<size_t>(offset % pattern.size());
+            size_t filled = std::min<size_t>(pattern.size(), bytes);
+            for (size_t i = 0; i < filled; ++i)
+                out[i] = pattern[(phase + i) % pattern.size()];
+            while (filled < bytes) {
+                size_t n = std::min<size_t>(filled, bytes - filled);
+                std::memcpy(out + filled, out, n);
+                filled += n;
+            }
+        };
     }
 
     struct faults {

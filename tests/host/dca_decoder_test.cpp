@@ -1,4 +1,5 @@
-// The library's DTS decoder on a real stream, made at test time by the encoder script.
+// The library's DTS parser and decoder on a real stream, made at test time by the encoder
+// script.
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@ struct decoded {
     int channels = 0;
     int sample_rate = 0;
     bool overran = false;  // a call reported more than the room it was given
+    int refused = 0;
 };
 
 // The encoder's 16-bit big-endian stream, made once per test process.
@@ -61,6 +63,42 @@ double rms(const std::vector<int16_t> &samples)
     return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
+// The units a parser makes of `stream` fed in packets of `packet` bytes, with what it
+// hands on at the end.
+std::vector<std::vector<uint8_t>> parse(const std::vector<uint8_t> &stream, size_t packet)
+{
+    std::vector<std::vector<uint8_t>> units;
+    AVCodecParserContext *parser = av_parser_init(CODEC_ID_DTS);
+    EXPECT_NE(parser, nullptr);
+    if (!parser)
+        return units;
+    AVCodecContext *ctx = avcodec_alloc_context();
+    auto take = [&](const uint8_t *in, int size) {
+        uint8_t *out = nullptr;
+        int out_size = 0;
+        int used = av_parser_parse(parser, ctx, &out, &out_size, in, size, AV_NOPTS_VALUE, AV_NOPTS_VALUE);
+        if (out_size > 0)
+            units.emplace_back(out, out + out_size);
+        return std::make_pair(used, out_size);
+    };
+    for (size_t pos = 0; pos < stream.size(); pos += packet) {
+        const uint8_t *in = stream.data() + pos;
+        int left = static_cast<int>(std::min(packet, stream.size() - pos));
+        while (left > 0) {
+            int used = take(in, left).first;
+            EXPECT_GE(used, 0);
+            EXPECT_LE(used, left);
+            in += used;
+            left -= used;
+        }
+    }
+    while (take(nullptr, 0).second > 0) {
+    }
+    av_parser_close(parser);
+    av_free(ctx);
+    return units;
+}
+
 class host_dca_decoder : public host_test {
 protected:
     void SetUp() override
@@ -73,37 +111,31 @@ protected:
         ASSERT_GT(be16_.size(), 100000u) << "the encoder script made no stream";
     }
 
-    // Decodes `stream` fed in packets of `packet` bytes through the library, or straight
-    // through the decoder with `room` bytes of output when room is given (the library
-    // insists on 192,000); straight calls end with empty input until nothing more comes.
-    decoded decode(const std::vector<uint8_t> &stream, size_t packet, int room = 0)
+    // Decodes each unit through the library, with `room` bytes of output (the library
+    // insists on 192,000) straight through the decoder when room is given.
+    decoded decode(const std::vector<std::vector<uint8_t>> &units, int room = 0)
     {
         decoded result;
         AVCodecContext *ctx = avcodec_alloc_context();
         EXPECT_EQ(avcodec_open(ctx, codec_), 0);
         const int capacity = room ? room : AVCODEC_MAX_AUDIO_FRAME_SIZE;
         std::vector<int16_t> out(static_cast<size_t>(capacity) / 2);
-        std::vector<uint8_t> input;
-        auto take = [&](int size, int ret, int in_size) {
-            EXPECT_EQ(ret, in_size);
-            if (size > capacity)
-                result.overran = true;
-            result.samples.insert(result.samples.end(), out.begin(), out.begin() + std::min(size, capacity) / 2);
-        };
-        for (size_t pos = 0; pos < stream.size(); pos += packet) {
-            input.assign(stream.begin() + static_cast<long>(pos),
-                         stream.begin() + static_cast<long>(std::min(stream.size(), pos + packet)));
+        for (const auto &unit : units) {
+            std::vector<uint8_t> input(unit);
             int in_size = static_cast<int>(input.size());
             int size = capacity;
             int ret = room ? codec_->decode(ctx, out.data(), &size, input.data(), in_size)
                            : avcodec_decode_audio2(ctx, out.data(), &size, input.data(), in_size);
-            take(size, ret, in_size);
-        }
-        while (room) {
-            int size = capacity;
-            take(size, codec_->decode(ctx, out.data(), &size, nullptr, 0), 0);
-            if (size == 0)
-                break;
+            if (ret < 0) {
+                EXPECT_EQ(ret, -1);
+                EXPECT_EQ(size, 0);
+                ++result.refused;
+                continue;
+            }
+            EXPECT_EQ(ret, in_size);
+            if (size > capacity)
+                result.overran = true;
+            result.samples.insert(result.samples.end(), out.begin(), out.begin() + std::min(size, capacity) / 2);
         }
         result.channels = ctx->channels;
         result.sample_rate = ctx->sample_rate;
@@ -112,16 +144,19 @@ protected:
         return result;
     }
 
+    decoded parse_and_decode(const std::vector<uint8_t> &stream, size_t packet) { return decode(parse(stream, packet)); }
+
     AVCodec *codec_ = nullptr;
     std::vector<uint8_t> be16_;
 };
 
 TEST_F(host_dca_decoder, decodes_a_dts_cd_stream_to_stereo_at_44100)
 {
-    decoded le14 = decode(in_form(be16_, dts_form::le14), cd_packet);
+    decoded le14 = parse_and_decode(in_form(be16_, dts_form::le14), cd_packet);
     EXPECT_EQ(le14.channels, 2);
     EXPECT_EQ(le14.sample_rate, 44100);
     EXPECT_FALSE(le14.overran);
+    EXPECT_EQ(le14.refused, 0);
     size_t frames = le14.samples.size() / 2;
     EXPECT_GE(frames, size_t{seconds * 44100});
     EXPECT_LT(frames, size_t{seconds * 44100 + 2048});
@@ -132,59 +167,115 @@ TEST_F(host_dca_decoder, decodes_a_dts_cd_stream_to_stereo_at_44100)
 
 TEST_F(host_dca_decoder, every_form_decodes_to_the_same_samples)
 {
-    decoded reference = decode(be16_, cd_packet);
+    decoded reference = parse_and_decode(be16_, cd_packet);
     ASSERT_GT(reference.samples.size(), 0u);
     for (dts_form form : {dts_form::le16, dts_form::be14, dts_form::le14}) {
         SCOPED_TRACE(cda_fixtures::dts_form_name(form));
-        decoded d = decode(in_form(be16_, form), cd_packet);
+        decoded d = parse_and_decode(in_form(be16_, form), cd_packet);
         EXPECT_EQ(d.samples.size(), reference.samples.size());
         EXPECT_TRUE(d.samples == reference.samples);
     }
 }
 
-TEST_F(host_dca_decoder, packet_boundaries_and_leading_bytes_do_not_matter)
+// Frames of scripts/make-dts.sh: 1,792 bytes in 16-bit words, 2,048 in 14-bit words.
+TEST_F(host_dca_decoder, the_parser_hands_on_every_byte_in_whole_frames_whatever_the_packets)
 {
     std::vector<uint8_t> le14 = in_form(be16_, dts_form::le14);
-    decoded reference = decode(le14, cd_packet);
+    decoded reference = parse_and_decode(le14, cd_packet);
     struct Case {
         const char *name;
         size_t lead;  // bytes before the first frame
         size_t packet;
+        size_t lead_units;
     };
     constexpr Case kCases[] = {
-        {"tiny packets", 0, 7},
-        {"many frames a packet", 0, 100000},
-        {"one byte off", 1, cd_packet},
-        {"two bytes off", 2, 1001},
-        {"three bytes off", 3, cd_packet},
+        {"tiny packets", 0, 7, 0},
+        {"many frames a packet", 0, 100000, 0},
+        {"one frame a packet", 0, 2048, 0},
+        {"one byte before", 1, cd_packet, 1},
+        {"two bytes before, odd packets", 2, 1001, 1},
+        {"a sector before", 2352, cd_packet, 1},
+        {"more than a gap's worth before", 40000, cd_packet, 3},
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> stream(c.lead, 0x11);
         stream.insert(stream.end(), le14.begin(), le14.end());
-        decoded d = decode(stream, c.packet);
+        auto units = parse(stream, c.packet);
+        std::vector<uint8_t> joined;
+        for (const auto &u : units)
+            joined.insert(joined.end(), u.begin(), u.end());
+        EXPECT_TRUE(joined == stream);
+        ASSERT_GT(units.size(), c.lead_units);
+        for (size_t i = c.lead_units; i < units.size(); ++i) {
+            ASSERT_EQ(units[i].size(), 2048u) << "unit " << i;
+            ASSERT_EQ(units[i][0], 0xFF) << "unit " << i;
+            ASSERT_EQ(units[i][1], 0x1F) << "unit " << i;
+        }
+        decoded d = decode(units);
+        EXPECT_EQ(d.refused, static_cast<int>(c.lead_units));
         EXPECT_TRUE(d.samples == reference.samples) << d.samples.size() << " samples, not " << reference.samples.size();
     }
 }
 
-TEST_F(host_dca_decoder, output_that_does_not_fit_waits_for_the_next_call)
+TEST_F(host_dca_decoder, takes_exactly_one_frame_that_begins_with_its_sync_word)
 {
-    decoded reference = decode(be16_, cd_packet);
-    // Room for one frame of 512 stereo samples and a bit: the rest must stay queued.
-    decoded tight = decode(be16_, cd_packet, 3000);
-    EXPECT_FALSE(tight.overran);
-    EXPECT_EQ(tight.samples.size(), reference.samples.size());
-    EXPECT_TRUE(tight.samples == reference.samples);
+    std::vector<uint8_t> le14 = in_form(be16_, dts_form::le14);
+    auto bytes = [&](size_t from, size_t n) {
+        return std::vector<uint8_t>(le14.begin() + static_cast<long>(from), le14.begin() + static_cast<long>(from + n));
+    };
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> input;
+        bool decodes;
+    };
+    const Case kCases[] = {
+        {"one frame", bytes(2048, 2048), true},
+        {"a CD packet from a frame's start", bytes(0, cd_packet), false},
+        {"a CD packet from mid-frame", bytes(cd_packet, cd_packet), false},
+        {"two frames", bytes(0, 4096), false},
+        {"a frame cut short", bytes(0, 2047), false},
+        {"a frame from its second byte", bytes(1, 2048), false},
+        {"a frame and one byte", bytes(0, 2049), false},
+        {"a sync word alone", bytes(0, 16), false},
+        {"silence", std::vector<uint8_t>(2048), false},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        decoded d = decode({c.input});
+        EXPECT_EQ(d.refused, c.decodes ? 0 : 1);
+        EXPECT_EQ(d.samples.size(), c.decodes ? 512u * 2 : 0u);
+    }
 }
 
-TEST_F(host_dca_decoder, a_cut_frame_gives_only_the_whole_frames_before_it)
+TEST_F(host_dca_decoder, refuses_a_frame_whose_samples_do_not_fit)
 {
-    decoded whole = decode(be16_, cd_packet);
-    // Frames of scripts/make-dts.sh are 1,792 bytes in 16-bit words.
+    std::vector<uint8_t> frame(be16_.begin(), be16_.begin() + 1792);
+    EXPECT_EQ(decode({frame}, 512 * 2 * 2 - 2).refused, 1);
+    decoded fits = decode({frame}, 512 * 2 * 2);
+    EXPECT_EQ(fits.refused, 0);
+    EXPECT_EQ(fits.samples.size(), 512u * 2);
+}
+
+TEST_F(host_dca_decoder, a_cut_frame_at_the_end_is_handed_on_and_refused)
+{
+    decoded whole = parse_and_decode(be16_, cd_packet);
     std::vector<uint8_t> cut(be16_.begin(), be16_.begin() + 10 * 1792 + 1000);
-    decoded d = decode(cut, cd_packet);
+    auto units = parse(cut, cd_packet);
+    ASSERT_EQ(units.size(), 11u);
+    EXPECT_EQ(units.back().size(), 1000u);
+    decoded d = decode(units);
+    EXPECT_EQ(d.refused, 1);
     ASSERT_EQ(d.samples.size(), size_t{10 * 512 * 2});
     EXPECT_TRUE(std::equal(d.samples.begin(), d.samples.end(), whole.samples.begin()));
+}
+
+TEST_F(host_dca_decoder, the_parser_serves_dts_alone)
+{
+    EXPECT_EQ(av_parser_init(CODEC_ID_NONE), nullptr);
+    EXPECT_EQ(av_parser_init(0xA0434441), nullptr);
+    host_reset_registrations();
+    EXPECT_EQ(av_parser_init(CODEC_ID_DTS), nullptr);
 }
 
 }  // namespace

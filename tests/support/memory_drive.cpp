@@ -16,9 +16,14 @@ uint32_t image_sectors(const std::vector<uint8_t> &image) {
 }  // namespace
 
 memory_drive::memory_drive(uint8_t first_track, std::vector<track_layout> tracks, std::vector<uint8_t> image)
-    : toc_(make_toc(first_track, tracks, image_sectors(image))), image_(std::move(image)) {}
+    : toc_(make_toc(first_track, tracks, image_sectors(image))), image_(std::move(image)),
+      sectors_(image_sectors(image_)) {}
 
-memory_drive::memory_drive(const CDROM_TOC &toc, std::vector<uint8_t> image) : toc_(toc), image_(std::move(image)) {}
+memory_drive::memory_drive(const CDROM_TOC &toc, std::vector<uint8_t> image)
+    : toc_(toc), image_(std::move(image)), sectors_(image_sectors(image_)) {}
+
+memory_drive::memory_drive(const CDROM_TOC &toc, uint32_t sectors, image_source source)
+    : toc_(toc), sectors_(sectors), source_(std::move(source)) {}
 
 void memory_drive::fail_open(bool fail) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -109,11 +114,14 @@ int64_t memory_drive::read_raw(const raw_read_args &args, void *out) {
     // The rules run unlocked, so that one may call back into the drive (eject it, say).
     if (fail && fail(number, args))
         return -1;
-    if (!raw_read_valid(args, image_sectors(image_)))
+    if (!raw_read_valid(args, sectors_))
         return -1;
     uint32_t bytes = args.sector_count * SECTOR_BYTES;
-    if (bytes != 0)
-        std::memcpy(out, image_.data() + args.disk_offset / 2048 * SECTOR_BYTES, bytes);
+    uint64_t offset = args.disk_offset / 2048 * SECTOR_BYTES;
+    if (bytes != 0 && source_)
+        source_(offset, static_cast<uint8_t *>(out), bytes);
+    else if (bytes != 0)
+        std::memcpy(out, image_.data() + offset, bytes);
     return shorten ? shorten(bytes) : bytes;
 }
 

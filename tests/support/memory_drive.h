@@ -26,6 +26,11 @@ public:
     // A disc with the given table of contents as the device would return it (any bytes,
     // random ones included) and `image` as its sectors.
     memory_drive(const CDROM_TOC &toc, std::vector<uint8_t> image);
+    // Fills `bytes` bytes at `out` with the image from byte `offset` on.
+    using image_source = std::function<void(uint64_t offset, uint8_t *out, uint32_t bytes)>;
+    // The same, with an image of `sectors` sectors made by `source` only as far as it is
+    // read; image() is then empty.
+    memory_drive(const CDROM_TOC &toc, uint32_t sectors, image_source source);
 
     // Faults. A read's number counts every read_raw call from 1 on.
     void fail_open(bool fail);
@@ -53,6 +58,8 @@ private:
     mutable std::mutex mutex_;
     CDROM_TOC toc_;
     std::vector<uint8_t> image_;
+    uint32_t sectors_;
+    image_source source_;
     bool fail_open_ = false;
     bool fail_toc_ = false;
     bool ejected_ = false;

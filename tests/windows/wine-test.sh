@@ -9,6 +9,8 @@
 #   wine-test.sh refuse-wave         a cue sheet of WAVE files is refused with the reason
 #   wine-test.sh list TRACK CODEC    --list of the disc gives track TRACK the codec CODEC
 #   wine-test.sh stdout TRACK        --raw - of track TRACK writes the rip to standard output
+#   wine-test.sh wav TRACK SECONDS   --out of track TRACK decodes to a WAV file of at least
+#                                    SECONDS of stereo audio at 44,100 Hz
 # The environment gives the places: CDA_WINE_RUN (scripts/wine-run.sh), CDA_WINE_PREFIX,
 # CDA_PLAY_EXE, CDA_WINE_WORK (the disc image and outputs), and for `disc` CDA_MKDISC
 # and CDA_MAKE_DTS (scripts/make-dts.sh).
@@ -114,8 +116,20 @@ stdout)
   cmp "$out/expected.raw" "$out/track.raw" || die "track $track on standard output: not the image's sectors"
   rm -rf "$out"
   ;;
+wav)
+  track=$2 seconds=$3
+  out=$(mktemp -d "$out_dir/wav-$track.XXXXXX")
+  play --out "$out/track.wav" "D:\\Track$(printf %02d "$track").cda"
+  # The canonical header cda-play writes: 2 channels at 0x16, the rate at 0x18, the data's
+  # bytes at 0x28.
+  field() { od -An -tu"$1" -j"$2" -N"$1" "$out/track.wav" | tr -d ' '; }
+  channels=$(field 2 22) rate=$(field 4 24) data=$(field 4 40)
+  [ "$channels" = 2 ] && [ "$rate" = 44100 ] || die "track $track: $channels channels at $rate Hz"
+  [ "$data" -ge $((seconds * 44100 * 4)) ] || die "track $track: $data bytes of audio, less than ${seconds} s"
+  rm -rf "$out"
+  ;;
 *)
-  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC | refuse-wave | list TRACK CODEC | stdout TRACK" >&2
+  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC | refuse-wave | list TRACK CODEC | stdout TRACK | wav TRACK SECONDS" >&2
   exit 2
   ;;
 esac

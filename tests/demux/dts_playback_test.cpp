@@ -1,0 +1,191 @@
+// A DTS-CD track played through the reference host as the host plays it: packets by
+// av_read_frame, each decoded by the library's "dca" decoder, which takes whole frames
+// only. It plays because the module asks the library to split the packets into frames.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cda_demux.h"
+#include "device_table.h"
+#include "dts_frames.h"
+#include "host.h"
+#include "memory_drive.h"
+
+namespace {
+
+using cda_platform::SECTOR_BYTES;
+
+constexpr int seconds = 10;
+constexpr uint32_t pcm_sectors = 100;
+
+// The encoder's stream in 14-bit little-endian words, as a DTS-CD carries it; made once a
+// process, in a file of the running test's own (CTest runs the tests in parallel).
+const std::vector<uint8_t> &dts_cd_stream()
+{
+    static std::vector<uint8_t> le14;
+    if (le14.empty()) {
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string path =
+            std::string(DTS_TEST_SCRATCH_DIR) + "/" + test->test_suite_name() + "." + test->name() + ".dts";
+        std::string command = std::string("'") + DTS_TEST_MAKE_DTS + "' '" + path + "' " + std::to_string(seconds);
+        if (std::system(command.c_str()) == 0) {
+            std::ifstream in(path, std::ios::binary);
+            std::vector<uint8_t> be16{std::istreambuf_iterator<char>(in), {}};
+            le14 = cda_fixtures::convert_dts_frames(be16, cda_fixtures::dts_form::le14);
+        }
+    }
+    return le14;
+}
+
+struct played {
+    std::vector<uint8_t> bytes;  // what av_read_frame gave, in order
+    std::vector<int> sizes;
+    size_t samples = 0;
+    int refused = 0;
+    int result = 0;  // av_read_frame's last
+};
+
+class DtsPlayback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_reset_registrations();
+        avcodec_register_all();
+        av_register_input_format(&cda_demuxer);
+        live_ = host_live_allocations();
+        const auto &stream = dts_cd_stream();
+        ASSERT_GT(stream.size(), 1000000u) << "the encoder script made no stream";
+        uint32_t dts_sectors = static_cast<uint32_t>((stream.size() + SECTOR_BYTES - 1) / SECTOR_BYTES);
+        std::vector<uint8_t> image(size_t{pcm_sectors + dts_sectors} * SECTOR_BYTES);
+        std::copy(stream.begin(), stream.end(), image.begin() + pcm_sectors * SECTOR_BYTES);
+        drive_ = std::make_shared<cda_platform::memory_drive>(
+            1, std::vector<cda_platform::track_layout>{{0}, {pcm_sectors}}, image);
+        cda_platform::mount('D', drive_);
+        ASSERT_EQ(av_open_input_file(&ic_, "D:\\Track02.cda", nullptr, 0, nullptr), 0);
+        ASSERT_EQ(ic_->streams[0]->codec->codec_id, CODEC_ID_DTS);
+    }
+
+    void TearDown() override
+    {
+        if (ic_)
+            av_close_input_file(ic_);
+        cda_platform::unmount_all();
+        EXPECT_EQ(host_live_allocations(), live_);
+        host_reset_registrations();
+    }
+
+    // Every packet to the end, decoded when `decode` says so.
+    played play(bool decode)
+    {
+        played p;
+        AVCodecContext *codec = ic_->streams[0]->codec;
+        if (decode) {
+            EXPECT_EQ(avcodec_open(codec, avcodec_find_decoder(CODEC_ID_DTS)), 0);
+        }
+        std::vector<int16_t> samples(AVCODEC_MAX_AUDIO_FRAME_SIZE / 2);
+        for (;;) {
+            AVPacket pkt;
+            p.result = av_read_frame(ic_, &pkt);
+            if (p.result < 0)
+                break;
+            p.bytes.insert(p.bytes.end(), pkt.data, pkt.data + pkt.size);
+            p.sizes.push_back(pkt.size);
+            if (decode) {
+                int size = AVCODEC_MAX_AUDIO_FRAME_SIZE;
+                if (avcodec_decode_audio2(codec, samples.data(), &size, pkt.data, pkt.size) < 0)
+                    ++p.refused;
+                else
+                    p.samples += static_cast<size_t>(size) / 2;
+            }
+            av_free_packet(&pkt);
+        }
+        if (decode)
+            avcodec_close(codec);
+        return p;
+    }
+
+    // The bytes of the track the module delivers from `first` on: reads of 4 sectors while
+    // 290 or more sectors follow the read's first.
+    std::vector<uint8_t> delivered(uint32_t first = 0) const
+    {
+        uint32_t track = static_cast<uint32_t>(drive_->image().size() / SECTOR_BYTES) - pcm_sectors;
+        uint32_t sectors = ((track - 291 - first) / 4 + 1) * 4;
+        const uint8_t *at = drive_->image().data() + size_t{pcm_sectors + first} * SECTOR_BYTES;
+        return std::vector<uint8_t>(at, at + size_t{sectors} * SECTOR_BYTES);
+    }
+
+    std::shared_ptr<cda_platform::memory_drive> drive_;
+    AVFormatContext *ic_ = nullptr;
+    long live_ = 0;
+};
+
+TEST_F(DtsPlayback, PlaysInWholeFramesBecauseTheModuleAskedForParsing)
+{
+    EXPECT_EQ(ic_->streams[0]->need_parsing, AVSTREAM_PARSE_FULL);
+    played p = play(true);
+    EXPECT_EQ(p.result, AVERROR_IO);
+    // The frames hold the track's bytes in order; all but the cut last are 2,048 bytes.
+    EXPECT_TRUE(p.bytes == delivered());
+    ASSERT_GT(p.sizes.size(), 2u);
+    for (size_t i = 0; i + 1 < p.sizes.size(); ++i)
+        ASSERT_EQ(p.sizes[i], 2048) << "frame " << i;
+    EXPECT_LE(p.refused, 1);
+    size_t whole_frames = p.bytes.size() / 2048;
+    EXPECT_EQ(p.samples, whole_frames * 512 * 2);
+    EXPECT_GT(p.samples, size_t{(seconds - 5) * 44100 * 2});
+}
+
+TEST_F(DtsPlayback, DecodesToNothingWhenTheStreamAsksForNoParsing)
+{
+    ic_->streams[0]->need_parsing = AVSTREAM_PARSE_NONE;
+    played p = play(true);
+    EXPECT_TRUE(p.bytes == delivered());
+    for (int size : p.sizes)
+        ASSERT_EQ(size, static_cast<int>(PACKET_BYTES));
+    EXPECT_EQ(p.samples, 0u);
+    EXPECT_EQ(p.refused, static_cast<int>(p.sizes.size()));
+}
+
+TEST_F(DtsPlayback, GetsThePacketsAsReadFromALibraryWithoutADtsParser)
+{
+    host_reset_registrations();
+    av_register_input_format(&cda_demuxer);
+    played p = play(false);
+    EXPECT_TRUE(p.bytes == delivered());
+    for (int size : p.sizes)
+        ASSERT_EQ(size, static_cast<int>(PACKET_BYTES));
+    EXPECT_EQ(ic_->streams[0]->need_parsing, AVSTREAM_PARSE_NONE);
+}
+
+TEST_F(DtsPlayback, AFailedReadHandsOnWhatTheParserHoldsThenTheFailure)
+{
+    // The first packet holds 4 whole frames and 1,216 bytes of the fifth.
+    drive_->fail_reads([](uint64_t read, const auto &) { return read >= 3; });  // the open reads once
+    std::vector<int> sizes;
+    AVPacket pkt;
+    int result;
+    while ((result = av_read_frame(ic_, &pkt)) == 0) {
+        sizes.push_back(pkt.size);
+        av_free_packet(&pkt);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(sizes, (std::vector<int>{2048, 2048, 2048, 2048, 1216}));
+    EXPECT_EQ(av_read_frame(ic_, &pkt), -1);
+}
+
+TEST_F(DtsPlayback, ASeekStartsTheFramesAfreshAtTheWholeSecond)
+{
+    ASSERT_EQ(av_seek_frame(ic_, 0, 3500000, 0), 0);
+    played p = play(true);
+    EXPECT_TRUE(p.bytes == delivered(3 * 75));
+    // 3 s of sectors is 258.4 frames: a cut frame first, then whole ones.
+    EXPECT_GE(p.refused, 1);
+    EXPECT_LE(p.refused, 2);
+    EXPECT_GT(p.samples, size_t{(seconds - 8) * 44100 * 2});
+}
+
+}  // namespace
