@@ -13,15 +13,12 @@
 #                                    SECONDS of stereo audio at 44,100 Hz
 # The environment gives the places: CDA_WINE_RUN (scripts/wine-run.sh), CDA_WINE_PREFIX,
 # CDA_PLAY_EXE, CDA_WINE_WORK (the disc image and outputs), and for `disc` CDA_MKDISC
-# and CDA_MAKE_DTS (scripts/make-dts.sh).
+# and CDA_MAKE_DTS (scripts/make-dts.sh), and CDA_DELIVERED_SECTORS (how much of a track a
+# rip gets).
 set -euo pipefail
 
 SECTOR_BYTES=2352
 SECTORS_PER_SECOND=75
-# The module reads 4 sectors at a time and stops 290 sectors before a track's end (the
-# last sectors of a track are not read reliably by every drive).
-READ_SECTORS=4
-END_GUARD=290
 
 disc_dir=$CDA_WINE_WORK/disc
 out_dir=$CDA_WINE_WORK/out  # what a failed rip leaves for a look, cleared with the disc
@@ -64,10 +61,7 @@ rip)
   track=$2 seconds=${3:-0}
   read -r start length < <(track_bounds "$track") || die "the disc has no track $track"
   first=$((start + seconds * SECTORS_PER_SECOND))
-  sectors=0
-  while [ $((first + sectors + END_GUARD)) -le $((start + length - 1)) ]; do
-    sectors=$((sectors + READ_SECTORS))
-  done
+  sectors=$("$CDA_DELIVERED_SECTORS" "$length" $((seconds * SECTORS_PER_SECOND)))
   [ "$sectors" -gt 0 ] || die "track $track is too short to read anything from ${seconds} s"
   out=$(mktemp -d "$out_dir/rip-$track-$seconds.XXXXXX")
   dd if="$bin" of="$out/expected.raw" bs="$SECTOR_BYTES" skip="$first" count="$sectors" status=none
@@ -106,10 +100,7 @@ list)
 stdout)
   track=$2
   read -r start length < <(track_bounds "$track") || die "the disc has no track $track"
-  sectors=0
-  while [ $((start + sectors + END_GUARD)) -le $((start + length - 1)) ]; do
-    sectors=$((sectors + READ_SECTORS))
-  done
+  sectors=$("$CDA_DELIVERED_SECTORS" "$length")
   out=$(mktemp -d "$out_dir/stdout-$track.XXXXXX")
   dd if="$bin" of="$out/expected.raw" bs="$SECTOR_BYTES" skip="$start" count="$sectors" status=none
   play --raw - "D:\\Track$(printf %02d "$track").cda" | cat >"$out/track.raw"
