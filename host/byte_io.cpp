@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr int track_file_bytes = 44;
+constexpr int TRACK_FILE_BYTES = 44;
 
 struct byte_source {
     std::FILE *file;  // none for a track file, which is held in memory
-    uint8_t track[track_file_bytes];
+    uint8_t track[TRACK_FILE_BYTES];
     int64_t pos;
 };
 
@@ -31,8 +31,8 @@ int source_read(void *opaque, uint8_t *buf, int size)
     int n = 0;
     if (src->file) {
         n = static_cast<int>(std::fread(buf, 1, static_cast<size_t>(size), src->file));
-    } else if (src->pos < track_file_bytes) {
-        n = std::min(size, track_file_bytes - static_cast<int>(src->pos));
+    } else if (src->pos < TRACK_FILE_BYTES) {
+        n = std::min(size, TRACK_FILE_BYTES - static_cast<int>(src->pos));
         std::memcpy(buf, src->track + src->pos, static_cast<size_t>(n));
     }
     src->pos += n;

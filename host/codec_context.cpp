@@ -3,7 +3,7 @@
 #include "internal.h"
 
 // The library's AVFrame is 200 bytes on i686, more than ffmpeg51.h declares.
-constexpr unsigned frame_bytes = std::max<unsigned>(sizeof(AVFrame), 512);
+constexpr unsigned FRAME_BYTES = std::max<unsigned>(sizeof(AVFrame), 512);
 
 static int failing_frames = 0;
 
@@ -76,7 +76,7 @@ AVFrame *avcodec_alloc_frame(void)
         --failing_frames;
         return nullptr;
     }
-    auto *frame = static_cast<AVFrame *>(av_mallocz(frame_bytes));
+    auto *frame = static_cast<AVFrame *>(av_mallocz(FRAME_BYTES));
     if (frame) {
         frame->pts = AV_NOPTS_VALUE;
         frame->key_frame = 1;

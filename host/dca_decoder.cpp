@@ -17,11 +17,11 @@ extern "C" {
 
 namespace {
 
-constexpr int sync_bytes = 16;          // what dca_syncinfo reads
-constexpr int max_frame_bytes = 18726;  // a 14-bit frame of 16,384 bytes
-constexpr int frame_padding = 64;       // libdca reads words beyond a frame's end
-constexpr int block_samples = 256;
-constexpr int max_channels = 6;
+constexpr int SYNC_BYTES = 16;          // what dca_syncinfo reads
+constexpr int MAX_FRAME_BYTES = 18726;  // a 14-bit frame of 16,384 bytes
+constexpr int FRAME_PADDING = 64;       // libdca reads words beyond a frame's end
+constexpr int BLOCK_SAMPLES = 256;
+constexpr int MAX_CHANNELS = 6;
 
 struct dca_context {
     dca_state_t *state;
@@ -41,7 +41,7 @@ bool has_center(int layout)
 
 // The libdca plane for each output channel. libdca gives centre, left, right, surrounds,
 // then LFE; the output is in WAVE order: left, right, centre, LFE, surrounds.
-int output_planes(int flags, int planes[max_channels])
+int output_planes(int flags, int planes[MAX_CHANNELS])
 {
     int layout = flags & DCA_CHANNEL_MASK;
     int full = full_band_channels(layout);
@@ -75,7 +75,7 @@ int16_t to_int16(sample_t sample)
 int dca_decode_init(AVCodecContext *avctx)
 {
     auto *c = static_cast<dca_context *>(avctx->priv_data);
-    c->frame = static_cast<uint8_t *>(av_malloc(max_frame_bytes + frame_padding));
+    c->frame = static_cast<uint8_t *>(av_malloc(MAX_FRAME_BYTES + FRAME_PADDING));
     c->state = c->frame ? dca_init(0) : nullptr;
     if (!c->state) {
         av_freep(&c->frame);
@@ -101,24 +101,24 @@ int decode_frame(dca_context *c, const uint8_t *buf, int size, int flags, int16_
 {
     // Zeros after the frame: libdca reads whole words past its end.
     std::memcpy(c->frame, buf, static_cast<size_t>(size));
-    std::memset(c->frame + size, 0, frame_padding);
+    std::memset(c->frame + size, 0, FRAME_PADDING);
     level_t level = 1;
     int out_flags = flags | DCA_ADJUST_LEVEL;
     if (dca_frame(c->state, c->frame, &out_flags, &level, 0) != 0)
         return -1;
     if ((out_flags & DCA_CHANNEL_MASK) > DCA_3F2R)
         return -1;
-    int planes[max_channels];
+    int planes[MAX_CHANNELS];
     int n = output_planes(out_flags, planes);
     int blocks = dca_blocks_num(c->state);
-    if (blocks * block_samples * n > room)
+    if (blocks * BLOCK_SAMPLES * n > room)
         return -1;
     int written = 0;
     for (int b = 0; b < blocks && dca_block(c->state) == 0; ++b) {
         const sample_t *s = dca_samples(c->state);
-        for (int i = 0; i < block_samples; ++i)
+        for (int i = 0; i < BLOCK_SAMPLES; ++i)
             for (int ch = 0; ch < n; ++ch)
-                out[written++] = to_int16(s[planes[ch] * block_samples + i]);
+                out[written++] = to_int16(s[planes[ch] * BLOCK_SAMPLES + i]);
     }
     *channels = n;
     return written;
@@ -129,15 +129,15 @@ int dca_decode_frame(AVCodecContext *avctx, void *outdata, int *outdata_size, ui
     auto *c = static_cast<dca_context *>(avctx->priv_data);
     const int room = *outdata_size / 2;
     *outdata_size = 0;
-    if (buf_size < sync_bytes)
+    if (buf_size < SYNC_BYTES)
         return -1;
-    alignas(16) uint8_t window[sync_bytes];
-    std::memcpy(window, buf, sync_bytes);
+    alignas(16) uint8_t window[SYNC_BYTES];
+    std::memcpy(window, buf, SYNC_BYTES);
     int flags = 0, rate = 0, bit_rate = 0, frame_samples = 0;
     int len = dca_syncinfo(c->state, window, &flags, &rate, &bit_rate, &frame_samples);
     // libdca rounds a 14-bit frame's length down to whole bytes, the stream up to whole
     // words: either is the one frame.
-    if (len <= 0 || len > max_frame_bytes || buf_size < len || buf_size > host_dca::frame_at(buf, buf_size))
+    if (len <= 0 || len > MAX_FRAME_BYTES || buf_size < len || buf_size > host_dca::frame_at(buf, buf_size))
         return -1;
 
     int layout = std::min(flags & DCA_CHANNEL_MASK, DCA_3F2R);

@@ -10,9 +10,9 @@ enum class form { none, be16, le16, be14, le14 };
 
 // The bytes of a header that give the frame's length: 60 bits of the stream, in 14-bit
 // words 10 bytes.
-constexpr int length_bytes = 10;
+constexpr int LENGTH_BYTES = 10;
 // libdca takes no frame shorter than this (its frame size field plus one).
-constexpr int min_frame_field = 96;
+constexpr int MIN_FRAME_FIELD = 96;
 
 // The form whose sync word the bytes at p begin with, tested as libdca tests it; `n`
 // bytes are there. none also when fewer bytes than the test needs are there.
@@ -77,10 +77,10 @@ inline int frame_at(const uint8_t *p, int n)
     form f = sync_form(p, n);
     if (f == form::none)
         return may_begin_sync(p, n) && n < 6 ? -1 : 0;
-    if (n < length_bytes)
+    if (n < LENGTH_BYTES)
         return -1;
     int field = frame_field(p, f);
-    return field < min_frame_field ? 0 : stream_bytes(field, f);
+    return field < MIN_FRAME_FIELD ? 0 : stream_bytes(field, f);
 }
 
 }  // namespace host_dca

@@ -11,7 +11,7 @@
 namespace {
 
 // Bytes that begin no frame are handed on at the latest once this many have gathered.
-constexpr int max_gap_bytes = 16384;
+constexpr int MAX_GAP_BYTES = 16384;
 
 struct dca_parse_context {
     uint8_t *held;  // from the start of the next unit
@@ -57,7 +57,7 @@ int next_unit(dca_parse_context *c)
             break;
     }
     c->searched = j;
-    return j >= max_gap_bytes ? j : 0;
+    return j >= MAX_GAP_BYTES ? j : 0;
 }
 
 int dca_parse(AVCodecParserContext *s, AVCodecContext *, const uint8_t **poutbuf, int *poutbuf_size,

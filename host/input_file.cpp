@@ -8,14 +8,14 @@
 namespace {
 
 // The library's format contexts are larger than the members declared in ffmpeg51.h.
-constexpr unsigned format_context_bytes = std::max<unsigned>(sizeof(AVFormatContext), 4096);
-constexpr int probe_min_bytes = 2048;
-constexpr int probe_max_bytes = 1 << 20;
+constexpr unsigned FORMAT_CONTEXT_BYTES = std::max<unsigned>(sizeof(AVFormatContext), 4096);
+constexpr int PROBE_MIN_BYTES = 2048;
+constexpr int PROBE_MAX_BYTES = 1 << 20;
 // The library leaves the probe buffer's padding uninitialised; a pattern that is not zero
 // makes a probe that reads past buf_size misbehave in tests instead of seeing zeros.
-constexpr unsigned char probe_padding_byte = 0xA5;
-constexpr int64_t time_base_us = 1000000;  // AV_TIME_BASE
-constexpr int max_reorder_delay = 4;
+constexpr unsigned char PROBE_PADDING_BYTE = 0xA5;
+constexpr int64_t TIME_BASE_US = 1000000;  // AV_TIME_BASE
+constexpr int MAX_REORDER_DELAY = 4;
 
 // What av_read_frame holds between calls, kept past the library's part of the context:
 // the packet being parsed and how much of it the parser has not taken yet.
@@ -28,7 +28,7 @@ struct read_state {
 
 read_state *state_of(AVFormatContext *s)
 {
-    return reinterpret_cast<read_state *>(reinterpret_cast<unsigned char *>(s) + format_context_bytes);
+    return reinterpret_cast<read_state *>(reinterpret_cast<unsigned char *>(s) + FORMAT_CONTEXT_BYTES);
 }
 
 // Drops the held packet and every parser, as a seek does: the next packets are parsed
@@ -72,12 +72,12 @@ void free_streams(AVFormatContext *s)
 int probe_file(ByteIOContext *pb, const char *filename, AVInputFormat **fmt)
 {
     AVProbeData pd{filename, nullptr, 0};
-    for (int size = probe_min_bytes; size <= probe_max_bytes && !*fmt; size *= 2) {
+    for (int size = PROBE_MIN_BYTES; size <= PROBE_MAX_BYTES && !*fmt; size *= 2) {
         auto *buf = static_cast<unsigned char *>(av_malloc(size + AVPROBE_PADDING_SIZE));
         if (!buf)
             return AVERROR_NOMEM;
         int got = url_fseek(pb, 0, SEEK_SET) < 0 ? 0 : get_buffer(pb, buf, size);
-        std::memset(buf + got, probe_padding_byte, static_cast<size_t>(size - got + AVPROBE_PADDING_SIZE));
+        std::memset(buf + got, PROBE_PADDING_BYTE, static_cast<size_t>(size - got + AVPROBE_PADDING_SIZE));
         pd.buf = buf;
         pd.buf_size = got;
         *fmt = av_probe_input_format(&pd, 1);
@@ -93,7 +93,7 @@ int probe_file(ByteIOContext *pb, const char *filename, AVInputFormat **fmt)
 int open_stream(AVFormatContext **ic_ptr, const ByteIOContext &pb, const char *filename, AVInputFormat *fmt,
                 AVFormatParameters *ap)
 {
-    auto *ic = static_cast<AVFormatContext *>(av_mallocz(format_context_bytes + sizeof(read_state)));
+    auto *ic = static_cast<AVFormatContext *>(av_mallocz(FORMAT_CONTEXT_BYTES + sizeof(read_state)));
     if (!ic)
         return AVERROR_NOMEM;
     ic->iformat = fmt;
@@ -183,7 +183,7 @@ AVStream *av_new_stream(AVFormatContext *s, int id)
     st->time_base = AVRational{1, 90000};
     st->pts_wrap_bits = 33;
     st->last_IP_pts = AV_NOPTS_VALUE;
-    for (int i = 0; i <= max_reorder_delay; ++i)
+    for (int i = 0; i <= MAX_REORDER_DELAY; ++i)
         st->pts_buffer[i] = AV_NOPTS_VALUE;
     s->streams[s->nb_streams++] = st;
     return st;
@@ -283,7 +283,7 @@ int av_seek_frame(AVFormatContext *s, int stream_index, int64_t timestamp, int f
         const AVRational tb = s->streams[stream_index]->time_base;
         if (tb.num <= 0 || tb.den <= 0)
             return -1;
-        timestamp = rescale(timestamp, tb.den, time_base_us * tb.num);
+        timestamp = rescale(timestamp, tb.den, TIME_BASE_US * tb.num);
     } else if (static_cast<unsigned>(stream_index) >= s->nb_streams) {
         return -1;
     }

@@ -10,14 +10,14 @@
 
 // The library's codec contexts are larger than the members declared in ffmpeg51.h (832 or
 // 840 bytes on i686); allocate at least that much so a context is the size the library's is.
-constexpr unsigned host_codec_context_bytes = std::max<unsigned>(sizeof(AVCodecContext), 1024);
+constexpr unsigned HOST_CODEC_CONTEXT_BYTES = std::max<unsigned>(sizeof(AVCodecContext), 1024);
 
 // avcodec_alloc_context's body, inlined into libavformat as well: av_new_stream needs a
 // codec context, and the format library must not depend on the codec library (the codec
 // library takes av_malloc from it).
 inline AVCodecContext *host_new_codec_context()
 {
-    auto *ctx = static_cast<AVCodecContext *>(av_mallocz(host_codec_context_bytes));
+    auto *ctx = static_cast<AVCodecContext *>(av_mallocz(HOST_CODEC_CONTEXT_BYTES));
     if (ctx) {
         ctx->time_base = AVRational{0, 1};
         ctx->codec_type = CODEC_TYPE_VIDEO;  // the library's default; demuxers set audio

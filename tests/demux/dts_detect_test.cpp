@@ -35,12 +35,12 @@ std::vector<uint8_t> block_with(const std::vector<uint8_t> &header, size_t offse
     return block;
 }
 
-constexpr dts_form kForms[] = {dts_form::be16, dts_form::le16, dts_form::be14, dts_form::le14};
+constexpr dts_form FORMS[] = {dts_form::be16, dts_form::le16, dts_form::be14, dts_form::le14};
 
 TEST(DtsDetect, FindsARealHeaderInEveryFormAtOddOffsets)
 {
     auto head = encoded_head();
-    for (dts_form form : kForms) {
+    for (dts_form form : FORMS) {
         auto header = convert_dts(head, form);
         for (size_t offset : {0u, 1u, 1001u, 9407u}) {
             SCOPED_TRACE(std::string(cda_fixtures::dts_form_name(form)) + " at " + std::to_string(offset));
@@ -53,7 +53,7 @@ TEST(DtsDetect, FindsARealHeaderInEveryFormAtOddOffsets)
 TEST(DtsDetect, ExaminesAllButTheLastFortyBytes)
 {
     auto head = encoded_head();
-    for (dts_form form : kForms) {
+    for (dts_form form : FORMS) {
         SCOPED_TRACE(cda_fixtures::dts_form_name(form));
         std::vector<uint8_t> header(head.begin(), head.end());
         header = convert_dts(header, form);
@@ -72,7 +72,7 @@ TEST(DtsDetect, ASyncWordWhoseHeaderLibdcaRejectsCountsForNothing)
     auto head = encoded_head();
     // Sample-rate code 0 (bits 66 to 69) stands for no rate.
     head[8] = static_cast<uint8_t>((head[8] & 0xC3) | 0x00);
-    for (dts_form form : kForms) {
+    for (dts_form form : FORMS) {
         SCOPED_TRACE(cda_fixtures::dts_form_name(form));
         auto block = block_with(convert_dts(head, form), 3);
         EXPECT_FALSE(cda_detect_dts(block.data(), block.size()));

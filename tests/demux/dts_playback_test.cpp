@@ -14,13 +14,14 @@
 #include "dts_frames.h"
 #include "host.h"
 #include "memory_drive.h"
+#include "scratch_dir.h"
 
 namespace {
 
 using cda_platform::SECTOR_BYTES;
 
-constexpr int seconds = 10;
-constexpr uint32_t pcm_sectors = 100;
+constexpr int SECONDS = 10;
+constexpr uint32_t PCM_SECTORS = 100;
 
 // The encoder's stream in 14-bit little-endian words, as a DTS-CD carries it; made once a
 // process, in a file of the running test's own (CTest runs the tests in parallel).
@@ -28,10 +29,8 @@ const std::vector<uint8_t> &dts_cd_stream()
 {
     static std::vector<uint8_t> le14;
     if (le14.empty()) {
-        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string path =
-            std::string(DTS_TEST_SCRATCH_DIR) + "/" + test->test_suite_name() + "." + test->name() + ".dts";
-        std::string command = std::string("'") + DTS_TEST_MAKE_DTS + "' '" + path + "' " + std::to_string(seconds);
+        std::string path = (cda_test::scratch_dir() / "tone.dts").string();
+        std::string command = std::string("'") + DTS_TEST_MAKE_DTS + "' '" + path + "' " + std::to_string(SECONDS);
         if (std::system(command.c_str()) == 0) {
             std::ifstream in(path, std::ios::binary);
             std::vector<uint8_t> be16{std::istreambuf_iterator<char>(in), {}};
@@ -60,10 +59,10 @@ protected:
         const auto &stream = dts_cd_stream();
         ASSERT_GT(stream.size(), 1000000u) << "the encoder script made no stream";
         uint32_t dts_sectors = static_cast<uint32_t>((stream.size() + SECTOR_BYTES - 1) / SECTOR_BYTES);
-        std::vector<uint8_t> image(size_t{pcm_sectors + dts_sectors} * SECTOR_BYTES);
-        std::copy(stream.begin(), stream.end(), image.begin() + pcm_sectors * SECTOR_BYTES);
+        std::vector<uint8_t> image(size_t{PCM_SECTORS + dts_sectors} * SECTOR_BYTES);
+        std::copy(stream.begin(), stream.end(), image.begin() + PCM_SECTORS * SECTOR_BYTES);
         drive_ = std::make_shared<cda_platform::memory_drive>(
-            1, std::vector<cda_platform::track_layout>{{0}, {pcm_sectors}}, image);
+            1, std::vector<cda_platform::track_layout>{{0}, {PCM_SECTORS}}, image);
         cda_platform::mount('D', drive_);
         ASSERT_EQ(av_open_input_file(&ic_, "D:\\Track02.cda", nullptr, 0, nullptr), 0);
         ASSERT_EQ(ic_->streams[0]->codec->codec_id, CODEC_ID_DTS);
@@ -112,9 +111,9 @@ protected:
     // 290 or more sectors follow the read's first.
     std::vector<uint8_t> delivered(uint32_t first = 0) const
     {
-        uint32_t track = static_cast<uint32_t>(drive_->image().size() / SECTOR_BYTES) - pcm_sectors;
+        uint32_t track = static_cast<uint32_t>(drive_->image().size() / SECTOR_BYTES) - PCM_SECTORS;
         uint32_t sectors = ((track - 291 - first) / 4 + 1) * 4;
-        const uint8_t *at = drive_->image().data() + size_t{pcm_sectors + first} * SECTOR_BYTES;
+        const uint8_t *at = drive_->image().data() + size_t{PCM_SECTORS + first} * SECTOR_BYTES;
         return std::vector<uint8_t>(at, at + size_t{sectors} * SECTOR_BYTES);
     }
 
@@ -136,7 +135,7 @@ TEST_F(DtsPlayback, PlaysInWholeFramesBecauseTheModuleAskedForParsing)
     EXPECT_LE(p.refused, 1);
     size_t whole_frames = p.bytes.size() / 2048;
     EXPECT_EQ(p.samples, whole_frames * 512 * 2);
-    EXPECT_GT(p.samples, size_t{(seconds - 5) * 44100 * 2});
+    EXPECT_GT(p.samples, size_t{(SECONDS - 5) * 44100 * 2});
 }
 
 TEST_F(DtsPlayback, DecodesToNothingWhenTheStreamAsksForNoParsing)
@@ -185,7 +184,7 @@ TEST_F(DtsPlayback, ASeekStartsTheFramesAfreshAtTheWholeSecond)
     // 3 s of sectors is 258.4 frames: a cut frame first, then whole ones.
     EXPECT_GE(p.refused, 1);
     EXPECT_LE(p.refused, 2);
-    EXPECT_GT(p.samples, size_t{(seconds - 8) * 44100 * 2});
+    EXPECT_GT(p.samples, size_t{(SECONDS - 8) * 44100 * 2});
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 namespace {
 
-using host_byte_io = host_test;
+using HostByteIo = HostTest;
 
-TEST_F(host_byte_io, reads_and_seeks_an_ordinary_file)
+TEST_F(HostByteIo, ReadsAndSeeksAnOrdinaryFile)
 {
     std::vector<uint8_t> bytes = counting_bytes(1000);
     std::string path = write_file("file", bytes);
@@ -28,7 +28,7 @@ TEST_F(host_byte_io, reads_and_seeks_an_ordinary_file)
         int whence;
         int64_t result;  // the new position, or < 0
     };
-    constexpr Case kCases[] = {
+    constexpr Case cases[] = {
         {"set", 900, SEEK_SET, 900},
         {"back from the current place", -100, SEEK_CUR, 800},
         {"forward from the current place", 50, SEEK_CUR, 850},
@@ -39,7 +39,7 @@ TEST_F(host_byte_io, reads_and_seeks_an_ordinary_file)
         {"back to the start", 0, SEEK_SET, 0},
     };
     int64_t place = 300;
-    for (const auto &c : kCases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         int64_t r = url_fseek(&pb, c.offset, c.whence);
         if (c.result < 0) {
@@ -58,14 +58,14 @@ TEST_F(host_byte_io, reads_and_seeks_an_ordinary_file)
     EXPECT_EQ(url_fclose(&pb), 0);
 }
 
-TEST_F(host_byte_io, a_missing_file_does_not_open)
+TEST_F(HostByteIo, AMissingFileDoesNotOpen)
 {
     ByteIOContext pb;
     EXPECT_EQ(url_fopen(&pb, scratch_path("missing").c_str(), URL_RDONLY), AVERROR_IO);
     EXPECT_EQ(pb.opaque, nullptr);
 }
 
-TEST_F(host_byte_io, a_track_file_of_a_mounted_drive_is_its_44_bytes)
+TEST_F(HostByteIo, ATrackFileOfAMountedDriveIsIts44Bytes)
 {
     cda_platform::mount('Q', cda_platform::make_pattern_disc({300, 400}));
     uint8_t expected[44];

@@ -69,9 +69,9 @@ struct context_deleter {
 };
 using context_ptr = std::unique_ptr<AVCodecContext, context_deleter>;
 
-using host_codec = host_test;
+using HostCodec = HostTest;
 
-TEST_F(host_codec, open_gives_the_codec_its_private_data_and_close_takes_it_back)
+TEST_F(HostCodec, OpenGivesTheCodecItsPrivateDataAndCloseTakesItBack)
 {
     fake_codec codec;
     context_ptr ctx(avcodec_alloc_context());
@@ -93,7 +93,7 @@ TEST_F(host_codec, open_gives_the_codec_its_private_data_and_close_takes_it_back
     EXPECT_EQ(ctx->priv_data, nullptr);
 }
 
-TEST_F(host_codec, open_keeps_what_the_demuxer_described)
+TEST_F(HostCodec, OpenKeepsWhatTheDemuxerDescribed)
 {
     fake_codec codec;
     context_ptr ctx(avcodec_alloc_context());
@@ -104,7 +104,7 @@ TEST_F(host_codec, open_keeps_what_the_demuxer_described)
     avcodec_close(ctx.get());
 }
 
-TEST_F(host_codec, a_failing_init_leaves_the_context_closed)
+TEST_F(HostCodec, AFailingInitLeavesTheContextClosed)
 {
     fake_codec codec;
     codec.init_result = -7;
@@ -116,7 +116,7 @@ TEST_F(host_codec, a_failing_init_leaves_the_context_closed)
     EXPECT_EQ(codec.closes, 0);
 }
 
-TEST_F(host_codec, decode_audio2_refuses_small_buffers_and_skips_empty_input)
+TEST_F(HostCodec, DecodeAudio2RefusesSmallBuffersAndSkipsEmptyInput)
 {
     struct Case {
         const char *name;
@@ -128,7 +128,7 @@ TEST_F(host_codec, decode_audio2_refuses_small_buffers_and_skips_empty_input)
         bool decoded;
         int out_size;  // *frame_size_ptr afterwards
     };
-    constexpr Case kCases[] = {
+    constexpr Case cases[] = {
         {"decodes", 192000, 2, 1024, 9408, 9408, true, 4096},
         {"below the library's minimum", 191999, 0, 0, 10, -1, false, 191999},
         {"below a frame of every channel", 200000, 6, 20000, 10, -1, false, 200000},
@@ -143,7 +143,7 @@ TEST_F(host_codec, decode_audio2_refuses_small_buffers_and_skips_empty_input)
     ASSERT_EQ(avcodec_open(ctx.get(), &codec.desc), 0);
     std::vector<int16_t> out(150000);
     std::vector<uint8_t> in(200000);
-    for (const auto &c : kCases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         codec.decodes = 0;
         codec.decode_result = c.buf_size;
@@ -164,7 +164,7 @@ TEST_F(host_codec, decode_audio2_refuses_small_buffers_and_skips_empty_input)
     EXPECT_EQ(avcodec_decode_audio2(ctx.get(), out.data(), &size, in.data(), 10), -1);  // closed
 }
 
-TEST_F(host_codec, a_new_frame_is_cleared_with_no_time_and_a_key_frame)
+TEST_F(HostCodec, ANewFrameIsClearedWithNoTimeAndAKeyFrame)
 {
     AVFrame *frame = avcodec_alloc_frame();
     ASSERT_NE(frame, nullptr);

@@ -12,8 +12,8 @@ namespace {
 
 using cda_fixtures::dts_form;
 
-constexpr int seconds = 2;
-constexpr int cd_packet = 9408;  // four sectors, what a CD track's packets hold
+constexpr int SECONDS = 2;
+constexpr int CD_PACKET = 9408;  // four sectors, what a CD track's packets hold
 
 struct decoded {
     std::vector<int16_t> samples;
@@ -28,7 +28,7 @@ const std::vector<uint8_t> &encoded_be16(const std::string &path)
 {
     static std::vector<uint8_t> bytes;
     if (bytes.empty()) {
-        std::string command = std::string("'") + HOST_TEST_MAKE_DTS + "' '" + path + "' " + std::to_string(seconds);
+        std::string command = std::string("'") + HOST_TEST_MAKE_DTS + "' '" + path + "' " + std::to_string(SECONDS);
         if (std::system(command.c_str()) == 0) {
             std::ifstream in(path, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -99,11 +99,11 @@ std::vector<std::vector<uint8_t>> parse(const std::vector<uint8_t> &stream, size
     return units;
 }
 
-class host_dca_decoder : public host_test {
+class HostDcaDecoder : public HostTest {
 protected:
     void SetUp() override
     {
-        host_test::SetUp();
+        HostTest::SetUp();
         avcodec_register_all();
         codec_ = avcodec_find_decoder(CODEC_ID_DTS);
         ASSERT_NE(codec_, nullptr);
@@ -150,54 +150,54 @@ protected:
     std::vector<uint8_t> be16_;
 };
 
-TEST_F(host_dca_decoder, decodes_a_dts_cd_stream_to_stereo_at_44100)
+TEST_F(HostDcaDecoder, DecodesADtsCdStreamToStereoAt44100)
 {
-    decoded le14 = parse_and_decode(in_form(be16_, dts_form::le14), cd_packet);
+    decoded le14 = parse_and_decode(in_form(be16_, dts_form::le14), CD_PACKET);
     EXPECT_EQ(le14.channels, 2);
     EXPECT_EQ(le14.sample_rate, 44100);
     EXPECT_FALSE(le14.overran);
     EXPECT_EQ(le14.refused, 0);
     size_t frames = le14.samples.size() / 2;
-    EXPECT_GE(frames, size_t{seconds * 44100});
-    EXPECT_LT(frames, size_t{seconds * 44100 + 2048});
+    EXPECT_GE(frames, size_t{SECONDS * 44100});
+    EXPECT_LT(frames, size_t{SECONDS * 44100 + 2048});
     // Two tones at an eighth of full scale: an RMS near 4,096 / sqrt(2).
     EXPECT_GT(rms(le14.samples), 2000);
     EXPECT_LT(rms(le14.samples), 4000);
 }
 
-TEST_F(host_dca_decoder, every_form_decodes_to_the_same_samples)
+TEST_F(HostDcaDecoder, EveryFormDecodesToTheSameSamples)
 {
-    decoded reference = parse_and_decode(be16_, cd_packet);
+    decoded reference = parse_and_decode(be16_, CD_PACKET);
     ASSERT_GT(reference.samples.size(), 0u);
     for (dts_form form : {dts_form::le16, dts_form::be14, dts_form::le14}) {
         SCOPED_TRACE(cda_fixtures::dts_form_name(form));
-        decoded d = parse_and_decode(in_form(be16_, form), cd_packet);
+        decoded d = parse_and_decode(in_form(be16_, form), CD_PACKET);
         EXPECT_EQ(d.samples.size(), reference.samples.size());
         EXPECT_TRUE(d.samples == reference.samples);
     }
 }
 
 // Frames of scripts/make-dts.sh: 1,792 bytes in 16-bit words, 2,048 in 14-bit words.
-TEST_F(host_dca_decoder, the_parser_hands_on_every_byte_in_whole_frames_whatever_the_packets)
+TEST_F(HostDcaDecoder, TheParserHandsOnEveryByteInWholeFramesWhateverThePackets)
 {
     std::vector<uint8_t> le14 = in_form(be16_, dts_form::le14);
-    decoded reference = parse_and_decode(le14, cd_packet);
+    decoded reference = parse_and_decode(le14, CD_PACKET);
     struct Case {
         const char *name;
         size_t lead;  // bytes before the first frame
         size_t packet;
         size_t lead_units;
     };
-    constexpr Case kCases[] = {
+    constexpr Case cases[] = {
         {"tiny packets", 0, 7, 0},
         {"many frames a packet", 0, 100000, 0},
         {"one frame a packet", 0, 2048, 0},
-        {"one byte before", 1, cd_packet, 1},
+        {"one byte before", 1, CD_PACKET, 1},
         {"two bytes before, odd packets", 2, 1001, 1},
-        {"a sector before", 2352, cd_packet, 1},
-        {"more than a gap's worth before", 40000, cd_packet, 3},
+        {"a sector before", 2352, CD_PACKET, 1},
+        {"more than a gap's worth before", 40000, CD_PACKET, 3},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> stream(c.lead, 0x11);
         stream.insert(stream.end(), le14.begin(), le14.end());
@@ -218,7 +218,7 @@ TEST_F(host_dca_decoder, the_parser_hands_on_every_byte_in_whole_frames_whatever
     }
 }
 
-TEST_F(host_dca_decoder, takes_exactly_one_frame_that_begins_with_its_sync_word)
+TEST_F(HostDcaDecoder, TakesExactlyOneFrameThatBeginsWithItsSyncWord)
 {
     std::vector<uint8_t> le14 = in_form(be16_, dts_form::le14);
     auto bytes = [&](size_t from, size_t n) {
@@ -229,10 +229,10 @@ TEST_F(host_dca_decoder, takes_exactly_one_frame_that_begins_with_its_sync_word)
         std::vector<uint8_t> input;
         bool decodes;
     };
-    const Case kCases[] = {
+    const Case cases[] = {
         {"one frame", bytes(2048, 2048), true},
-        {"a CD packet from a frame's start", bytes(0, cd_packet), false},
-        {"a CD packet from mid-frame", bytes(cd_packet, cd_packet), false},
+        {"a CD packet from a frame's start", bytes(0, CD_PACKET), false},
+        {"a CD packet from mid-frame", bytes(CD_PACKET, CD_PACKET), false},
         {"two frames", bytes(0, 4096), false},
         {"a frame cut short", bytes(0, 2047), false},
         {"a frame from its second byte", bytes(1, 2048), false},
@@ -240,7 +240,7 @@ TEST_F(host_dca_decoder, takes_exactly_one_frame_that_begins_with_its_sync_word)
         {"a sync word alone", bytes(0, 16), false},
         {"silence", std::vector<uint8_t>(2048), false},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         decoded d = decode({c.input});
         EXPECT_EQ(d.refused, c.decodes ? 0 : 1);
@@ -248,7 +248,7 @@ TEST_F(host_dca_decoder, takes_exactly_one_frame_that_begins_with_its_sync_word)
     }
 }
 
-TEST_F(host_dca_decoder, refuses_a_frame_whose_samples_do_not_fit)
+TEST_F(HostDcaDecoder, RefusesAFrameWhoseSamplesDoNotFit)
 {
     std::vector<uint8_t> frame(be16_.begin(), be16_.begin() + 1792);
     EXPECT_EQ(decode({frame}, 512 * 2 * 2 - 2).refused, 1);
@@ -257,11 +257,11 @@ TEST_F(host_dca_decoder, refuses_a_frame_whose_samples_do_not_fit)
     EXPECT_EQ(fits.samples.size(), 512u * 2);
 }
 
-TEST_F(host_dca_decoder, a_cut_frame_at_the_end_is_handed_on_and_refused)
+TEST_F(HostDcaDecoder, ACutFrameAtTheEndIsHandedOnAndRefused)
 {
-    decoded whole = parse_and_decode(be16_, cd_packet);
+    decoded whole = parse_and_decode(be16_, CD_PACKET);
     std::vector<uint8_t> cut(be16_.begin(), be16_.begin() + 10 * 1792 + 1000);
-    auto units = parse(cut, cd_packet);
+    auto units = parse(cut, CD_PACKET);
     ASSERT_EQ(units.size(), 11u);
     EXPECT_EQ(units.back().size(), 1000u);
     decoded d = decode(units);
@@ -270,7 +270,7 @@ TEST_F(host_dca_decoder, a_cut_frame_at_the_end_is_handed_on_and_refused)
     EXPECT_TRUE(std::equal(d.samples.begin(), d.samples.end(), whole.samples.begin()));
 }
 
-TEST_F(host_dca_decoder, the_parser_serves_dts_alone)
+TEST_F(HostDcaDecoder, TheParserServesDtsAlone)
 {
     EXPECT_EQ(av_parser_init(CODEC_ID_NONE), nullptr);
     EXPECT_EQ(av_parser_init(0xA0434441), nullptr);

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "host.h"
+#include "scratch_dir.h"
 
-class host_test : public ::testing::Test {
+class HostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -26,12 +27,10 @@ protected:
         host_reset_registrations();
     }
 
-    // A path of this build's own, named after the running test (CTest runs tests in
-    // parallel processes).
+    // A path in the running test's own directory.
     static std::string scratch_path(const std::string &name)
     {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        return std::string(HOST_TEST_SCRATCH_DIR) + "/" + info->test_suite_name() + "." + info->name() + "." + name;
+        return (cda_test::scratch_dir() / name).string();
     }
 
     // A scratch file holding `bytes`; its path.

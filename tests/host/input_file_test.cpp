@@ -6,23 +6,23 @@
 
 namespace {
 
-using host_input_file = host_test;
+using HostInputFile = HostTest;
 
-TEST_F(host_input_file, probing_picks_the_highest_score_above_25)
+TEST_F(HostInputFile, ProbingPicksTheHighestScoreAbove25)
 {
     struct Case {
         const char *name;
         int scores[3];
         int chosen;  // -1: none
     };
-    constexpr Case kCases[] = {
+    constexpr Case cases[] = {
         {"highest wins", {30, 80, 60}, 1},
         {"first of equals", {60, 60, 26}, 0},
         {"25 is not enough", {25, 25, 0}, -1},
         {"26 is", {0, 26, 25}, 1},
     };
     std::string path = write_file("probe", counting_bytes(600));
-    for (const auto &c : kCases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         host_reset_registrations();
         fake_format formats[] = {{0, "f0"}, {1, "f1"}, {2, "f2"}};
@@ -48,7 +48,7 @@ TEST_F(host_input_file, probing_picks_the_highest_score_above_25)
     }
 }
 
-TEST_F(host_input_file, probing_doubles_the_read_until_a_format_is_sure)
+TEST_F(HostInputFile, ProbingDoublesTheReadUntilAFormatIsSure)
 {
     std::string path = write_file("doubling", counting_bytes(5000));
     fake_format late(0, "late");
@@ -73,7 +73,7 @@ TEST_F(host_input_file, probing_doubles_the_read_until_a_format_is_sure)
     EXPECT_EQ(never.probe_sizes, (std::vector<int>{2048, 4096, 5000}));
 }
 
-TEST_F(host_input_file, formats_without_a_probe_are_claimed_by_extension)
+TEST_F(HostInputFile, FormatsWithoutAProbeAreClaimedByExtension)
 {
     std::string path = write_file("track.CDA", counting_bytes(100));
     fake_format by_extension(0, "ext");
@@ -86,7 +86,7 @@ TEST_F(host_input_file, formats_without_a_probe_are_claimed_by_extension)
     av_close_input_file(ic);
 }
 
-TEST_F(host_input_file, opening_gives_the_header_a_fresh_context)
+TEST_F(HostInputFile, OpeningGivesTheHeaderAFreshContext)
 {
     std::string path = write_file("header", counting_bytes(64));
     fake_format f(0, "f", 40);
@@ -107,7 +107,7 @@ TEST_F(host_input_file, opening_gives_the_header_a_fresh_context)
     EXPECT_EQ(f.closes, 1);
 }
 
-TEST_F(host_input_file, a_failing_header_is_released_without_read_close)
+TEST_F(HostInputFile, AFailingHeaderIsReleasedWithoutReadClose)
 {
     std::string path = write_file("failing", counting_bytes(64));
     fake_format f(0, "f");
@@ -122,7 +122,7 @@ TEST_F(host_input_file, a_failing_header_is_released_without_read_close)
     // stream were all released.
 }
 
-TEST_F(host_input_file, a_file_that_cannot_be_opened_is_an_io_error)
+TEST_F(HostInputFile, AFileThatCannotBeOpenedIsAnIoError)
 {
     fake_format f(0, "f");
     f.score = 100;
@@ -135,7 +135,7 @@ TEST_F(host_input_file, a_file_that_cannot_be_opened_is_an_io_error)
     EXPECT_EQ(f.headers, 0);
 }
 
-TEST_F(host_input_file, a_format_that_needs_no_file_opens_none)
+TEST_F(HostInputFile, AFormatThatNeedsNoFileOpensNone)
 {
     fake_format f(0, "nofile");
     f.desc.flags = AVFMT_NOFILE;
@@ -149,7 +149,7 @@ TEST_F(host_input_file, a_format_that_needs_no_file_opens_none)
     av_close_input_file(ic);
 }
 
-TEST_F(host_input_file, read_packet_results_pass_through)
+TEST_F(HostInputFile, ReadPacketResultsPassThrough)
 {
     struct Case {
         const char *name;
@@ -159,7 +159,7 @@ TEST_F(host_input_file, read_packet_results_pass_through)
         int expected;
         bool keeps_data;  // the library leaves the packet to whoever allocated it
     };
-    constexpr Case kCases[] = {
+    constexpr Case cases[] = {
         {"a packet", 0, 100, 0, 0, true},
         {"a positive result is a packet", 100, 100, 1, 100, true},
         {"the end", AVERROR_IO, 0, 0, AVERROR_IO, false},
@@ -172,7 +172,7 @@ TEST_F(host_input_file, read_packet_results_pass_through)
     f.header_streams = 2;
     AVFormatContext *ic = nullptr;
     ASSERT_EQ(av_open_input_file(&ic, path.c_str(), &f.desc, 0, nullptr), 0);
-    for (const auto &c : kCases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         f.packet_result = c.result;
         f.packet_bytes = c.bytes;
@@ -185,11 +185,11 @@ TEST_F(host_input_file, read_packet_results_pass_through)
         EXPECT_EQ(pkt.pts, AV_NOPTS_VALUE);
         av_free_packet(&pkt);
     }
-    EXPECT_EQ(f.packets, static_cast<int>(std::size(kCases)));
+    EXPECT_EQ(f.packets, static_cast<int>(std::size(cases)));
     av_close_input_file(ic);
 }
 
-TEST_F(host_input_file, seeking_goes_to_read_seek)
+TEST_F(HostInputFile, SeekingGoesToReadSeek)
 {
     std::string path = write_file("seek", counting_bytes(64));
     fake_format f(0, "f");

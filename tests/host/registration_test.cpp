@@ -25,9 +25,9 @@ int encode_nothing(AVCodecContext *, uint8_t *, int, void *)
     return 0;
 }
 
-using host_registration = host_test;
+using HostRegistration = HostTest;
 
-TEST_F(host_registration, formats_keep_registration_order_and_are_found_by_name)
+TEST_F(HostRegistration, FormatsKeepRegistrationOrderAndAreFoundByName)
 {
     AVInputFormat a{}, b{}, c{};
     a.name = "a";
@@ -42,7 +42,7 @@ TEST_F(host_registration, formats_keep_registration_order_and_are_found_by_name)
     EXPECT_EQ(av_find_input_format("d"), nullptr);
 }
 
-TEST_F(host_registration, registering_a_format_again_drops_those_registered_after_it)
+TEST_F(HostRegistration, RegisteringAFormatAgainDropsThoseRegisteredAfterIt)
 {
     AVInputFormat a{}, b{}, c{};
     a.name = "a";
@@ -60,7 +60,7 @@ TEST_F(host_registration, registering_a_format_again_drops_those_registered_afte
     EXPECT_EQ(format_names(), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(host_registration, decoders_are_found_by_id_and_name_first_registered_first)
+TEST_F(HostRegistration, DecodersAreFoundByIdAndNameFirstRegisteredFirst)
 {
     AVCodec encoder{}, first{}, second{};
     encoder.name = "enc";
@@ -86,7 +86,7 @@ TEST_F(host_registration, decoders_are_found_by_id_and_name_first_registered_fir
     EXPECT_EQ(encoder.next, nullptr);
 }
 
-TEST_F(host_registration, the_librarys_own_dts_decoder_comes_first_and_registers_once)
+TEST_F(HostRegistration, TheLibrarysOwnDtsDecoderComesFirstAndRegistersOnce)
 {
     avcodec_register_all();
     AVCodec *dca = avcodec_find_decoder(CODEC_ID_DTS);
@@ -105,7 +105,7 @@ TEST_F(host_registration, the_librarys_own_dts_decoder_comes_first_and_registers
     EXPECT_EQ(avcodec_find_decoder_by_name("plugin_dts"), &plugin);
 }
 
-TEST_F(host_registration, reset_forgets_formats_and_codecs)
+TEST_F(HostRegistration, ResetForgetsFormatsAndCodecs)
 {
     AVInputFormat format{};
     format.name = "f";

@@ -6,11 +6,11 @@
 
 namespace {
 
-class host_stream_packet : public host_test {
+class HostStreamPacket : public HostTest {
 protected:
     void SetUp() override
     {
-        host_test::SetUp();
+        HostTest::SetUp();
         format_.desc.flags = AVFMT_NOFILE;
         format_.header_streams = 0;
         ASSERT_EQ(av_open_input_file(&ic_, "", &format_.desc, 0, nullptr), 0);
@@ -19,7 +19,7 @@ protected:
     void TearDown() override
     {
         av_close_input_file(ic_);
-        host_test::TearDown();
+        HostTest::TearDown();
     }
 
     fake_format format_{0, "streams"};
@@ -28,7 +28,7 @@ protected:
 
 // What a demuxer that leaves a new stream as it comes gets: a video stream of a 90 kHz
 // clock, so that a seek by time (stream -1) lands on it and is converted by that clock.
-TEST_F(host_stream_packet, a_stream_left_as_it_comes_is_video_with_a_90_khz_clock)
+TEST_F(HostStreamPacket, AStreamLeftAsItComesIsVideoWithA90KhzClock)
 {
     AVStream *audio = av_new_stream(ic_, 1);
     ASSERT_NE(audio, nullptr);
@@ -45,7 +45,7 @@ TEST_F(host_stream_packet, a_stream_left_as_it_comes_is_video_with_a_90_khz_cloc
     EXPECT_EQ(untouched->duration, AV_NOPTS_VALUE);  // no length until a demuxer gives one
 }
 
-TEST_F(host_stream_packet, there_are_at_most_20_streams)
+TEST_F(HostStreamPacket, ThereAreAtMost20Streams)
 {
     for (int i = 0; i < MAX_STREAMS; ++i)
         ASSERT_NE(av_new_stream(ic_, i), nullptr) << i;
@@ -55,7 +55,7 @@ TEST_F(host_stream_packet, there_are_at_most_20_streams)
 }
 
 // A decoder may read past a packet's end into its padding: it must be there and zero.
-TEST_F(host_stream_packet, a_new_packet_owns_its_bytes_and_a_zero_padding)
+TEST_F(HostStreamPacket, ANewPacketOwnsItsBytesAndAZeroPadding)
 {
     for (int size : {0, 1, 4096}) {
         SCOPED_TRACE(size);
@@ -74,7 +74,7 @@ TEST_F(host_stream_packet, a_new_packet_owns_its_bytes_and_a_zero_padding)
     }
 }
 
-TEST_F(host_stream_packet, packet_allocation_fails_on_demand_and_for_negative_sizes)
+TEST_F(HostStreamPacket, PacketAllocationFailsOnDemandAndForNegativeSizes)
 {
     host_fail_packet_allocations(2);
     for (int i = 0; i < 2; ++i) {
@@ -99,7 +99,7 @@ TEST_F(host_stream_packet, packet_allocation_fails_on_demand_and_for_negative_si
 }
 
 // A packet over the caller's own bytes: freeing it forgets them and frees nothing.
-TEST_F(host_stream_packet, freeing_a_packet_the_library_did_not_allocate_frees_nothing)
+TEST_F(HostStreamPacket, FreeingAPacketTheLibraryDidNotAllocateFreesNothing)
 {
     uint8_t bytes[4] = {};
     AVPacket pkt;
