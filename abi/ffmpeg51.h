@@ -160,7 +160,8 @@ struct AVCodecContext {
     int gop_size;
     int pix_fmt;
     int rate_emu;
-    void (*draw_horiz_band)(AVCodecContext *, const AVFrame *, int offset[4], int y, int type, int height);
+    void (*draw_horiz_band)(AVCodecContext *, const AVFrame *, int offset[4], int y, int type,
+                            int height);
     int sample_rate;
     int channels;
     int sample_fmt;
@@ -338,7 +339,8 @@ inline void av_free_packet(AVPacket *pkt)
 }
 
 #if defined(__i386__) || defined(_M_IX86)
-#define CDA_PIN(type, member, offset) static_assert(offsetof(type, member) == (offset), #type "." #member)
+#define CDA_PIN(type, member, offset)                                                              \
+    static_assert(offsetof(type, member) == (offset), #type "." #member)
 static_assert(sizeof(AVInputFormat) == 64, "AVInputFormat");
 CDA_PIN(AVInputFormat, name, 0);
 CDA_PIN(AVInputFormat, long_name, 4);
@@ -421,7 +423,8 @@ static_assert(sizeof(AVFormatParameters) == 52, "AVFormatParameters");
 #elif defined(__x86_64__) || defined(_M_X64)
 // The same revision's published headers compiled for x86-64: what native builds of the
 // host's libraries hold.
-#define CDA_PIN(type, member, offset) static_assert(offsetof(type, member) == (offset), #type "." #member)
+#define CDA_PIN(type, member, offset)                                                              \
+    static_assert(offsetof(type, member) == (offset), #type "." #member)
 static_assert(sizeof(AVInputFormat) == 128, "AVInputFormat");
 CDA_PIN(AVInputFormat, name, 0);
 CDA_PIN(AVInputFormat, long_name, 8);

@@ -66,7 +66,8 @@ extern "C" {
 HANDLE CreateFileA(LPCSTR file_name, DWORD access, DWORD share_mode, SECURITY_ATTRIBUTES *security,
                    DWORD creation, DWORD flags_and_attributes, HANDLE template_file);
 BOOL DeviceIoControl(HANDLE device, DWORD control_code, LPVOID in_buffer, DWORD in_size,
-                     LPVOID out_buffer, DWORD out_size, LPDWORD bytes_returned, OVERLAPPED *overlapped);
+                     LPVOID out_buffer, DWORD out_size, LPDWORD bytes_returned,
+                     OVERLAPPED *overlapped);
 BOOL CloseHandle(HANDLE object);
 }
 #endif

@@ -24,7 +24,8 @@ constexpr int TRACKS = 10;
 
 std::shared_ptr<cda_platform::memory_drive> disc()
 {
-    static auto drive = cda_platform::make_pattern_disc(std::vector<uint32_t>(TRACKS, DISC_SECTORS / TRACKS));
+    static auto drive =
+        cda_platform::make_pattern_disc(std::vector<uint32_t>(TRACKS, DISC_SECTORS / TRACKS));
     return drive;
 }
 
@@ -32,7 +33,8 @@ uint64_t stream_disc()
 {
     uint64_t bytes = 0;
     for (int t = 1; t <= TRACKS; ++t) {
-        std::string name = "D:\\Track" + std::string(t < 10 ? "0" : "") + std::to_string(t) + ".cda";
+        std::string name =
+            "D:\\Track" + std::string(t < 10 ? "0" : "") + std::to_string(t) + ".cda";
         bytes += cda_bench::stream_track(name.c_str());
     }
     return bytes;
@@ -91,8 +93,16 @@ void BM_Detect(benchmark::State &state)
         benchmark::DoNotOptimize(dts = Scan(block.data(), block.size()));
     state.SetLabel(std::string(state.range(0) ? "random bytes" : "silence") + (dts ? ", dts" : ""));
 }
-BENCHMARK_TEMPLATE(BM_Detect, cda_detect_dts)->ArgName("random")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_Detect, cda_detect_dts_plain)->ArgName("random")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Detect, cda_detect_dts)
+    ->ArgName("random")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Detect, cda_detect_dts_plain)
+    ->ArgName("random")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

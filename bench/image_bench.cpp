@@ -35,12 +35,14 @@ const int fixed_mmap_threshold = mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 class bench_image {
 public:
     bench_image()
-        : dir_(std::filesystem::temp_directory_path() / ("cda_image_bench_" + std::to_string(getpid())))
+        : dir_(std::filesystem::temp_directory_path() /
+               ("cda_image_bench_" + std::to_string(getpid())))
     {
         std::error_code ec;
         std::filesystem::create_directories(dir_, ec);
         std::vector<std::vector<uint8_t>> tracks{cda_fixtures::pattern_sectors(0, TRACK_SECTORS)};
-        if (cda_fixtures::write_disc_image((dir_ / "disc").string(), tracks, &error_).empty() && error_.empty())
+        if (cda_fixtures::write_disc_image((dir_ / "disc").string(), tracks, &error_).empty() &&
+            error_.empty())
             error_ = "cannot write the image";
     }
     ~bench_image()

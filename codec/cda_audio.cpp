@@ -5,7 +5,7 @@
 namespace {
 // The stereo sample frames of one 9,408-byte packet (numerically also one sector's bytes).
 constexpr int CDA_FRAME_SIZE = 2352;
-}
+}  // namespace
 
 int cda_decode_init(AVCodecContext *avctx)
 {

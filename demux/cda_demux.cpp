@@ -116,7 +116,8 @@ int cda_read_seek(AVFormatContext *s, int, int64_t timestamp, int)
 {
     cda_track_reader *reader = context_of(s)->reader;
     int64_t seconds = timestamp / 1000000;
-    reader->current_sector = reader->start_sector + static_cast<uint32_t>(seconds) * SECTORS_PER_SECOND;
+    reader->current_sector =
+        reader->start_sector + static_cast<uint32_t>(seconds) * SECTORS_PER_SECOND;
     s->streams[0]->cur_dts = timestamp;
     return 0;
 }

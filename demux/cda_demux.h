@@ -9,9 +9,9 @@
 
 class cda_track_reader;
 
-constexpr uint32_t PROBE_BYTES = 8 * SECTOR_BYTES;   // the sectors the DTS detection looks at
+constexpr uint32_t PROBE_BYTES = 8 * SECTOR_BYTES;  // the sectors the DTS detection looks at
 constexpr uint32_t PACKET_BYTES = 4 * SECTOR_BYTES;  // one packet
-constexpr int CDA_RIFF_BYTES = 44;           // the size of a Windows track file
+constexpr int CDA_RIFF_BYTES = 44;  // the size of a Windows track file
 
 // The private block the library allocates for each opened input.
 struct cda_demux_context {

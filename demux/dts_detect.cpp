@@ -16,9 +16,11 @@ bool may_begin_header(const uint8_t *b)
 {
     switch (b[0]) {
     case 0xFF:
-        return b[1] == 0x1F && b[2] == 0x00 && b[3] == 0xE8 && (b[4] & 0xF0) == 0xF0 && b[5] == 0x07;
+        return b[1] == 0x1F && b[2] == 0x00 && b[3] == 0xE8 && (b[4] & 0xF0) == 0xF0 &&
+               b[5] == 0x07;
     case 0x1F:
-        return b[1] == 0xFF && b[2] == 0xE8 && b[3] == 0x00 && b[4] == 0x07 && (b[5] & 0xF0) == 0xF0;
+        return b[1] == 0xFF && b[2] == 0xE8 && b[3] == 0x00 && b[4] == 0x07 &&
+               (b[5] & 0xF0) == 0xF0;
     case 0xFE:
         return b[1] == 0x7F && b[2] == 0x01 && b[3] == 0x80;
     case 0x7F:
@@ -44,8 +46,8 @@ inline uint64_t sync_bytes(const uint8_t *p)
     uint64_t w = 0;
     for (int i = 7; i >= 0; --i)
         w = w << 8 | p[i];  // byte i in bits 8i to 8i + 7, whatever the machine's order
-    return zero_bytes(w ^ (0xFF * ONES)) | zero_bytes(w ^ (0x1F * ONES)) | zero_bytes(w ^ (0xFE * ONES)) |
-           zero_bytes(w ^ (0x7F * ONES));
+    return zero_bytes(w ^ (0xFF * ONES)) | zero_bytes(w ^ (0x1F * ONES)) |
+           zero_bytes(w ^ (0xFE * ONES)) | zero_bytes(w ^ (0x7F * ONES));
 }
 
 // Whether some window from k to k + n - 1 (n a multiple of 8) may begin a header: its

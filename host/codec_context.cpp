@@ -40,14 +40,15 @@ int avcodec_open(AVCodecContext *avctx, AVCodec *codec)
     return ret;
 }
 
-int avcodec_decode_audio2(AVCodecContext *avctx, int16_t *samples, int *frame_size_ptr, uint8_t *buf,
-                          int buf_size)
+int avcodec_decode_audio2(AVCodecContext *avctx, int16_t *samples, int *frame_size_ptr,
+                          uint8_t *buf, int buf_size)
 {
     if (!avctx->codec || !avctx->codec->decode)
         return -1;
     const int capacity = *frame_size_ptr;
     if (capacity < AVCODEC_MAX_AUDIO_FRAME_SIZE ||
-        static_cast<int64_t>(capacity) < static_cast<int64_t>(avctx->channels) * avctx->frame_size * 2 ||
+        static_cast<int64_t>(capacity) <
+            static_cast<int64_t>(avctx->channels) * avctx->frame_size * 2 ||
         capacity < buf_size)
         return -1;
     if (buf_size < 1) {

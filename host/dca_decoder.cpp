@@ -17,9 +17,9 @@ extern "C" {
 
 namespace {
 
-constexpr int SYNC_BYTES = 16;          // what dca_syncinfo reads
+constexpr int SYNC_BYTES = 16;  // what dca_syncinfo reads
 constexpr int MAX_FRAME_BYTES = 18726;  // a 14-bit frame of 16,384 bytes
-constexpr int FRAME_PADDING = 64;       // libdca reads words beyond a frame's end
+constexpr int FRAME_PADDING = 64;  // libdca reads words beyond a frame's end
 constexpr int BLOCK_SAMPLES = 256;
 constexpr int MAX_CHANNELS = 6;
 
@@ -97,7 +97,8 @@ int dca_decode_close(AVCodecContext *avctx)
 
 // Decodes the frame of `size` bytes at `buf` into `out`, which has room for `room`
 // samples. The samples written, or -1 when libdca rejects the frame.
-int decode_frame(dca_context *c, const uint8_t *buf, int size, int flags, int16_t *out, int room, int *channels)
+int decode_frame(dca_context *c, const uint8_t *buf, int size, int flags, int16_t *out, int room,
+                 int *channels)
 {
     // Zeros after the frame: libdca reads whole words past its end.
     std::memcpy(c->frame, buf, static_cast<size_t>(size));
@@ -124,7 +125,8 @@ int decode_frame(dca_context *c, const uint8_t *buf, int size, int flags, int16_
     return written;
 }
 
-int dca_decode_frame(AVCodecContext *avctx, void *outdata, int *outdata_size, uint8_t *buf, int buf_size)
+int dca_decode_frame(AVCodecContext *avctx, void *outdata, int *outdata_size, uint8_t *buf,
+                     int buf_size)
 {
     auto *c = static_cast<dca_context *>(avctx->priv_data);
     const int room = *outdata_size / 2;
@@ -137,7 +139,8 @@ int dca_decode_frame(AVCodecContext *avctx, void *outdata, int *outdata_size, ui
     int len = dca_syncinfo(c->state, window, &flags, &rate, &bit_rate, &frame_samples);
     // libdca rounds a 14-bit frame's length down to whole bytes, the stream up to whole
     // words: either is the one frame.
-    if (len <= 0 || len > MAX_FRAME_BYTES || buf_size < len || buf_size > host_dca::frame_at(buf, buf_size))
+    if (len <= 0 || len > MAX_FRAME_BYTES || buf_size < len ||
+        buf_size > host_dca::frame_at(buf, buf_size))
         return -1;
 
     int layout = std::min(flags & DCA_CHANNEL_MASK, DCA_3F2R);
@@ -146,7 +149,8 @@ int dca_decode_frame(AVCodecContext *avctx, void *outdata, int *outdata_size, ui
     if (frame_samples * channels > room)
         return -1;
     int frame_channels = 0;
-    int written = decode_frame(c, buf, buf_size, wanted, static_cast<int16_t *>(outdata), room, &frame_channels);
+    int written = decode_frame(c, buf, buf_size, wanted, static_cast<int16_t *>(outdata), room,
+                               &frame_channels);
     if (written < 0)
         return -1;
     avctx->channels = frame_channels;

@@ -17,7 +17,7 @@ struct dca_parse_context {
     uint8_t *held;  // from the start of the next unit
     int used;
     int capacity;
-    int handed;    // the unit handed on at the last call, dropped at this one
+    int handed;  // the unit handed on at the last call, dropped at this one
     int searched;  // positions 1 to searched - 1 of held begin no frame
 };
 

@@ -78,8 +78,8 @@ struct AVCodecParser {
 // library registers its own.
 void av_register_codec_parser(AVCodecParser *parser);
 AVCodecParserContext *av_parser_init(int codec_id);
-int av_parser_parse(AVCodecParserContext *s, AVCodecContext *avctx, uint8_t **poutbuf, int *poutbuf_size,
-                    const uint8_t *buf, int buf_size, int64_t pts, int64_t dts);
+int av_parser_parse(AVCodecParserContext *s, AVCodecContext *avctx, uint8_t **poutbuf,
+                    int *poutbuf_size, const uint8_t *buf, int buf_size, int64_t pts, int64_t dts);
 void av_parser_close(AVCodecParserContext *s);
 
 // The library's own decoders (among them "dca" for CODEC_ID_DTS), registered before any
@@ -89,8 +89,8 @@ AVCodec *avcodec_find_decoder(CodecID id);
 AVCodec *avcodec_find_decoder_by_name(const char *name);
 AVCodecContext *avcodec_alloc_context(void);
 int avcodec_open(AVCodecContext *avctx, AVCodec *codec);
-int avcodec_decode_audio2(AVCodecContext *avctx, int16_t *samples, int *frame_size_ptr, uint8_t *buf,
-                          int buf_size);
+int avcodec_decode_audio2(AVCodecContext *avctx, int16_t *samples, int *frame_size_ptr,
+                          uint8_t *buf, int buf_size);
 int avcodec_close(AVCodecContext *avctx);
 
 // ---- test hooks, not in the real libraries ----

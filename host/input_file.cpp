@@ -28,7 +28,8 @@ struct read_state {
 
 read_state *state_of(AVFormatContext *s)
 {
-    return reinterpret_cast<read_state *>(reinterpret_cast<unsigned char *>(s) + FORMAT_CONTEXT_BYTES);
+    return reinterpret_cast<read_state *>(reinterpret_cast<unsigned char *>(s) +
+                                          FORMAT_CONTEXT_BYTES);
 }
 
 // Drops the held packet and every parser, as a seek does: the next packets are parsed
@@ -77,7 +78,8 @@ int probe_file(ByteIOContext *pb, const char *filename, AVInputFormat **fmt)
         if (!buf)
             return AVERROR_NOMEM;
         int got = url_fseek(pb, 0, SEEK_SET) < 0 ? 0 : get_buffer(pb, buf, size);
-        std::memset(buf + got, PROBE_PADDING_BYTE, static_cast<size_t>(size - got + AVPROBE_PADDING_SIZE));
+        std::memset(buf + got, PROBE_PADDING_BYTE,
+                    static_cast<size_t>(size - got + AVPROBE_PADDING_SIZE));
         pd.buf = buf;
         pd.buf_size = got;
         *fmt = av_probe_input_format(&pd, 1);
@@ -90,10 +92,11 @@ int probe_file(ByteIOContext *pb, const char *filename, AVInputFormat **fmt)
     return *fmt ? 0 : AVERROR_UNKNOWN;
 }
 
-int open_stream(AVFormatContext **ic_ptr, const ByteIOContext &pb, const char *filename, AVInputFormat *fmt,
-                AVFormatParameters *ap)
+int open_stream(AVFormatContext **ic_ptr, const ByteIOContext &pb, const char *filename,
+                AVInputFormat *fmt, AVFormatParameters *ap)
 {
-    auto *ic = static_cast<AVFormatContext *>(av_mallocz(FORMAT_CONTEXT_BYTES + sizeof(read_state)));
+    auto *ic =
+        static_cast<AVFormatContext *>(av_mallocz(FORMAT_CONTEXT_BYTES + sizeof(read_state)));
     if (!ic)
         return AVERROR_NOMEM;
     ic->iformat = fmt;
@@ -195,7 +198,8 @@ int av_read_packet(AVFormatContext *s, AVPacket *pkt)
     int ret = s->iformat->read_packet(s, pkt);
     // The library would index streams[stream_index] unchecked; this host refuses the packet
     // instead, releasing it since the caller will not.
-    if (ret >= 0 && (pkt->stream_index < 0 || static_cast<unsigned>(pkt->stream_index) >= s->nb_streams)) {
+    if (ret >= 0 &&
+        (pkt->stream_index < 0 || static_cast<unsigned>(pkt->stream_index) >= s->nb_streams)) {
         av_free_packet(pkt);
         return AVERROR_UNKNOWN;
     }
@@ -212,8 +216,8 @@ int av_read_frame(AVFormatContext *s, AVPacket *pkt)
             if (r->left > 0) {
                 uint8_t *data = nullptr;
                 int size = 0;
-                int used = av_parser_parse(parser, st->codec, &data, &size, r->next, r->left, AV_NOPTS_VALUE,
-                                           AV_NOPTS_VALUE);
+                int used = av_parser_parse(parser, st->codec, &data, &size, r->next, r->left,
+                                           AV_NOPTS_VALUE, AV_NOPTS_VALUE);
                 used = std::max(0, std::min(used, r->left));
                 r->next += used;
                 r->left -= used;
@@ -238,8 +242,8 @@ int av_read_frame(AVFormatContext *s, AVPacket *pkt)
                     continue;
                 uint8_t *data = nullptr;
                 int size = 0;
-                av_parser_parse(static_cast<AVCodecParserContext *>(st->parser), st->codec, &data, &size, nullptr, 0,
-                                AV_NOPTS_VALUE, AV_NOPTS_VALUE);
+                av_parser_parse(static_cast<AVCodecParserContext *>(st->parser), st->codec, &data,
+                                &size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE);
                 // The failed packet is dropped as the library drops it: what read_packet left
                 // allocated stays so.
                 if (size > 0) {

@@ -40,7 +40,8 @@ int av_new_packet(AVPacket *pkt, int size)
     if (failing_allocations > 0)
         --failing_allocations;
     else if (size >= 0 && size <= INT32_MAX - FF_INPUT_BUFFER_PADDING_SIZE)
-        data = static_cast<uint8_t *>(av_malloc(static_cast<unsigned>(size) + FF_INPUT_BUFFER_PADDING_SIZE));
+        data = static_cast<uint8_t *>(
+            av_malloc(static_cast<unsigned>(size) + FF_INPUT_BUFFER_PADDING_SIZE));
     if (!data) {
         pkt->data = nullptr;
         pkt->size = 0;

@@ -28,7 +28,8 @@ AVCodecParserContext *av_parser_init(int codec_id)
     if (!s)
         return nullptr;
     s->parser = parser;
-    if (parser->priv_data_size > 0 && !(s->priv_data = av_mallocz(static_cast<unsigned>(parser->priv_data_size)))) {
+    if (parser->priv_data_size > 0 &&
+        !(s->priv_data = av_mallocz(static_cast<unsigned>(parser->priv_data_size)))) {
         av_free(s);
         return nullptr;
     }
@@ -40,8 +41,8 @@ AVCodecParserContext *av_parser_init(int codec_id)
     return s;
 }
 
-int av_parser_parse(AVCodecParserContext *s, AVCodecContext *avctx, uint8_t **poutbuf, int *poutbuf_size,
-                    const uint8_t *buf, int buf_size, int64_t, int64_t)
+int av_parser_parse(AVCodecParserContext *s, AVCodecContext *avctx, uint8_t **poutbuf,
+                    int *poutbuf_size, const uint8_t *buf, int buf_size, int64_t, int64_t)
 {
     const uint8_t *out = nullptr;
     *poutbuf_size = 0;

@@ -26,7 +26,8 @@ struct cue_mark {
     int64_t sector = -1;
     size_t line = 0;
     int number = -1;  // of the INDEX
-    bool operator<(const cue_mark &other) const {
+    bool operator<(const cue_mark &other) const
+    {
         return file != other.file ? file < other.file : sector < other.sector;
     }
 };
@@ -37,7 +38,8 @@ struct cue_track {
     size_t line;
     int64_t pregap = 0, postgap = 0;  // sectors of silence
     std::vector<cue_mark> indexes;
-    const cue_mark *index_01() const {
+    const cue_mark *index_01() const
+    {
         for (const cue_mark &m : indexes)
             if (m.number == 1)
                 return &m;
@@ -51,7 +53,8 @@ struct cue_sheet {
 };
 
 // Words separated by blanks; a double-quoted word may hold blanks.
-std::vector<std::string> split_words(const std::string &line) {
+std::vector<std::string> split_words(const std::string &line)
+{
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
@@ -74,18 +77,22 @@ std::vector<std::string> split_words(const std::string &line) {
     return words;
 }
 
-std::string two_digits(int number) {
+std::string two_digits(int number)
+{
     char text[8];
     std::snprintf(text, sizeof text, "%02d", number);
     return text;
 }
 
-std::string mark_name(int index, int track, size_t line) {
-    return "INDEX " + two_digits(index) + " of TRACK " + two_digits(track) + " (line " + std::to_string(line) + ")";
+std::string mark_name(int index, int track, size_t line)
+{
+    return "INDEX " + two_digits(index) + " of TRACK " + two_digits(track) + " (line " +
+           std::to_string(line) + ")";
 }
 
 // The reason the line cannot be served, or empty.
-std::string parse_line(const std::vector<std::string> &words, size_t line, cue_sheet &sheet) {
+std::string parse_line(const std::vector<std::string> &words, size_t line, cue_sheet &sheet)
+{
     const std::string &command = words[0];
     if (same_word(command, "FILE")) {
         if (words.size() != 3 || words[1].empty())
@@ -95,7 +102,8 @@ std::string parse_line(const std::vector<std::string> &words, size_t line, cue_s
             kind = file_kind::little_endian;
         else if (same_word(words[2], "MOTOROLA"))
             kind = file_kind::big_endian;
-        else if (same_word(words[2], "WAVE") || same_word(words[2], "AIFF") || same_word(words[2], "FLAC"))
+        else if (same_word(words[2], "WAVE") || same_word(words[2], "AIFF") ||
+                 same_word(words[2], "FLAC"))
             kind = file_kind::sound;
         else
             return "FILE type " + words[2] + " (BINARY, MOTOROLA, WAVE, AIFF and FLAC are read)";
@@ -137,23 +145,29 @@ std::string parse_line(const std::vector<std::string> &words, size_t line, cue_s
         if (sheet.tracks.empty())
             return "INDEX before TRACK";
         cue_track &track = sheet.tracks.back();
-        if (words.size() != 3 || !parse_decimal(words[1], 2, number) || !parse_msf(words[2], sector))
+        if (words.size() != 3 || !parse_decimal(words[1], 2, number) ||
+            !parse_msf(words[2], sector))
             return "INDEX needs a number and mm:ss:ff";
         if (track.postgap)
             return "INDEX after POSTGAP";
         int previous = track.indexes.empty() ? -1 : track.indexes.back().number;
-        bool in_order = number == 0 ? previous == -1 : number == 1 ? previous <= 0 : previous == number - 1;
+        bool in_order = number == 0   ? previous == -1
+                        : number == 1 ? previous <= 0
+                                      : previous == number - 1;
         if (!in_order)
-            return "INDEX " + words[1] + (previous < 0 ? " first in TRACK " : " after INDEX " + two_digits(previous) +
-                                                                                  " in TRACK ") +
+            return "INDEX " + words[1] +
+                   (previous < 0 ? " first in TRACK "
+                                 : " after INDEX " + two_digits(previous) + " in TRACK ") +
                    two_digits(track.number) + " (indexes count up from 00 or 01)";
-        track.indexes.push_back(cue_mark{sheet.files.size() - 1, sector, line, static_cast<int>(number)});
+        track.indexes.push_back(
+            cue_mark{sheet.files.size() - 1, sector, line, static_cast<int>(number)});
         return "";
     }
     return "";  // titles, performers, flags, remarks: nothing a drive serves
 }
 
-std::string parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet) {
+std::string parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet)
+{
     for (size_t i = 0; i < lines.size(); i++) {
         std::vector<std::string> words = split_words(lines[i]);
         if (words.empty())
@@ -170,18 +184,22 @@ std::string parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet)
     int previous_track = 0;
     for (const cue_track &track : sheet.tracks) {
         if (!track.index_01())
-            return "TRACK " + two_digits(track.number) + " (line " + std::to_string(track.line) + ") has no INDEX 01";
+            return "TRACK " + two_digits(track.number) + " (line " + std::to_string(track.line) +
+                   ") has no INDEX 01";
         for (const cue_mark &mark : track.indexes) {
             bool after = !previous || *previous < mark ||
-                         (!(mark < *previous) && mark.number == 1 && previous->number == 0 && &mark != &track.indexes[0]);
+                         (!(mark < *previous) && mark.number == 1 && previous->number == 0 &&
+                          &mark != &track.indexes[0]);
             if (!after) {
                 std::string where = mark < *previous ? " before " : " where ";
                 if (mark.number == 1 && previous->number == 1)
-                    return "line " + std::to_string(mark.line) + ": TRACK " + two_digits(track.number) + " starts" +
-                           where + "TRACK " + two_digits(previous_track) + " starts (line " +
+                    return "line " + std::to_string(mark.line) + ": TRACK " +
+                           two_digits(track.number) + " starts" + where + "TRACK " +
+                           two_digits(previous_track) + " starts (line " +
                            std::to_string(previous->line) + ")";
-                return "line " + std::to_string(mark.line) + ": " + mark_name(mark.number, track.number, mark.line) +
-                       " lies" + where + mark_name(previous->number, previous_track, previous->line);
+                return "line " + std::to_string(mark.line) + ": " +
+                       mark_name(mark.number, track.number, mark.line) + " lies" + where +
+                       mark_name(previous->number, previous_track, previous->line);
             }
             previous = &mark;
             previous_track = track.number;
@@ -194,10 +212,14 @@ std::string parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet)
 // it, and where each track starts.
 class disc_builder {
 public:
-    disc_builder(image_layout &layout, const std::vector<uint64_t> &sectors) : layout_(layout), sectors_(sectors) {}
+    disc_builder(image_layout &layout, const std::vector<uint64_t> &sectors)
+        : layout_(layout), sectors_(sectors)
+    {
+    }
 
     // Appends the files' sectors up to `sector` of `file`.
-    void advance_to(size_t file, int64_t sector) {
+    void advance_to(size_t file, int64_t sector)
+    {
         while (file_ < file) {
             append_file(sectors_[file_]);
             file_++;
@@ -209,7 +231,8 @@ public:
 
 private:
     // Up to `sector` of the current file; a sound file's last sector padded with silence.
-    void append_file(uint64_t sector) {
+    void append_file(uint64_t sector)
+    {
         uint64_t frames = layout_.source(file_).frames();
         uint64_t from = position_ * SECTOR_FRAMES, to = sector * SECTOR_FRAMES;
         uint64_t held = to < frames ? to : frames;
@@ -227,7 +250,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string *error) {
+std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string *error)
+{
     std::vector<std::string> lines;
     std::string reason;
     if (!read_sheet_lines(cue_path, lines, &reason))
@@ -242,26 +266,32 @@ std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string 
     for (const cue_file &file : sheet.files) {
         std::string path = file_beside(cue_path, file.name);
         std::unique_ptr<image_source> source =
-            file.kind == file_kind::sound ? open_sound_file(path, &reason)
-                                          : open_raw_source(path, 0, file.kind == file_kind::big_endian, &reason);
+            file.kind == file_kind::sound
+                ? open_sound_file(path, &reason)
+                : open_raw_source(path, 0, file.kind == file_kind::big_endian, &reason);
         if (!source)
-            return image_failure(cue_path, "line " + std::to_string(file.line) + ": " + reason, error);
+            return image_failure(cue_path, "line " + std::to_string(file.line) + ": " + reason,
+                                 error);
         uint64_t frames = source->frames();
         // A raw file is whole sectors; a sound file's samples end where they end, and the
         // last sector is filled with silence as a writer fills it.
-        sectors.push_back(file.kind == file_kind::sound ? (frames + SECTOR_FRAMES - 1) / SECTOR_FRAMES
-                                                        : frames / SECTOR_FRAMES);
+        sectors.push_back(file.kind == file_kind::sound
+                              ? (frames + SECTOR_FRAMES - 1) / SECTOR_FRAMES
+                              : frames / SECTOR_FRAMES);
         layout.add_source(std::move(source));
     }
     for (const cue_track &track : sheet.tracks)
         for (const cue_mark &mark : track.indexes) {
             uint64_t end = sectors[mark.file];
             // A track starts on a sector its file holds.
-            if (static_cast<uint64_t>(mark.sector) > end || (&mark == track.index_01() && mark.sector == int64_t(end)))
+            if (static_cast<uint64_t>(mark.sector) > end ||
+                (&mark == track.index_01() && mark.sector == int64_t(end)))
                 return image_failure(cue_path,
-                                     "line " + std::to_string(mark.line) + ": INDEX " + two_digits(mark.number) + " " +
-                                         sector_msf(static_cast<uint64_t>(mark.sector)) + " lies past the end of '" +
-                                         sheet.files[mark.file].name + "' (" + sector_msf(end) + ")",
+                                     "line " + std::to_string(mark.line) + ": INDEX " +
+                                         two_digits(mark.number) + " " +
+                                         sector_msf(static_cast<uint64_t>(mark.sector)) +
+                                         " lies past the end of '" + sheet.files[mark.file].name +
+                                         "' (" + sector_msf(end) + ")",
                                      error);
         }
 
@@ -272,12 +302,13 @@ std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string 
         const cue_mark &first = track.indexes.front();
         disc.advance_to(first.file, first.sector);
         if (i > 0)
-            layout.append_silence(static_cast<uint64_t>(sheet.tracks[i - 1].postgap) * SECTOR_FRAMES);
+            layout.append_silence(static_cast<uint64_t>(sheet.tracks[i - 1].postgap) *
+                                  SECTOR_FRAMES);
         layout.append_silence(static_cast<uint64_t>(track.pregap) * SECTOR_FRAMES);
         const cue_mark &start = *track.index_01();
         disc.advance_to(start.file, start.sector);
-        tracks.push_back(track_layout{static_cast<uint32_t>(layout.frames() / SECTOR_FRAMES), track.data,
-                                      static_cast<uint8_t>(track.number)});
+        tracks.push_back(track_layout{static_cast<uint32_t>(layout.frames() / SECTOR_FRAMES),
+                                      track.data, static_cast<uint8_t>(track.number)});
     }
     disc.to_the_end();
     layout.append_silence(static_cast<uint64_t>(sheet.tracks.back().postgap) * SECTOR_FRAMES);

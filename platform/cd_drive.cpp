@@ -6,7 +6,8 @@ namespace cda_platform {
 
 namespace {
 
-TRACK_DATA make_entry(uint8_t number, uint32_t lba, bool data) {
+TRACK_DATA make_entry(uint8_t number, uint32_t lba, bool data)
+{
     TRACK_DATA entry;
     std::memset(&entry, 0, sizeof entry);
     cd_msf msf = msf_of_lba(lba);
@@ -21,7 +22,9 @@ TRACK_DATA make_entry(uint8_t number, uint32_t lba, bool data) {
 
 }  // namespace
 
-CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks, uint32_t leadout_lba) {
+CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks,
+                   uint32_t leadout_lba)
+{
     CDROM_TOC toc;
     std::memset(&toc, 0, sizeof toc);
     // One entry stays for the lead-out.
@@ -33,7 +36,8 @@ CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks,
             toc.TrackData[count] = make_entry(static_cast<uint8_t>(number), track.start_lba, false);
         if (count == MAXIMUM_NUMBER_TRACKS - 1)
             break;
-        toc.TrackData[count++] = make_entry(static_cast<uint8_t>(number++), track.start_lba, track.data);
+        toc.TrackData[count++] =
+            make_entry(static_cast<uint8_t>(number++), track.start_lba, track.data);
     }
     uint32_t length = static_cast<uint32_t>(2 + sizeof(TRACK_DATA) * (count + 1));
     toc.Length[0] = static_cast<UCHAR>(length >> 8);
@@ -44,12 +48,14 @@ CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks,
     return toc;
 }
 
-uint32_t toc_entry_lba(const TRACK_DATA &entry) {
+uint32_t toc_entry_lba(const TRACK_DATA &entry)
+{
     // Unsigned on purpose: an address below 00:02:00 (only in a damaged table) wraps.
     return lba_of_msf(entry.Address[1], entry.Address[2], entry.Address[3]);
 }
 
-bool raw_read_valid(const raw_read_args &args, uint32_t disc_sectors) {
+bool raw_read_valid(const raw_read_args &args, uint32_t disc_sectors)
+{
     if (args.track_mode != static_cast<uint32_t>(CDDA))
         return false;
     if (uint64_t{args.sector_count} * SECTOR_BYTES > args.out_length)
@@ -58,17 +64,20 @@ bool raw_read_valid(const raw_read_args &args, uint32_t disc_sectors) {
     return lba <= disc_sectors && lba + args.sector_count <= disc_sectors;
 }
 
-bool fixed_disc_drive::read_toc(CDROM_TOC &toc) {
+bool fixed_disc_drive::read_toc(CDROM_TOC &toc)
+{
     toc = toc_;
     return true;
 }
 
-int64_t fixed_disc_drive::read_raw(const raw_read_args &args, void *out) {
+int64_t fixed_disc_drive::read_raw(const raw_read_args &args, void *out)
+{
     if (!raw_read_valid(args, disc_sectors_))
         return -1;
     if (args.sector_count == 0)
         return 0;
-    if (!read_sectors(static_cast<uint32_t>(args.disk_offset / 2048), args.sector_count, static_cast<uint8_t *>(out)))
+    if (!read_sectors(static_cast<uint32_t>(args.disk_offset / 2048), args.sector_count,
+                      static_cast<uint8_t *>(out)))
         return -1;
     return int64_t{args.sector_count} * SECTOR_BYTES;
 }

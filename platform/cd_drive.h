@@ -52,7 +52,10 @@ public:
 // back-ends only read sectors, after the common checks have passed.
 class fixed_disc_drive : public cd_drive {
 public:
-    fixed_disc_drive(const CDROM_TOC &toc, uint32_t disc_sectors) : toc_(toc), disc_sectors_(disc_sectors) {}
+    fixed_disc_drive(const CDROM_TOC &toc, uint32_t disc_sectors)
+        : toc_(toc), disc_sectors_(disc_sectors)
+    {
+    }
 
     bool open(const open_args &) override { return true; }
     void close() override {}
@@ -80,7 +83,8 @@ struct track_layout {
 // A track reader finds track n as entry n - FirstTrack, so a number that an image skips
 // (a sheet with tracks 1 and 3) gets an entry of no sectors at the next track's start:
 // no track file, and the track before it ends where it should.
-CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks, uint32_t leadout_lba);
+CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks,
+                   uint32_t leadout_lba);
 
 // The sector address of an entry's minutes, seconds and frames.
 uint32_t toc_entry_lba(const TRACK_DATA &entry);

@@ -31,18 +31,22 @@ constexpr uint32_t MAX_SECTORS_PER_READ = 75;
 
 class cdio_drive : public fixed_disc_drive {
 public:
-    cdio_drive(unique_cdio cdio, const CDROM_TOC &toc, uint32_t leadout, std::string image, uint64_t image_size)
+    cdio_drive(unique_cdio cdio, const CDROM_TOC &toc, uint32_t leadout, std::string image,
+               uint64_t image_size)
         : fixed_disc_drive(toc, leadout), cdio_(std::move(cdio)), image_(std::move(image)),
-          image_size_(image_size) {}
+          image_size_(image_size)
+    {
+    }
 
 protected:
-    bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override {
+    bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override
+    {
         auto lsn = static_cast<lsn_t>(lba);
         std::lock_guard<std::mutex> lock(mutex_);
         for (uint32_t done = 0; done < count;) {
             uint32_t n = count - done < MAX_SECTORS_PER_READ ? count - done : MAX_SECTORS_PER_READ;
-            if (cdio_read_audio_sectors(cdio_.get(), out + uint64_t{done} * SECTOR_BYTES, lsn + done, n) !=
-                DRIVER_OP_SUCCESS)
+            if (cdio_read_audio_sectors(cdio_.get(), out + uint64_t{done} * SECTOR_BYTES,
+                                        lsn + done, n) != DRIVER_OP_SUCCESS)
                 return false;
             done += n;
         }
@@ -64,10 +68,10 @@ private:
     const uint64_t image_size_;
 };
 
-
 }  // namespace
 
-std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error) {
+std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error)
+{
     static std::once_flag quiet;
     std::call_once(quiet, [] { cdio_log_set_handler(quiet_log); });
 
@@ -102,14 +106,15 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
         if (start == CDIO_INVALID_LSN || start < 0 || start > leadout) {
             return image_failure(source, "damaged table of contents", error);
         }
-        tracks.push_back(track_layout{static_cast<uint32_t>(start),
-                                      cdio_get_track_format(cdio.get(), track) != TRACK_FORMAT_AUDIO});
+        tracks.push_back(
+            track_layout{static_cast<uint32_t>(start),
+                         cdio_get_track_format(cdio.get(), track) != TRACK_FORMAT_AUDIO});
     }
     auto leadout_lba = static_cast<uint32_t>(leadout);
     bool image = driver == DRIVER_NRG;
     uint64_t size = image ? std::filesystem::file_size(source, ec) : 0;
-    return std::make_shared<cdio_drive>(std::move(cdio), make_toc(first, tracks, leadout_lba), leadout_lba,
-                                        image ? source : std::string(), ec ? 0 : size);
+    return std::make_shared<cdio_drive>(std::move(cdio), make_toc(first, tracks, leadout_lba),
+                                        leadout_lba, image ? source : std::string(), ec ? 0 : size);
 }
 
 }  // namespace cda_platform

@@ -8,9 +8,13 @@ namespace cda_platform {
 
 namespace {
 
-uint32_t read_be16(const UCHAR bytes[2]) { return uint32_t{bytes[0]} << 8 | bytes[1]; }
+uint32_t read_be16(const UCHAR bytes[2])
+{
+    return uint32_t{bytes[0]} << 8 | bytes[1];
+}
 
-BOOL read_toc_ioctl(cd_drive &drive, void *out, uint32_t out_size, uint32_t *bytes_returned) {
+BOOL read_toc_ioctl(cd_drive &drive, void *out, uint32_t out_size, uint32_t *bytes_returned)
+{
     if (out == nullptr || out_size < sizeof(CDROM_TOC))
         return 0;
     CDROM_TOC toc;
@@ -25,7 +29,8 @@ BOOL read_toc_ioctl(cd_drive &drive, void *out, uint32_t out_size, uint32_t *byt
 }
 
 BOOL raw_read_ioctl(cd_drive &drive, const void *in, uint32_t in_size, void *out, uint32_t out_size,
-                    uint32_t *bytes_returned) {
+                    uint32_t *bytes_returned)
+{
     if (in == nullptr || in_size < sizeof(RAW_READ_INFO))
         return 0;
     RAW_READ_INFO info;
@@ -45,8 +50,9 @@ BOOL raw_read_ioctl(cd_drive &drive, const void *in, uint32_t in_size, void *out
 
 }  // namespace
 
-BOOL device_io_control(HANDLE handle, uint32_t code, void *in, uint32_t in_size, void *out, uint32_t out_size,
-                       uint32_t *bytes_returned) {
+BOOL device_io_control(HANDLE handle, uint32_t code, void *in, uint32_t in_size, void *out,
+                       uint32_t out_size, uint32_t *bytes_returned)
+{
     std::shared_ptr<cd_drive> drive = handle_drive(handle);
     if (!drive)
         return 0;

@@ -18,21 +18,25 @@ struct handle_table {
     std::map<uintptr_t, std::shared_ptr<cd_drive>> open;
 };
 
-handle_table &handles() {
+handle_table &handles()
+{
     static handle_table table;
     return table;
 }
 
 }  // namespace
 
-std::shared_ptr<cd_drive> handle_drive(HANDLE handle) {
+std::shared_ptr<cd_drive> handle_drive(HANDLE handle)
+{
     handle_table &table = handles();
     std::lock_guard<std::mutex> lock(table.mutex);
     auto it = table.open.find(reinterpret_cast<uintptr_t>(handle));
     return it == table.open.end() ? nullptr : it->second;
 }
 
-HANDLE create_file(const char *path, uint32_t access, uint32_t share_mode, uint32_t creation, uint32_t flags) {
+HANDLE create_file(const char *path, uint32_t access, uint32_t share_mode, uint32_t creation,
+                   uint32_t flags)
+{
     char letter = drive_letter_of_device_path(path);
     if (!letter)
         return INVALID_HANDLE_VALUE;
@@ -53,12 +57,14 @@ HANDLE create_file(const char *path, uint32_t access, uint32_t share_mode, uint3
     do {
         handle = table.next;
         table.next += 4;
-    } while (handle == 0 || handle == reinterpret_cast<uintptr_t>(INVALID_HANDLE_VALUE) || table.open.count(handle));
+    } while (handle == 0 || handle == reinterpret_cast<uintptr_t>(INVALID_HANDLE_VALUE) ||
+             table.open.count(handle));
     table.open.emplace(handle, std::move(drive));
     return reinterpret_cast<HANDLE>(handle);
 }
 
-BOOL close_handle(HANDLE handle) {
+BOOL close_handle(HANDLE handle)
+{
     std::shared_ptr<cd_drive> drive;
     {
         handle_table &table = handles();
@@ -73,7 +79,8 @@ BOOL close_handle(HANDLE handle) {
     return 1;
 }
 
-int open_handle_count() {
+int open_handle_count()
+{
     handle_table &table = handles();
     std::lock_guard<std::mutex> lock(table.mutex);
     return static_cast<int>(table.open.size());

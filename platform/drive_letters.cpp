@@ -15,12 +15,14 @@ struct drive_letters {
     std::array<std::shared_ptr<cd_drive>, 26> environment;
 };
 
-drive_letters &letters() {
+drive_letters &letters()
+{
     static drive_letters table;
     return table;
 }
 
-int letter_index(char letter) {
+int letter_index(char letter)
+{
     if (letter >= 'A' && letter <= 'Z')
         return letter - 'A';
     if (letter >= 'a' && letter <= 'z')
@@ -30,7 +32,8 @@ int letter_index(char letter) {
 
 }  // namespace
 
-void mount(char letter, std::shared_ptr<cd_drive> drive) {
+void mount(char letter, std::shared_ptr<cd_drive> drive)
+{
     int index = letter_index(letter);
     if (index < 0)
         return;
@@ -39,7 +42,8 @@ void mount(char letter, std::shared_ptr<cd_drive> drive) {
     table.code[index] = std::move(drive);
 }
 
-void unmount(char letter) {
+void unmount(char letter)
+{
     int index = letter_index(letter);
     if (index < 0)
         return;
@@ -49,7 +53,8 @@ void unmount(char letter) {
     table.environment[index].reset();
 }
 
-void unmount_all() {
+void unmount_all()
+{
     drive_letters &table = letters();
     std::lock_guard<std::mutex> lock(table.mutex);
     for (int i = 0; i < 26; i++) {
@@ -60,7 +65,8 @@ void unmount_all() {
 
 // A source from the environment that fails to open is not remembered: the next use tries
 // again, so a disc inserted later is found.
-std::shared_ptr<cd_drive> mounted(char letter, std::string *error) {
+std::shared_ptr<cd_drive> mounted(char letter, std::string *error)
+{
     if (error)
         error->clear();
     int index = letter_index(letter);

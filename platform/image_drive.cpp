@@ -7,12 +7,14 @@
 
 namespace cda_platform {
 
-size_t image_layout::add_source(std::unique_ptr<image_source> source) {
+size_t image_layout::add_source(std::unique_ptr<image_source> source)
+{
     sources_.push_back(std::move(source));
     return sources_.size() - 1;
 }
 
-void image_layout::append(size_t source, uint64_t first, uint64_t count) {
+void image_layout::append(size_t source, uint64_t first, uint64_t count)
+{
     if (count == 0)
         return;
     if (!extents_.empty()) {
@@ -27,21 +29,32 @@ void image_layout::append(size_t source, uint64_t first, uint64_t count) {
     frames_ += count;
 }
 
-void image_layout::append_silence(uint64_t count) { append(SILENCE, 0, count); }
+void image_layout::append_silence(uint64_t count)
+{
+    append(SILENCE, 0, count);
+}
 
-void image_layout::pad_to_sector() { append_silence((SECTOR_FRAMES - frames_ % SECTOR_FRAMES) % SECTOR_FRAMES); }
+void image_layout::pad_to_sector()
+{
+    append_silence((SECTOR_FRAMES - frames_ % SECTOR_FRAMES) % SECTOR_FRAMES);
+}
 
 class image_drive : public fixed_disc_drive {
 public:
     image_drive(image_layout layout, const CDROM_TOC &toc, uint32_t leadout)
-        : fixed_disc_drive(toc, leadout), layout_(std::move(layout)) {}
+        : fixed_disc_drive(toc, leadout), layout_(std::move(layout))
+    {
+    }
 
 protected:
-    bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override {
-        uint64_t frame = uint64_t{lba} * SECTOR_FRAMES, end = frame + uint64_t{count} * SECTOR_FRAMES;
+    bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override
+    {
+        uint64_t frame = uint64_t{lba} * SECTOR_FRAMES,
+                 end = frame + uint64_t{count} * SECTOR_FRAMES;
         const auto &extents = layout_.extents_;
-        auto it = std::upper_bound(extents.begin(), extents.end(), frame,
-                                   [](uint64_t f, const image_layout::extent &e) { return f < e.start; });
+        auto it =
+            std::upper_bound(extents.begin(), extents.end(), frame,
+                             [](uint64_t f, const image_layout::extent &e) { return f < e.start; });
         std::lock_guard<std::mutex> lock(mutex_);
         for (--it; frame < end; ++it) {
             uint64_t within = frame - it->start;
@@ -62,22 +75,28 @@ private:
 };
 
 std::shared_ptr<cd_drive> make_image_drive(image_layout layout, uint8_t first_track,
-                                           const std::vector<track_layout> &tracks) {
+                                           const std::vector<track_layout> &tracks)
+{
     auto leadout = static_cast<uint32_t>(layout.frames() / SECTOR_FRAMES);
     CDROM_TOC toc = make_toc(first_track, tracks, leadout);
     return std::make_shared<image_drive>(std::move(layout), toc, leadout);
 }
 
-std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason, std::string *error) {
+std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason,
+                                        std::string *error)
+{
     if (error)
-        *error = "cannot open disc image or device '" + source + "'" + (reason.empty() ? "" : ": " + reason);
+        *error = "cannot open disc image or device '" + source + "'" +
+                 (reason.empty() ? "" : ": " + reason);
     return nullptr;
 }
 
-std::string sector_msf(uint64_t sectors) {
+std::string sector_msf(uint64_t sectors)
+{
     char text[32];
     std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sectors / FRAMES_PER_MINUTE),
-                  unsigned(sectors / SECTORS_PER_SECOND % 60), unsigned(sectors % SECTORS_PER_SECOND));
+                  unsigned(sectors / SECTORS_PER_SECOND % 60),
+                  unsigned(sectors % SECTORS_PER_SECOND));
     return text;
 }
 

@@ -28,7 +28,7 @@ public:
     struct extent {
         uint64_t start;  // on the disc, in frames
         uint64_t count;
-        size_t source;   // SILENCE for none
+        size_t source;  // SILENCE for none
         uint64_t first;  // in the source
     };
     static constexpr size_t SILENCE = ~size_t{0};
@@ -45,7 +45,8 @@ std::shared_ptr<cd_drive> make_image_drive(image_layout layout, uint8_t first_tr
                                            const std::vector<track_layout> &tracks);
 
 // "cannot open disc image or device 'SOURCE': REASON", and no drive.
-std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason, std::string *error);
+std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason,
+                                        std::string *error);
 
 // "mm:ss:ff" of a count of sectors.
 std::string sector_msf(uint64_t sectors);

@@ -25,8 +25,8 @@ public:
 // Raw samples from byte `offset` on, little-endian or, where big_endian, swapped from
 // big-endian. A trailing part of a frame is not audio. None, with a reason, when the file
 // cannot be opened or holds less than `offset` bytes.
-std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t offset, bool big_endian,
-                                              std::string *error);
+std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t offset,
+                                              bool big_endian, std::string *error);
 
 // A file whose header says what it holds (WAVE, AIFF, FLAC): only 16-bit 44,100 Hz stereo
 // PCM. None, with a reason, for anything else or where the build cannot read such files.

@@ -40,8 +40,9 @@ bool names_mounted_drive(LPCSTR path)
 
 // The replacements keep kernel32's calling convention: the module calls them through the
 // slots it would call kernel32 through.
-HANDLE WINAPI create_file_redirected(LPCSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
-                                     DWORD creation, DWORD flags, HANDLE template_file)
+HANDLE WINAPI create_file_redirected(LPCSTR path, DWORD access, DWORD share_mode,
+                                     LPSECURITY_ATTRIBUTES security, DWORD creation, DWORD flags,
+                                     HANDLE template_file)
 {
     if (!names_mounted_drive(path))
         return CreateFileA(path, access, share_mode, security, creation, flags, template_file);
@@ -56,11 +57,13 @@ HANDLE WINAPI create_file_redirected(LPCSTR path, DWORD access, DWORD share_mode
     return handle;
 }
 
-BOOL WINAPI device_io_control_redirected(HANDLE device, DWORD code, LPVOID in, DWORD in_size, LPVOID out,
-                                         DWORD out_size, LPDWORD bytes_returned, LPOVERLAPPED overlapped)
+BOOL WINAPI device_io_control_redirected(HANDLE device, DWORD code, LPVOID in, DWORD in_size,
+                                         LPVOID out, DWORD out_size, LPDWORD bytes_returned,
+                                         LPOVERLAPPED overlapped)
 {
     if (!is_table_handle(device))
-        return DeviceIoControl(device, code, in, in_size, out, out_size, bytes_returned, overlapped);
+        return DeviceIoControl(device, code, in, in_size, out, out_size, bytes_returned,
+                               overlapped);
     uint32_t returned = 0;
     if (!device_io_control(device, code, in, in_size, out, out_size, &returned)) {
         SetLastError(ERROR_GEN_FAILURE);
@@ -109,27 +112,34 @@ bool redirect_device_imports(HMODULE module, std::string *error)
 {
     auto *base = reinterpret_cast<BYTE *>(module);
     auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
-    auto *nt = dos->e_magic == IMAGE_DOS_SIGNATURE ? reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew)
-                                                   : nullptr;
-    if (!nt || nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) {
+    auto *nt = dos->e_magic == IMAGE_DOS_SIGNATURE
+                   ? reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew)
+                   : nullptr;
+    if (!nt || nt->Signature != IMAGE_NT_SIGNATURE ||
+        nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) {
         *error = "the module has no PE headers of this machine's kind";
         return false;
     }
-    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY &imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (imports.VirtualAddress == 0 || imports.Size == 0)
         return true;
-    auto *descriptor = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress);
+    auto *descriptor =
+        reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress);
     for (; descriptor->Name != 0; ++descriptor) {
         // The names are in the lookup table only: once bound, the slots hold addresses.
-        if (_stricmp(reinterpret_cast<const char *>(base + descriptor->Name), "kernel32.dll") != 0 ||
+        if (_stricmp(reinterpret_cast<const char *>(base + descriptor->Name), "kernel32.dll") !=
+                0 ||
             descriptor->OriginalFirstThunk == 0)
             continue;
-        auto *names = reinterpret_cast<const IMAGE_THUNK_DATA *>(base + descriptor->OriginalFirstThunk);
+        auto *names =
+            reinterpret_cast<const IMAGE_THUNK_DATA *>(base + descriptor->OriginalFirstThunk);
         auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + descriptor->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
                 continue;
-            auto *by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            auto *by_name =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
             ULONG_PTR function = replacement_for(reinterpret_cast<const char *>(by_name->Name));
             if (function != 0 && !write_slot(slots, function)) {
                 *error = "cannot write the module's import address table";

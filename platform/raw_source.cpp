@@ -21,13 +21,17 @@ constexpr size_t PAGE_BYTES = 4096;
 
 class raw_source : public image_source {
 public:
-    raw_source(unique_file file, std::vector<char> buffer, uint64_t offset, uint64_t frames, bool big_endian)
+    raw_source(unique_file file, std::vector<char> buffer, uint64_t offset, uint64_t frames,
+               bool big_endian)
         : buffer_(std::move(buffer)), file_(std::move(file)), offset_(offset), frames_(frames),
-          big_endian_(big_endian) {}
+          big_endian_(big_endian)
+    {
+    }
 
     uint64_t frames() const override { return frames_; }
 
-    bool read(uint64_t first, uint64_t count, uint8_t *out) override {
+    bool read(uint64_t first, uint64_t count, uint8_t *out) override
+    {
         // Within the file, whose size came from ftell: the offset fits a long.
         long at = static_cast<long>(offset_ + first * FRAME_BYTES);
         size_t bytes = static_cast<size_t>(count * FRAME_BYTES);
@@ -54,8 +58,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t offset, bool big_endian,
-                                              std::string *error) {
+std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t offset,
+                                              bool big_endian, std::string *error)
+{
     unique_file file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         *error = "no such file '" + path + "'";
@@ -65,7 +70,8 @@ std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t 
     std::vector<char> buffer(READ_BUFFER_BYTES + PAGE_BYTES);
     void *page = buffer.data();
     size_t room = buffer.size();
-    std::setvbuf(file.get(), static_cast<char *>(std::align(PAGE_BYTES, READ_BUFFER_BYTES, page, room)), _IOFBF,
+    std::setvbuf(file.get(),
+                 static_cast<char *>(std::align(PAGE_BYTES, READ_BUFFER_BYTES, page, room)), _IOFBF,
                  READ_BUFFER_BYTES);
     long size = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
     if (size < 0) {
@@ -78,7 +84,8 @@ std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t 
         return nullptr;
     }
     uint64_t frames = (static_cast<uint64_t>(size) - offset) / FRAME_BYTES;
-    return std::make_unique<raw_source>(std::move(file), std::move(buffer), offset, frames, big_endian);
+    return std::make_unique<raw_source>(std::move(file), std::move(buffer), offset, frames,
+                                        big_endian);
 }
 
 }  // namespace cda_platform

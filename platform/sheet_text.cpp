@@ -9,7 +9,8 @@
 
 namespace cda_platform {
 
-bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, std::string *reason) {
+bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, std::string *reason)
+{
     unique_file file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         *reason = "no such file";
@@ -39,11 +40,13 @@ bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, 
     return true;
 }
 
-bool same_word(const std::string &word, const char *upper) {
+bool same_word(const std::string &word, const char *upper)
+{
     return same_ignoring_case(word, upper);
 }
 
-bool parse_decimal(const std::string &text, size_t digits, int64_t &value) {
+bool parse_decimal(const std::string &text, size_t digits, int64_t &value)
+{
     if (text.empty() || text.size() > digits)
         return false;
     value = 0;
@@ -55,26 +58,33 @@ bool parse_decimal(const std::string &text, size_t digits, int64_t &value) {
     return true;
 }
 
-bool parse_msf(const std::string &text, int64_t &sectors) {
+bool parse_msf(const std::string &text, int64_t &sectors)
+{
     size_t first = text.find(':');
     size_t second = first == std::string::npos ? first : text.find(':', first + 1);
     if (second == std::string::npos)
         return false;
     int64_t m, s, f;
-    if (!parse_decimal(text.substr(0, first), 3, m) || !parse_decimal(text.substr(first + 1, second - first - 1), 2, s) ||
+    if (!parse_decimal(text.substr(0, first), 3, m) ||
+        !parse_decimal(text.substr(first + 1, second - first - 1), 2, s) ||
         !parse_decimal(text.substr(second + 1), 2, f) || s > 59 || f > 74)
         return false;
-    sectors = frames_of_msf(static_cast<uint32_t>(m), static_cast<uint32_t>(s), static_cast<uint32_t>(f));
+    sectors =
+        frames_of_msf(static_cast<uint32_t>(m), static_cast<uint32_t>(s), static_cast<uint32_t>(f));
     return true;
 }
 
-bool has_extension(const std::string &path, const char *extension) {
+bool has_extension(const std::string &path, const char *extension)
+{
     size_t n = std::strlen(extension);
-    return path.size() >= n && same_ignoring_case(std::string_view(path).substr(path.size() - n), extension);
+    return path.size() >= n &&
+           same_ignoring_case(std::string_view(path).substr(path.size() - n), extension);
 }
 
-std::string file_beside(const std::string &sheet_path, const std::string &name) {
-    bool absolute = (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
+std::string file_beside(const std::string &sheet_path, const std::string &name)
+{
+    bool absolute = (!name.empty() && (name[0] == '/' || name[0] == '\\')) ||
+                    (name.size() > 1 && name[1] == ':');
     if (absolute)
         return name;
     size_t slash = sheet_path.find_last_of("/\\");

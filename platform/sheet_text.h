@@ -10,7 +10,8 @@ namespace cda_platform {
 
 // The lines of a text file of at most 1 MiB, a byte-order mark and CRs taken off. False,
 // with a reason, when it cannot be read or is larger.
-bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, std::string *reason);
+bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines,
+                      std::string *reason);
 
 bool same_word(const std::string &word, const char *upper);
 

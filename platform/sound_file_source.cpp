@@ -17,18 +17,24 @@ using unique_sound_file = std::unique_ptr<SNDFILE, sound_file_closer>;
 
 class sound_file_source : public image_source {
 public:
-    sound_file_source(unique_sound_file file, uint64_t frames) : file_(std::move(file)), frames_(frames) {}
+    sound_file_source(unique_sound_file file, uint64_t frames)
+        : file_(std::move(file)), frames_(frames)
+    {
+    }
 
     uint64_t frames() const override { return frames_; }
 
-    bool read(uint64_t first, uint64_t count, uint8_t *out) override {
+    bool read(uint64_t first, uint64_t count, uint8_t *out) override
+    {
         if (static_cast<uint64_t>(position_) != first) {
             position_ = -1;
-            if (sf_seek(file_.get(), static_cast<sf_count_t>(first), SEEK_SET) != static_cast<sf_count_t>(first))
+            if (sf_seek(file_.get(), static_cast<sf_count_t>(first), SEEK_SET) !=
+                static_cast<sf_count_t>(first))
                 return false;
         }
         samples_.resize(static_cast<size_t>(count) * 2);
-        if (sf_readf_short(file_.get(), samples_.data(), static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count)) {
+        if (sf_readf_short(file_.get(), samples_.data(), static_cast<sf_count_t>(count)) !=
+            static_cast<sf_count_t>(count)) {
             position_ = -1;
             return false;
         }
@@ -48,7 +54,8 @@ private:
     std::vector<short> samples_;
 };
 
-std::string sample_kind(int format) {
+std::string sample_kind(int format)
+{
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
@@ -68,23 +75,27 @@ std::string sample_kind(int format) {
     }
 }
 
-std::string channel_kind(int channels) {
-    return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + "-channel";
+std::string channel_kind(int channels)
+{
+    return channels == 1   ? "mono"
+           : channels == 2 ? "stereo"
+                           : std::to_string(channels) + "-channel";
 }
 
 }  // namespace
 
-std::unique_ptr<image_source> open_sound_file(const std::string &path, std::string *error) {
+std::unique_ptr<image_source> open_sound_file(const std::string &path, std::string *error)
+{
     SF_INFO info{};
     unique_sound_file file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) {
         *error = "cannot read '" + path + "' as WAVE, AIFF or FLAC: " + sf_strerror(nullptr);
         return nullptr;
     }
-    if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 || info.samplerate != 44100 || info.channels != 2 ||
-        info.frames < 0) {
-        *error = "'" + path + "' holds " + sample_kind(info.format) + " " + std::to_string(info.samplerate) + " Hz " +
-                 channel_kind(info.channels) +
+    if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 || info.samplerate != 44100 ||
+        info.channels != 2 || info.frames < 0) {
+        *error = "'" + path + "' holds " + sample_kind(info.format) + " " +
+                 std::to_string(info.samplerate) + " Hz " + channel_kind(info.channels) +
                  " audio; only 16-bit 44100 Hz stereo PCM is read";
         return nullptr;
     }

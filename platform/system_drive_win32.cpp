@@ -17,7 +17,8 @@ public:
     bool open(const open_args &) override { return true; }
     void close() override {}
 
-    bool read_toc(CDROM_TOC &toc) override {
+    bool read_toc(CDROM_TOC &toc) override
+    {
         CDROM_TOC answer;
         DWORD returned = 0;
         if (!request(IOCTL_CDROM_READ_TOC, nullptr, 0, &answer, sizeof answer, &returned))
@@ -26,7 +27,8 @@ public:
         return true;
     }
 
-    int64_t read_raw(const raw_read_args &args, void *out) override {
+    int64_t read_raw(const raw_read_args &args, void *out) override
+    {
         RAW_READ_INFO info;
         std::memset(&info, 0, sizeof info);
         info.DiskOffset.QuadPart = static_cast<LONGLONG>(args.disk_offset * 2048);
@@ -40,9 +42,10 @@ public:
 
 private:
     // One handle a request: the drive's disc may change between them.
-    bool request(DWORD code, void *in, DWORD in_size, void *out, DWORD out_size, DWORD *returned) {
-        HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    bool request(DWORD code, void *in, DWORD in_size, void *out, DWORD out_size, DWORD *returned)
+    {
+        HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return false;
         BOOL ok = DeviceIoControl(h, code, in, in_size, out, out_size, returned, nullptr);
@@ -55,11 +58,13 @@ private:
 
 }  // namespace
 
-bool is_system_device_path(const std::string &source) {
+bool is_system_device_path(const std::string &source)
+{
     return drive_letter_of_device_path(source.c_str()) != 0;
 }
 
-std::shared_ptr<cd_drive> open_system_drive(const std::string &path, std::string *error) {
+std::shared_ptr<cd_drive> open_system_drive(const std::string &path, std::string *error)
+{
     auto drive = std::make_shared<system_drive>(path);
     CDROM_TOC toc;
     if (!drive->read_toc(toc)) {

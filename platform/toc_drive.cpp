@@ -16,7 +16,8 @@ struct token {
 };
 
 // Words, quoted strings (with backslash escapes) and braces; // starts a comment.
-std::vector<token> tokenize(const std::vector<std::string> &lines) {
+std::vector<token> tokenize(const std::vector<std::string> &lines)
+{
     std::vector<token> tokens;
     for (size_t n = 0; n < lines.size(); n++) {
         const std::string &line = lines[n];
@@ -50,10 +51,14 @@ std::vector<token> tokenize(const std::vector<std::string> &lines) {
     return tokens;
 }
 
-bool is_time(const token &t) { return !t.quoted && !t.text.empty() && t.text[0] >= '0' && t.text[0] <= '9'; }
+bool is_time(const token &t)
+{
+    return !t.quoted && !t.text.empty() && t.text[0] >= '0' && t.text[0] <= '9';
+}
 
 // mm:ss:ff in sectors, or a count of samples (bytes in a data track), as frames.
-bool parse_time(const token &t, bool data, uint64_t &frames) {
+bool parse_time(const token &t, bool data, uint64_t &frames)
+{
     int64_t value;
     if (t.text.find(':') != std::string::npos) {
         if (!parse_msf(t.text, value))
@@ -67,16 +72,21 @@ bool parse_time(const token &t, bool data, uint64_t &frames) {
     return true;
 }
 
-bool ends_with_wav(const std::string &name) {
+bool ends_with_wav(const std::string &name)
+{
     return name.size() >= 4 && same_word(name.substr(name.size() - 4), ".WAV");
 }
 
 class toc_reader {
 public:
-    toc_reader(const std::string &path, std::vector<token> tokens) : path_(path), tokens_(std::move(tokens)) {}
+    toc_reader(const std::string &path, std::vector<token> tokens)
+        : path_(path), tokens_(std::move(tokens))
+    {
+    }
 
     // The reason the table cannot be served, or empty.
-    std::string read() {
+    std::string read()
+    {
         while (more()) {
             if (word("TRACK")) {
                 std::string reason = read_track();
@@ -104,18 +114,22 @@ private:
     const token &peek() const { return tokens_[i_ < tokens_.size() ? i_ : tokens_.size() - 1]; }
     const token &next() { return tokens_[i_ < tokens_.size() ? i_++ : tokens_.size() - 1]; }
     // The next token is this keyword: taken.
-    bool word(const char *keyword) {
+    bool word(const char *keyword)
+    {
         if (!more() || peek().quoted || !same_word(peek().text, keyword))
             return false;
         i_++;
         return true;
     }
-    std::string at(const std::string &reason) const {
-        return "line " + std::to_string(tokens_.empty() ? 0 : (i_ > 0 ? tokens_[i_ - 1] : tokens_[0]).line) + ": " +
-               reason;
+    std::string at(const std::string &reason) const
+    {
+        return "line " +
+               std::to_string(tokens_.empty() ? 0 : (i_ > 0 ? tokens_[i_ - 1] : tokens_[0]).line) +
+               ": " + reason;
     }
 
-    bool skip_block() {
+    bool skip_block()
+    {
         if (!more() || peek().text != "{" || peek().quoted)
             return false;
         int depth = 0;
@@ -129,7 +143,8 @@ private:
         return false;
     }
 
-    std::string read_track() {
+    std::string read_track()
+    {
         size_t track_line = tokens_[i_ - 1].line;
         size_t number = tracks_.size() + 1;
         if (number > 99)
@@ -166,8 +181,8 @@ private:
                 layout.append_silence(frames);
                 pregap = static_cast<int64_t>(frames);
             } else if (word("SILENCE") || word("ZERO")) {
-                while (word("AUDIO") || word("MODE1") || word("MODE1_RAW") || word("MODE2") || word("MODE2_RAW") ||
-                       word("RW") || word("RW_RAW")) {
+                while (word("AUDIO") || word("MODE1") || word("MODE1_RAW") || word("MODE2") ||
+                       word("MODE2_RAW") || word("RW") || word("RW_RAW")) {
                 }
                 uint64_t frames;
                 if (!more() || !parse_time(next(), data, frames))
@@ -202,7 +217,8 @@ private:
         }
         uint64_t length = layout.frames() - begin;
         if (!has_data)
-            return "TRACK " + std::to_string(number) + " (line " + std::to_string(track_line) + ") has no data";
+            return "TRACK " + std::to_string(number) + " (line " + std::to_string(track_line) +
+                   ") has no data";
         uint64_t start = begin + (pregap > 0 ? static_cast<uint64_t>(pregap) : 0);
         if (start >= begin + length)
             return "TRACK " + std::to_string(number) + " (line " + std::to_string(track_line) +
@@ -213,7 +229,8 @@ private:
     }
 
     // FILE "name" [SWAP] [#offset] start [length], or DATAFILE "name" [#offset] [length].
-    std::string read_file(const std::string &statement, bool data) {
+    std::string read_file(const std::string &statement, bool data)
+    {
         bool datafile = same_word(statement, "DATAFILE");
         if (!more() || !peek().quoted)
             return at(statement + " needs a file name in quotes");
@@ -241,7 +258,8 @@ private:
                 return at("SWAP or #offset on a WAVE file (only raw files take them)");
             source = open_sound_file(path, &reason);
         } else {
-            // Data sectors are bytes as they are; raw audio is big-endian unless SWAP says otherwise.
+            // Data sectors are bytes as they are; raw audio is big-endian unless SWAP says
+            // otherwise.
             source = open_raw_source(path, offset, !data && !swap, &reason);
         }
         if (!source)
@@ -262,7 +280,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::string *error) {
+std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::string *error)
+{
     std::vector<std::string> lines;
     std::string reason;
     if (!read_sheet_lines(toc_path, lines, &reason))

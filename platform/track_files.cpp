@@ -8,29 +8,34 @@ namespace cda_platform {
 
 namespace {
 
-bool is_drive_letter(char c) {
+bool is_drive_letter(char c)
+{
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-void put_le16(uint8_t *p, uint32_t v) {
+void put_le16(uint8_t *p, uint32_t v)
+{
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void put_le32(uint8_t *p, uint32_t v) {
+void put_le32(uint8_t *p, uint32_t v)
+{
     put_le16(p, v);
     put_le16(p + 2, v >> 16);
 }
 
 // Frame, second, minute, 0: how the track files write a count of frames.
-void put_fsm(uint8_t *p, uint32_t frames) {
+void put_fsm(uint8_t *p, uint32_t frames)
+{
     p[0] = static_cast<uint8_t>(frames % SECTORS_PER_SECOND);
     p[1] = static_cast<uint8_t>(frames / SECTORS_PER_SECOND % 60);
     p[2] = static_cast<uint8_t>(frames / FRAMES_PER_MINUTE);
     p[3] = 0;
 }
 
-uint32_t disc_serial(const CDROM_TOC &toc) {
+uint32_t disc_serial(const CDROM_TOC &toc)
+{
     const auto *bytes = reinterpret_cast<const uint8_t *>(&toc);
     uint32_t hash = 2166136261u;  // FNV-1a
     for (size_t i = 0; i < sizeof toc; i++)
@@ -40,7 +45,8 @@ uint32_t disc_serial(const CDROM_TOC &toc) {
 
 }  // namespace
 
-bool track_file(const char *path, uint8_t out[44]) {
+bool track_file(const char *path, uint8_t out[44])
+{
     // "D:\Track02.cda"
     if (path == nullptr || std::strlen(path) != 14 || !is_drive_letter(path[0]) || path[1] != ':' ||
         (path[2] != '\\' && path[2] != '/') || !same_ignoring_case({path + 3, 5}, "track") ||
@@ -54,7 +60,8 @@ bool track_file(const char *path, uint8_t out[44]) {
         return false;
     // The table may be anything a device returned: the entry after the last track (its
     // end) must lie within the table.
-    if (toc.LastTrack < toc.FirstTrack || toc.LastTrack - toc.FirstTrack + 1 >= MAXIMUM_NUMBER_TRACKS)
+    if (toc.LastTrack < toc.FirstTrack ||
+        toc.LastTrack - toc.FirstTrack + 1 >= MAXIMUM_NUMBER_TRACKS)
         return false;
     int count = toc.LastTrack - toc.FirstTrack + 1;
     for (int i = 0; i < count; i++) {

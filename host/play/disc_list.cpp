@@ -33,7 +33,8 @@ std::string json_string(const std::string &text)
 std::string msf_text(uint32_t sectors)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u.%02u", sectors / 4500, sectors / 75 % 60, sectors % 75);
+    std::snprintf(text, sizeof text, "%02u:%02u.%02u", sectors / 4500, sectors / 75 % 60,
+                  sectors % 75);
     return text;
 }
 
@@ -55,19 +56,23 @@ bool list_disc(char letter, bool json, std::FILE *out, std::string *error)
         for (size_t i = 0; i < disc.tracks.size(); ++i) {
             const disc_track &t = disc.tracks[i];
             std::fprintf(out,
-                         "%s\n    {\"number\": %d, \"start_sector\": %u, \"length\": \"%s\", \"sectors\": %u, "
+                         "%s\n    {\"number\": %d, \"start_sector\": %u, \"length\": \"%s\", "
+                         "\"sectors\": %u, "
                          "\"type\": \"%s\", \"codec\": %s}",
                          i ? "," : "", t.number, t.start, msf_text(t.sectors).c_str(), t.sectors,
-                         t.data ? "data" : "audio", t.data ? "null" : json_string(codecs[i]).c_str());
+                         t.data ? "data" : "audio",
+                         t.data ? "null" : json_string(codecs[i]).c_str());
         }
         std::fprintf(out, "\n  ],\n  \"lead_out_sector\": %u\n}\n", disc.leadout);
         return true;
     }
-    std::fprintf(out, "%5s  %7s  %8s  %7s  %-5s  %s\n", "track", "start", "length", "sectors", "type", "codec");
+    std::fprintf(out, "%5s  %7s  %8s  %7s  %-5s  %s\n", "track", "start", "length", "sectors",
+                 "type", "codec");
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
         const disc_track &t = disc.tracks[i];
-        std::fprintf(out, "%5d  %7u  %8s  %7u  %-5s  %s\n", t.number, t.start, msf_text(t.sectors).c_str(), t.sectors,
-                     t.data ? "data" : "audio", t.data ? "-" : codecs[i].c_str());
+        std::fprintf(out, "%5d  %7u  %8s  %7u  %-5s  %s\n", t.number, t.start,
+                     msf_text(t.sectors).c_str(), t.sectors, t.data ? "data" : "audio",
+                     t.data ? "-" : codecs[i].c_str());
     }
     std::fprintf(out, "%-8s%6u  %8s\n", "lead-out", disc.leadout, msf_text(disc.leadout).c_str());
     return true;

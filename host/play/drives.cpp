@@ -72,7 +72,8 @@ bool read_disc(char letter, disc_contents *disc, std::string *error)
         return false;
     }
     std::string path = std::string(DEVICE_PATH_PREFIX) + letter + ":";
-    HANDLE device = cda_platform::create_file(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
+    HANDLE device = cda_platform::create_file(path.c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
     if (device == INVALID_HANDLE_VALUE) {
         *error = std::string("cannot open the drive ") + letter + ":";
         return false;
@@ -80,7 +81,8 @@ bool read_disc(char letter, disc_contents *disc, std::string *error)
     CDROM_TOC toc;
     std::memset(&toc, 0, sizeof toc);
     uint32_t returned = 0;
-    BOOL ok = cda_platform::device_io_control(device, IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc, &returned);
+    BOOL ok = cda_platform::device_io_control(device, IOCTL_CDROM_READ_TOC, nullptr, 0, &toc,
+                                              sizeof toc, &returned);
     cda_platform::close_handle(device);
     // The entry after the last track, the lead-out, must lie within the table.
     if (!ok || toc.FirstTrack == 0 || toc.LastTrack < toc.FirstTrack ||
@@ -108,19 +110,21 @@ bool read_disc(char letter, disc_contents *disc, std::string *error)
 bool parse_track_name(const std::string &name, char *letter, int *number)
 {
     auto lower_is = [&](size_t at, const char *text) {
-        return cda_platform::same_ignoring_case(std::string_view(name).substr(at, std::strlen(text)), text);
+        return cda_platform::same_ignoring_case(
+            std::string_view(name).substr(at, std::strlen(text)), text);
     };
     char l = name.empty() ? 0 : upper(name[0]);
-    if (name.size() != 14 || l < 'A' || l > 'Z' || name[1] != ':' || (name[2] != '\\' && name[2] != '/') ||
-        !lower_is(3, "track") || name[8] < '0' || name[8] > '9' || name[9] < '0' || name[9] > '9' ||
-        !lower_is(10, ".cda"))
+    if (name.size() != 14 || l < 'A' || l > 'Z' || name[1] != ':' ||
+        (name[2] != '\\' && name[2] != '/') || !lower_is(3, "track") || name[8] < '0' ||
+        name[8] > '9' || name[9] < '0' || name[9] > '9' || !lower_is(10, ".cda"))
         return false;
     *letter = l;
     *number = (name[8] - '0') * 10 + (name[9] - '0');
     return true;
 }
 
-bool find_track(const std::string &track_file, bool *on_drive, disc_track *track, std::string *error)
+bool find_track(const std::string &track_file, bool *on_drive, disc_track *track,
+                std::string *error)
 {
     char letter = track_file.size() >= 2 && track_file[1] == ':' ? upper(track_file[0]) : 0;
     *on_drive = letter >= 'A' && letter <= 'Z';
@@ -146,7 +150,8 @@ bool find_track(const std::string &track_file, bool *on_drive, disc_track *track
             return true;
         }
     }
-    *error = std::string("the disc in ") + letter + ": has no audio track file '" + track_file + "'";
+    *error =
+        std::string("the disc in ") + letter + ": has no audio track file '" + track_file + "'";
     return false;
 }
 

@@ -18,9 +18,9 @@ bool system_device_mounted();
 
 struct disc_track {
     int number = 0;
-    uint32_t start = 0;    // sector address
+    uint32_t start = 0;  // sector address
     uint32_t sectors = 0;  // up to the next entry's start
-    bool data = false;     // the entry's Control data bit
+    bool data = false;  // the entry's Control data bit
 };
 
 struct disc_contents {
@@ -41,7 +41,8 @@ bool parse_track_name(const std::string &name, char *letter, int *number);
 // For a track path that begins with a drive letter ("D:\Track02.cda"): the drive is
 // mounted and its disc has that audio track, which *track describes. For any other path
 // *on_drive is false and the call succeeds: the host opens such a file as it is.
-bool find_track(const std::string &track_file, bool *on_drive, disc_track *track, std::string *error);
+bool find_track(const std::string &track_file, bool *on_drive, disc_track *track,
+                std::string *error);
 
 // "D:\TrackNN.cda"
 std::string track_file_name(char letter, int number);

@@ -95,7 +95,8 @@ bool parse_seconds(const std::string &text, int64_t *us)
     char *end = nullptr;
     errno = 0;
     double seconds = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 || seconds > MAX_SEEK_SECONDS)
+    if (*end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 ||
+        seconds > MAX_SEEK_SECONDS)
         return false;
     *us = std::llround(seconds * 1e6);
     return true;
@@ -133,8 +134,11 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
             return parse_result::help;
         if (arg == "--version")
             return parse_result::version;
-        bool *flag = arg == "--info" ? &o->info : arg == "--list" ? &o->list : arg == "--json" ? &o->json
-                     : arg == "--raw-files" ? &o->raw_files : nullptr;
+        bool *flag = arg == "--info"        ? &o->info
+                     : arg == "--list"      ? &o->list
+                     : arg == "--json"      ? &o->json
+                     : arg == "--raw-files" ? &o->raw_files
+                                            : nullptr;
         if (flag) {
             *flag = true;
             continue;
@@ -146,8 +150,8 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         }
-        if (name != "--drive" && name != "--out" && name != "--raw" && name != "--seek" && name != "--plugin" &&
-            name != "--rip-all") {
+        if (name != "--drive" && name != "--out" && name != "--raw" && name != "--seek" &&
+            name != "--plugin" && name != "--rip-all") {
             *error = "unknown option '" + arg + "'";
             return parse_result::usage_error;
         }
@@ -189,7 +193,8 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
     if (positional.size() != 1) {
         const char *what = o->list || rip_all ? "drive" : "track file";
         *error = positional.empty() ? std::string("no ") + what + " given"
-                                    : std::string("give one ") + what + ", not " + std::to_string(positional.size());
+                                    : std::string("give one ") + what + ", not " +
+                                          std::to_string(positional.size());
         return parse_result::usage_error;
     }
     o->track_file = positional[0];
@@ -198,11 +203,13 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
         return parse_result::usage_error;
     }
     if ((o->info || o->list) && outputs) {
-        *error = std::string(o->info ? "--info" : "--list") + " reads no audio: give it without --out, --raw and --seek";
+        *error = std::string(o->info ? "--info" : "--list") +
+                 " reads no audio: give it without --out, --raw and --seek";
         return parse_result::usage_error;
     }
     if (rip_all && outputs) {
-        *error = "--rip-all names its own files and reads whole tracks: give it without --out, --raw and --seek";
+        *error = "--rip-all names its own files and reads whole tracks: give it without --out, "
+                 "--raw and --seek";
         return parse_result::usage_error;
     }
     if (o->json && !o->list) {

@@ -25,13 +25,14 @@ struct play_options {
     std::string raw_path;
     std::string plugin_path;
     std::string track_file;  // for --list and --rip-all: the drive, "D:"
-    char drive = 0;          // for --list and --rip-all: 'A' to 'Z'
+    char drive = 0;  // for --list and --rip-all: 'A' to 'Z'
 };
 
 enum class parse_result { run, help, version, usage_error };
 
 // On a usage error, *error says what is wrong.
-parse_result parse_options(int argc, const char *const *argv, play_options *options, std::string *error);
+parse_result parse_options(int argc, const char *const *argv, play_options *options,
+                           std::string *error);
 
 extern const char USAGE[];
 extern const char VERSION[];

@@ -44,7 +44,8 @@ void output_file::discard()
 bool output_file::fail(int code, std::string *error)
 {
     failed_ = true;
-    *error = (name_ == "-" ? std::string("cannot write to standard output") : "cannot write '" + name_ + "'") +
+    *error = (name_ == "-" ? std::string("cannot write to standard output")
+                           : "cannot write '" + name_ + "'") +
              ": " + system_error_text(code);
     discard();
     return false;

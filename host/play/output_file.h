@@ -50,8 +50,8 @@ private:
     bool failed_ = false;
     int64_t start_ = -1;  // the file position of the output's first byte, where rewritable
     std::string name_;
-    std::string final_;   // the file the temporary one replaces
-    std::string temp_;    // empty once published or removed
+    std::string final_;  // the file the temporary one replaces
+    std::string temp_;  // empty once published or removed
     std::unique_ptr<char[]> buffer_;
     size_t buffered_ = 0;
 };

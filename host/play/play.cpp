@@ -60,13 +60,16 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
         if (play_track(job, out, err, &error)) {
             ++ripped;
         } else {
-            std::fprintf(err, "cda-play: track %d of %c: %s\n", t.number, disc.letter, error.c_str());
+            std::fprintf(err, "cda-play: track %d of %c: %s\n", t.number, disc.letter,
+                         error.c_str());
             failed += (failed.empty() ? "" : ", ") + std::to_string(t.number);
         }
     }
-    std::string skipped = data ? "; skipped " + std::to_string(data) + " data track" + (data > 1 ? "s" : "") : "";
-    std::fprintf(err, "ripped %d of %d audio tracks of %c: into %s%s%s\n", ripped, audio, disc.letter,
-                 o.rip_all_dir.c_str(), failed.empty() ? "" : ("; failed: " + failed).c_str(), skipped.c_str());
+    std::string skipped =
+        data ? "; skipped " + std::to_string(data) + " data track" + (data > 1 ? "s" : "") : "";
+    std::fprintf(err, "ripped %d of %d audio tracks of %c: into %s%s%s\n", ripped, audio,
+                 disc.letter, o.rip_all_dir.c_str(),
+                 failed.empty() ? "" : ("; failed: " + failed).c_str(), skipped.c_str());
     if (stop_signal())
         return EXIT_SIGNAL_BASE + stop_signal();
     return failed.empty() ? EXIT_OK : EXIT_FAILURE_RUNTIME;
@@ -113,7 +116,8 @@ int run(int argc, const char *const *argv, std::FILE *out, std::FILE *err)
         std::fputs(VERSION, out);
         return std::fflush(out) == 0 ? EXIT_OK : EXIT_FAILURE_RUNTIME;
     case parse_result::usage_error:
-        std::fprintf(err, "cda-play: %s\nTry 'cda-play --help' for more information.\n", error.c_str());
+        std::fprintf(err, "cda-play: %s\nTry 'cda-play --help' for more information.\n",
+                     error.c_str());
         return EXIT_USAGE;
     case parse_result::run:
         break;
@@ -126,7 +130,8 @@ int run(int argc, const char *const *argv, std::FILE *out, std::FILE *err)
     }
     int status;
     if (options.list) {
-        status = list_disc(options.drive, options.json, out, &error) ? EXIT_OK : EXIT_FAILURE_RUNTIME;
+        status =
+            list_disc(options.drive, options.json, out, &error) ? EXIT_OK : EXIT_FAILURE_RUNTIME;
         if (status != EXIT_OK)
             std::fprintf(err, "cda-play: %s\n", error.c_str());
     } else if (!options.rip_all_dir.empty()) {

@@ -125,7 +125,8 @@ std::string follow_links(const std::string &path)
         if (n <= 0)
             return at;
         std::string next(target, static_cast<size_t>(n));
-        at = next[0] == '/' || at.find('/') == std::string::npos ? next : directory_part(at) + "/" + next;
+        at = next[0] == '/' || at.find('/') == std::string::npos ? next
+                                                                 : directory_part(at) + "/" + next;
     }
     return at;
 }

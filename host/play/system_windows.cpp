@@ -20,8 +20,8 @@ std::string last_error_text()
 {
     char text[512];
     DWORD code = GetLastError();
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                             text, sizeof text, nullptr);
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, text, sizeof text, nullptr);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
         --n;
     return n > 0 ? std::string(text, n) : "error " + std::to_string(code);
@@ -97,8 +97,8 @@ file_identity identify_file(const std::string &path)
     HANDLE h;
     bool own = path != "-";
     if (own)
-        h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     else
         h = reinterpret_cast<HANDLE>(_get_osfhandle(1));
     if (h == INVALID_HANDLE_VALUE || h == nullptr)
@@ -140,7 +140,8 @@ std::string directory_part(const std::string &path)
     if (slash == std::string::npos)
         return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
     bool root = slash == 0 || (slash == 2 && path[1] == ':');
-    return root || is_separator(path[slash - 1]) ? path.substr(0, slash + 1) : path.substr(0, slash);
+    return root || is_separator(path[slash - 1]) ? path.substr(0, slash + 1)
+                                                 : path.substr(0, slash);
 }
 
 int standard_output_descriptor(int *fd)
@@ -223,7 +224,9 @@ int make_directory(const std::string &path)
         return 0;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         DWORD attributes = GetFileAttributesA(path.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EEXIST : ENOTDIR;
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                   ? EEXIST
+                   : ENOTDIR;
     }
     return GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
 }

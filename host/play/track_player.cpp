@@ -107,7 +107,9 @@ bool input::open_decoder(std::string *error)
 
 class player {
 public:
-    player(const track_job &job, std::FILE *out, std::FILE *err) : job_(job), out_(out), err_(err) {}
+    player(const track_job &job, std::FILE *out, std::FILE *err) : job_(job), out_(out), err_(err)
+    {
+    }
     player(const player &) = delete;
     player &operator=(const player &) = delete;
 
@@ -161,7 +163,8 @@ std::string player::where() const
 {
     char text[96];
     uint64_t sector = sector_now();
-    std::snprintf(text, sizeof text, "sector %llu (%.2f s into the track)", static_cast<unsigned long long>(sector),
+    std::snprintf(text, sizeof text, "sector %llu (%.2f s into the track)",
+                  static_cast<unsigned long long>(sector),
                   static_cast<double>(sector) / SECTORS_PER_SECOND);
     return text;
 }
@@ -184,7 +187,8 @@ bool player::check_seek()
     uint32_t sectors = job_.track.sectors;
     // At or past the end: seek_us / 1e6 >= sectors / 75.
     if (job_.seek_us * SECTORS_PER_SECOND >= int64_t{sectors} * 1000000)
-        return fail("seek " + seconds_text(static_cast<double>(job_.seek_us) / 1e6) + " s is past the end of the " +
+        return fail("seek " + seconds_text(static_cast<double>(job_.seek_us) / 1e6) +
+                    " s is past the end of the " +
                     seconds_text(static_cast<double>(sectors) / SECTORS_PER_SECOND) + " s track");
     return true;
 }
@@ -213,9 +217,10 @@ bool player::write_wav_header()
     int channels = channels_ > 0 ? channels_ : c->channels > 0 ? c->channels : 2;
     int rate = sample_rate_ > 0 ? sample_rate_ : c->sample_rate > 0 ? c->sample_rate : 44100;
     announced_exact_ = static_cast<uint32_t>(c->codec_id) == PASS_THROUGH_CODEC_ID;
-    announced_bytes_ = announced_exact_
-                           ? uint64_t{module_delivered_sectors(job_.track.sectors, seek_sectors_)} * SECTOR_BYTES
-                           : WAV_MAX_DATA_BYTES;
+    announced_bytes_ =
+        announced_exact_
+            ? uint64_t{module_delivered_sectors(job_.track.sectors, seek_sectors_)} * SECTOR_BYTES
+            : WAV_MAX_DATA_BYTES;
     if (announced_bytes_ > WAV_MAX_DATA_BYTES)
         announced_bytes_ = WAV_MAX_DATA_BYTES;
     auto header = wav_header(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
@@ -240,18 +245,21 @@ bool player::decode(const AVPacket &packet)
         if (produced > 0) {
             if (channels_ == 0) {
                 if (c->channels <= 0 || c->sample_rate <= 0)
-                    return fail(std::string("the decoder '") + in_.decoder->name + "' gave no channel count or rate");
+                    return fail(std::string("the decoder '") + in_.decoder->name +
+                                "' gave no channel count or rate");
                 channels_ = c->channels;
                 sample_rate_ = c->sample_rate;
             } else if (c->channels != channels_ || c->sample_rate != sample_rate_) {
-                return fail("the audio changed from " + std::to_string(channels_) + " channels at " +
-                            std::to_string(sample_rate_) + " Hz to " + std::to_string(c->channels) + " at " +
-                            std::to_string(c->sample_rate) + " Hz at " + where());
+                return fail("the audio changed from " + std::to_string(channels_) +
+                            " channels at " + std::to_string(sample_rate_) + " Hz to " +
+                            std::to_string(c->channels) + " at " + std::to_string(c->sample_rate) +
+                            " Hz at " + where());
             }
             decoded_bytes_ += static_cast<uint64_t>(produced);
             if (wav_.is_open()) {
                 if (decoded_bytes_ > WAV_MAX_DATA_BYTES)
-                    return fail("'" + job_.wav_path + "' would outgrow the 4 GiB a WAV file can hold");
+                    return fail("'" + job_.wav_path +
+                                "' would outgrow the 4 GiB a WAV file can hold");
                 if (!wav_header_written_ && !write_wav_header())
                     return false;
                 if (!wav_.write(samples_, static_cast<size_t>(produced), &error_))
@@ -300,7 +308,8 @@ bool player::read_packets()
             bar.finish();
             return false;
         }
-        double played = static_cast<double>(seek_sectors_) * SECTOR_BYTES + static_cast<double>(bytes_);
+        double played =
+            static_cast<double>(seek_sectors_) * SECTOR_BYTES + static_cast<double>(bytes_);
         bar.update(played / CD_BYTES_PER_SECOND);
     }
 }
@@ -308,22 +317,26 @@ bool player::read_packets()
 bool player::finish()
 {
     if (decoding_ && decoded_bytes_ == 0 && refused_ > 0)
-        return fail(std::string("the decoder '") + in_.decoder->name + "' refused every packet of the track");
+        return fail(std::string("the decoder '") + in_.decoder->name +
+                    "' refused every packet of the track");
     if (wav_.is_open()) {
         if (!wav_header_written_ && !write_wav_header())
             return false;
         if (wav_.rewritable()) {
             const AVCodecContext *c = in_.stream->codec;
             int channels = channels_ > 0 ? channels_ : c->channels > 0 ? c->channels : 2;
-            int rate = sample_rate_ > 0 ? sample_rate_ : c->sample_rate > 0 ? c->sample_rate : 44100;
+            int rate = sample_rate_ > 0     ? sample_rate_
+                       : c->sample_rate > 0 ? c->sample_rate
+                                            : 44100;
             auto header = wav_header(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
                                      static_cast<uint32_t>(decoded_bytes_));
             if (!wav_.rewrite(0, header.data(), header.size(), &error_))
                 return false;
         } else if (announced_exact_ && announced_bytes_ != decoded_bytes_) {
-            return fail("the WAV header on " + std::string(job_.wav_path == "-" ? "standard output" : job_.wav_path) +
-                        " announced " + std::to_string(announced_bytes_) + " bytes of audio, the decoder gave " +
-                        std::to_string(decoded_bytes_));
+            return fail("the WAV header on " +
+                        std::string(job_.wav_path == "-" ? "standard output" : job_.wav_path) +
+                        " announced " + std::to_string(announced_bytes_) +
+                        " bytes of audio, the decoder gave " + std::to_string(decoded_bytes_));
         }
     }
     for (output_file *f : {&wav_, &raw_})
@@ -340,25 +353,28 @@ bool player::finish()
 
 void player::print_summary()
 {
-    double seconds = decoding_ && channels_ > 0 ? static_cast<double>(decoded_bytes_) / (2.0 * channels_ * sample_rate_)
-                                                : static_cast<double>(bytes_) / CD_BYTES_PER_SECOND;
+    double seconds = decoding_ && channels_ > 0
+                         ? static_cast<double>(decoded_bytes_) / (2.0 * channels_ * sample_rate_)
+                         : static_cast<double>(bytes_) / CD_BYTES_PER_SECOND;
     std::string note;
     if (job_.seek && bytes_ == 0)
-        note = "; the module delivers nothing from " + seconds_text(static_cast<double>(job_.seek_us) / 1e6) +
-               " s on: it stops reading " +
+        note = "; the module delivers nothing from " +
+               seconds_text(static_cast<double>(job_.seek_us) / 1e6) + " s on: it stops reading " +
                seconds_text(static_cast<double>(MODULE_END_GUARD_SECTORS) / SECTORS_PER_SECOND) +
                " s before the end of the " +
-               seconds_text(static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND) + " s track";
+               seconds_text(static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND) +
+               " s track";
     if (refused_ > 0)
         note += "; " + std::to_string(refused_) + (refused_ == 1 ? " packet" : " packets") +
                 " the decoder refused, skipped";
     std::string wrote;
     for (const std::string *path : {&job_.wav_path, &job_.raw_path})
         if (!path->empty())
-            wrote += (wrote.empty() ? "; wrote " : " and ") + (*path == "-" ? std::string("standard output") : *path);
-    std::fprintf(err_, "played %s: %llu packets, %llu bytes, %.2f s of audio%s%s\n", job_.track_file.c_str(),
-                 static_cast<unsigned long long>(packets_), static_cast<unsigned long long>(bytes_), seconds,
-                 note.c_str(), wrote.c_str());
+            wrote += (wrote.empty() ? "; wrote " : " and ") +
+                     (*path == "-" ? std::string("standard output") : *path);
+    std::fprintf(err_, "played %s: %llu packets, %llu bytes, %.2f s of audio%s%s\n",
+                 job_.track_file.c_str(), static_cast<unsigned long long>(packets_),
+                 static_cast<unsigned long long>(bytes_), seconds, note.c_str(), wrote.c_str());
 }
 
 bool player::run()
@@ -367,7 +383,8 @@ bool player::run()
         return false;
     if (!job_.on_drive)
         return fail("'" + job_.track_file +
-                    "' is not a track of a mounted drive: tracks are named like D:\\Track01.cda, on a drive "
+                    "' is not a track of a mounted drive: tracks are named like D:\\Track01.cda, "
+                    "on a drive "
                     "mounted with --drive D=IMAGE or CDA_DRIVE_D");
     if (job_.info) {
         print_info();
@@ -387,7 +404,8 @@ bool player::run()
     if (job_.seek) {
         if (av_seek_frame(in_.context, 0, job_.seek_us, 0) < 0) {
             char text[64];
-            std::snprintf(text, sizeof text, "cannot seek to %.2f s", static_cast<double>(job_.seek_us) / 1e6);
+            std::snprintf(text, sizeof text, "cannot seek to %.2f s",
+                          static_cast<double>(job_.seek_us) / 1e6);
             return fail(text);
         }
         // The module seeks to whole seconds.
@@ -423,7 +441,8 @@ bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::strin
     player p(job, out, err);
     if (p.run())
         return true;
-    *error = stop_signal() ? "stopped by " + signal_name(stop_signal()) + " at " + p.where() : p.error();
+    *error =
+        stop_signal() ? "stopped by " + signal_name(stop_signal()) + " at " + p.where() : p.error();
     return false;
 }
 

@@ -14,7 +14,8 @@ void put_le(uint8_t *at, uint32_t value, int bytes)
 
 }  // namespace
 
-std::array<uint8_t, WAV_HEADER_BYTES> wav_header(uint16_t channels, uint32_t sample_rate, uint32_t data_bytes)
+std::array<uint8_t, WAV_HEADER_BYTES> wav_header(uint16_t channels, uint32_t sample_rate,
+                                                 uint32_t data_bytes)
 {
     std::array<uint8_t, WAV_HEADER_BYTES> h{};
     uint8_t *p = h.data();

@@ -87,12 +87,25 @@ TEST_F(TrackReader, ReadsTheTrackNumberFromTheTwoCharactersBeforTheLastDot)
         const char *name;
         int32_t track;
     } const cases[] = {
-        {"D:\\Track03.cda", 3},   {"D:\\Track12.cda", 12},   {"D:\\Trackk1.cda", 0},
-        {"D:\\Track 7.cda", 7},   {"D:\\Track+7.cda", 7},    {"D:\\Track7a.cda", 7},
-        {"D:\\a.b\\x05.y.cda", 0}, {"D:\\x.05.old.cda", 0},  {"D:\\di04.x\\Track", 4}, {"D:\\dir.04\\Track", 0},
-        {"D:\\Track02.x.cda", 0}, {"D:\\Track.02.cda", 2},   {"D:\\Track00.cda", 0},
-        {"D:\\Track-3.cda", -3},  {"D:\\Track--.cda", 0},    {"no dot here", 0},
-        {".12", 0},               {"1.2", 0},                {"", 0},
+        {"D:\\Track03.cda", 3},
+        {"D:\\Track12.cda", 12},
+        {"D:\\Trackk1.cda", 0},
+        {"D:\\Track 7.cda", 7},
+        {"D:\\Track+7.cda", 7},
+        {"D:\\Track7a.cda", 7},
+        {"D:\\a.b\\x05.y.cda", 0},
+        {"D:\\x.05.old.cda", 0},
+        {"D:\\di04.x\\Track", 4},
+        {"D:\\dir.04\\Track", 0},
+        {"D:\\Track02.x.cda", 0},
+        {"D:\\Track.02.cda", 2},
+        {"D:\\Track00.cda", 0},
+        {"D:\\Track-3.cda", -3},
+        {"D:\\Track--.cda", 0},
+        {"no dot here", 0},
+        {".12", 0},
+        {"1.2", 0},
+        {"", 0},
         {"12.", 12},
     };
     for (const auto &c : cases) {
@@ -132,9 +145,12 @@ TEST_F(TrackReader, HonoursTheDiscsFirstTrackNumber)
         int32_t track;
         uint32_t start, end;
     } const cases[] = {
-        {"D:\\Track01.cda", 1, 1, 0, 999},      {"D:\\Track02.cda", 1, 2, 1000, 2999},
-        {"D:\\Track07.cda", 7, 7, 0, 999},      {"D:\\Track08.cda", 7, 8, 1000, 2999},
-        {"D:\\Track06.cda", 7, 0, 0, 0},        {"D:\\Track01.cda", 7, 0, 0, 0},
+        {"D:\\Track01.cda", 1, 1, 0, 999},
+        {"D:\\Track02.cda", 1, 2, 1000, 2999},
+        {"D:\\Track07.cda", 7, 7, 0, 999},
+        {"D:\\Track08.cda", 7, 8, 1000, 2999},
+        {"D:\\Track06.cda", 7, 0, 0, 0},
+        {"D:\\Track01.cda", 7, 0, 0, 0},
         {"D:\\Track99.cda", 1, 99, 0xFFFFFF6Au, 0xFFFFFF69u},  // zero entries
     };
     for (const auto &c : cases) {
@@ -162,7 +178,8 @@ TEST_F(TrackReader, Track99OfA99TrackDiscEndsAtTheLeadOut)
 
 TEST_F(TrackReader, DurationCountsEverySectorInWholeSeconds)
 {
-    for (auto [sectors, seconds] : {std::pair{74u, 0}, {75u, 1}, {150u, 2}, {15000u, 200}, {15074u, 200}}) {
+    for (auto [sectors, seconds] :
+         {std::pair{74u, 0}, {75u, 1}, {150u, 2}, {15000u, 200}, {15074u, 200}}) {
         SCOPED_TRACE(sectors);
         cda_track_reader reader;
         reader.start_sector = 500;

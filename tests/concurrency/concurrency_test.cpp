@@ -41,11 +41,13 @@ struct stream_result {
 
 bool is_pattern(const uint8_t *bytes, int size, uint32_t first_lba)
 {
-    return static_cast<bool>(cda_test::is_pattern_from(first_lba, bytes, static_cast<size_t>(size)));
+    return static_cast<bool>(
+        cda_test::is_pattern_from(first_lba, bytes, static_cast<size_t>(size)));
 }
 
 // Reads packets from `sector` (from the track's start) on until the end, or `packets` of them.
-bool read_from(AVFormatContext *ctx, uint32_t track_start, uint32_t sector, int packets, stream_result &r)
+bool read_from(AVFormatContext *ctx, uint32_t track_start, uint32_t sector, int packets,
+               stream_result &r)
 {
     uint32_t end = sector + delivered_sectors(TRACK_SECTORS, sector);
     for (int p = 0; p < packets; ++p, sector += 4) {
@@ -53,7 +55,8 @@ bool read_from(AVFormatContext *ctx, uint32_t track_start, uint32_t sector, int 
         int result = av_read_packet(ctx, &pkt);
         if (sector >= end) {
             if (result != AVERROR_IO) {
-                r.failure = "no end at sector " + std::to_string(sector) + ": " + std::to_string(result);
+                r.failure =
+                    "no end at sector " + std::to_string(sector) + ": " + std::to_string(result);
                 return false;
             }
             return true;
@@ -229,8 +232,8 @@ TEST_F(Concurrency, ADiscPulledOutWhileTracksStreamFailsEachCleanly)
                 if (result > 0)
                     av_free_packet(&pkt);
                 if (!ok) {
-                    r.failure = "a result of " + std::to_string(result) + " at sector " + std::to_string(sector) +
-                                (r.failures ? " after a failure" : "");
+                    r.failure = "a result of " + std::to_string(result) + " at sector " +
+                                std::to_string(sector) + (r.failures ? " after a failure" : "");
                     break;
                 }
                 sector += 4;

@@ -55,8 +55,20 @@ TEST(CdaProbe, ClaimsRiffFilesOfFortyFourBytesThatAreNotCdxa)
         {"43 bytes", riff("CDDA", 43), 0},
         {"CDXA", riff("CDXA", 44), 0},
         {"cdxa is another form", riff("cdxa", 44), 100},
-        {"RIFX", [] { auto b = riff("CDDA", 44); b[3] = 'X'; return b; }(), 0},
-        {"riff", [] { auto b = riff("CDDA", 44); b[0] = 'r'; return b; }(), 0},
+        {"RIFX",
+         [] {
+             auto b = riff("CDDA", 44);
+             b[3] = 'X';
+             return b;
+         }(),
+         0},
+        {"riff",
+         [] {
+             auto b = riff("CDDA", 44);
+             b[0] = 'r';
+             return b;
+         }(),
+         0},
         {"nothing", {}, 0},
     };
     for (const auto &c : cases) {
@@ -151,7 +163,8 @@ TEST_F(CdaDemuxer, LabelsATrackThatStartsWithADtsHeaderDts)
     auto disc = make_pattern_disc({1000, 1000});
     std::vector<uint8_t> image = disc->image();
     std::memcpy(image.data() + 1000 * SECTOR_BYTES + 4711, dts.data(), dts.size());
-    mount(std::make_shared<memory_drive>(1, std::vector<cda_platform::track_layout>{{0}, {1000}}, image));
+    mount(std::make_shared<memory_drive>(1, std::vector<cda_platform::track_layout>{{0}, {1000}},
+                                         image));
     ASSERT_EQ(open(), 0);
     EXPECT_EQ(ctx_->streams[0]->codec->codec_id, CODEC_ID_DTS);
     EXPECT_EQ(ctx_->streams[0]->need_parsing, AVSTREAM_PARSE_FULL);
@@ -189,8 +202,8 @@ TEST_F(CdaDemuxer, SeeksToWholeSecondsFromTheTracksStart)
         int64_t timestamp;
         uint32_t sector;
     } const cases[] = {
-        {0, 2500000, 1150}, {0, 999999, 1000}, {5, 2500000, 1150}, {0, 0, 1000},
-        {0, -1999999, 925}, {0, 26000000, 1000 + 26 * 75},
+        {0, 2500000, 1150}, {0, 999999, 1000},  {5, 2500000, 1150},
+        {0, 0, 1000},       {0, -1999999, 925}, {0, 26000000, 1000 + 26 * 75},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.timestamp);
@@ -270,7 +283,8 @@ TEST_F(CdaDemuxer, OpensATrackFileOfAnUnknownDriveAndFailsAtTheFirstPacket)
     const char *name = "Q:\\Track01.cda";
     {
         auto bytes = riff("CDDA", 44);
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), 44);
+        std::ofstream(name, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), 44);
     }
     ASSERT_EQ(open(name), 0);
     EXPECT_EQ(ctx_->duration, 0);

@@ -43,7 +43,8 @@ TEST(DtsDetect, FindsARealHeaderInEveryFormAtOddOffsets)
     for (dts_form form : FORMS) {
         auto header = convert_dts(head, form);
         for (size_t offset : {0u, 1u, 1001u, 9407u}) {
-            SCOPED_TRACE(std::string(cda_fixtures::dts_form_name(form)) + " at " + std::to_string(offset));
+            SCOPED_TRACE(std::string(cda_fixtures::dts_form_name(form)) + " at " +
+                         std::to_string(offset));
             auto block = block_with(header, offset);
             EXPECT_TRUE(cda_detect_dts(block.data(), block.size()));
         }

@@ -30,7 +30,8 @@ const std::vector<uint8_t> &dts_cd_stream()
     static std::vector<uint8_t> le14;
     if (le14.empty()) {
         std::string path = (cda_test::scratch_dir() / "tone.dts").string();
-        std::string command = std::string("'") + DTS_TEST_MAKE_DTS + "' '" + path + "' " + std::to_string(SECONDS);
+        std::string command =
+            std::string("'") + DTS_TEST_MAKE_DTS + "' '" + path + "' " + std::to_string(SECONDS);
         if (std::system(command.c_str()) == 0) {
             std::ifstream in(path, std::ios::binary);
             std::vector<uint8_t> be16{std::istreambuf_iterator<char>(in), {}};
@@ -58,7 +59,8 @@ protected:
         live_ = host_live_allocations();
         const auto &stream = dts_cd_stream();
         ASSERT_GT(stream.size(), 1000000u) << "the encoder script made no stream";
-        uint32_t dts_sectors = static_cast<uint32_t>((stream.size() + SECTOR_BYTES - 1) / SECTOR_BYTES);
+        uint32_t dts_sectors =
+            static_cast<uint32_t>((stream.size() + SECTOR_BYTES - 1) / SECTOR_BYTES);
         std::vector<uint8_t> image(size_t{PCM_SECTORS + dts_sectors} * SECTOR_BYTES);
         std::copy(stream.begin(), stream.end(), image.begin() + PCM_SECTORS * SECTOR_BYTES);
         drive_ = std::make_shared<cda_platform::memory_drive>(
@@ -163,7 +165,8 @@ TEST_F(DtsPlayback, GetsThePacketsAsReadFromALibraryWithoutADtsParser)
 TEST_F(DtsPlayback, AFailedReadHandsOnWhatTheParserHoldsThenTheFailure)
 {
     // The first packet holds 4 whole frames and 1,216 bytes of the fifth.
-    drive_->fail_reads([](uint64_t read, const auto &) { return read >= 3; });  // the open reads once
+    drive_->fail_reads(
+        [](uint64_t read, const auto &) { return read >= 3; });  // the open reads once
     std::vector<int> sizes;
     AVPacket pkt;
     int result;

@@ -23,17 +23,21 @@ TEST(DeviceFailure, SaysWhereItStoppedAndKeepsWhatWasThere)
     };
     // Read 1 is the module's look at the first 8 sectors; reads 2 to 11 deliver 4 sectors
     // each, so read 12 fails 40 sectors on from where playing began.
+    // clang-format off
     const failure_case cases[] = {
         {"raw rip", {"--raw"}, "track.raw", "cda-play: device failure at sector 40 (0.53 s into the track)\n"},
         {"decoding after a seek", {"--seek", "2", "--out"}, "track.wav",
          "cda-play: device failure at sector 190 (2.53 s into the track)\n"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string dir = root + "/" + c.output;
         ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
         auto drive = cda_platform::make_pattern_disc({600});
-        drive->fail_reads([](uint64_t read_number, const cda_platform::raw_read_args &) { return read_number >= 12; });
+        drive->fail_reads([](uint64_t read_number, const cda_platform::raw_read_args &) {
+            return read_number >= 12;
+        });
         cda_platform::mount('D', drive);
         std::string target = dir + "/" + c.output;
         write_file(target, "what was there before");

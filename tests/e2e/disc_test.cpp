@@ -29,10 +29,12 @@ std::shared_ptr<cda_platform::memory_drive> mount_disc()
     return drive;
 }
 
-std::vector<uint8_t> disc_bytes(const cda_platform::memory_drive &drive, uint32_t from, uint32_t sectors)
+std::vector<uint8_t> disc_bytes(const cda_platform::memory_drive &drive, uint32_t from,
+                                uint32_t sectors)
 {
     auto begin = drive.image().begin() + static_cast<std::ptrdiff_t>(uint64_t{from} * SECTOR_BYTES);
-    return std::vector<uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(uint64_t{sectors} * SECTOR_BYTES));
+    return std::vector<uint8_t>(
+        begin, begin + static_cast<std::ptrdiff_t>(uint64_t{sectors} * SECTOR_BYTES));
 }
 
 TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
@@ -43,6 +45,7 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
         std::vector<std::string> args;
         const char *expected;
     };
+    // clang-format off
     const list_case cases[] = {
         {"text", {"--list", "D:"},
          "track    start    length  sectors  type   codec\n"
@@ -67,6 +70,7 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
          "  \"lead_out_sector\": 1850\n"
          "}\n"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto r = run_player(c.args);
@@ -91,8 +95,8 @@ TEST(Disc, ADataTrackIsNamedAsOne)
 {
     std::string dir = work_dir();
     mount_disc();
-    for (const auto &args : std::vector<std::vector<std::string>>{{"--out", dir + "/t.wav", "D:\\Track03.cda"},
-                                                                   {"--info", "d:/track03.cda"}}) {
+    for (const auto &args : std::vector<std::vector<std::string>>{
+             {"--out", dir + "/t.wav", "D:\\Track03.cda"}, {"--info", "d:/track03.cda"}}) {
         SCOPED_TRACE(args[0]);
         auto r = run_player(args);
         EXPECT_EQ(r.status, 1);
@@ -112,12 +116,14 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
         int status;
         std::string last_line;
     };
+    // clang-format off
     const rip_case cases[] = {
         {"WAV files", false, false, 0, "ripped 3 of 3 audio tracks of D: into {}; skipped 1 data track\n"},
         {"WAV and raw files", true, false, 0, "ripped 3 of 3 audio tracks of D: into {}; skipped 1 data track\n"},
         {"track 2 fails", true, true, 1,
          "ripped 2 of 3 audio tracks of D: into {}; failed: 2; skipped 1 data track\n"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto drive = mount_disc();
@@ -145,7 +151,8 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
             if (number == 3) {
                 expected_err += "track 3 of D: is a data track: skipped\n";
             } else if (number == 2 && c.fail_track2) {
-                expected_err += "cda-play: track 2 of D: device failure at sector 0 (0.00 s into the track)\n";
+                expected_err +=
+                    "cda-play: track 2 of D: device failure at sector 0 (0.00 s into the track)\n";
             } else {
                 SCOPED_TRACE(name);
                 auto bytes = disc_bytes(*drive, start, sectors);
@@ -158,9 +165,10 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
                     expected_files.insert(std::string(name) + ".raw");
                 }
                 char line[512];
-                std::snprintf(line, sizeof line, "played %s: %u packets, %u bytes, %.2f s of audio; wrote %s",
-                              track_path(number).c_str(), sectors / 4, sectors * SECTOR_BYTES, sectors / 75.0,
-                              wav.c_str());
+                std::snprintf(line, sizeof line,
+                              "played %s: %u packets, %u bytes, %.2f s of audio; wrote %s",
+                              track_path(number).c_str(), sectors / 4, sectors * SECTOR_BYTES,
+                              sectors / 75.0, wav.c_str());
                 expected_err += line + (c.raw_files ? " and " + raw : "") + "\n";
             }
             start += TRACK_SECTORS[i];
@@ -180,7 +188,9 @@ TEST(Disc, RipAllIntoADirectoryThatCannotBeMade)
     mount_disc();
     auto r = run_player({"--rip-all", "/nonexistent/rips", "D:"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cda-play: cannot make the directory '/nonexistent/rips': No such file or directory\n");
+    EXPECT_EQ(
+        r.err,
+        "cda-play: cannot make the directory '/nonexistent/rips': No such file or directory\n");
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ inline std::vector<track> disc_layout()
             tracks.push_back({m * 4500 + s * 75 + f, 0});
     }
     struct stat st;
-    auto total = stat(image_path("disc.bin").c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_size / SECTOR_BYTES) : 0;
+    auto total = stat(image_path("disc.bin").c_str(), &st) == 0
+                     ? static_cast<uint32_t>(st.st_size / SECTOR_BYTES)
+                     : 0;
     for (size_t i = 0; i < tracks.size(); ++i)
         tracks[i].sectors = (i + 1 < tracks.size() ? tracks[i + 1].start : total) - tracks[i].start;
     return tracks;
@@ -73,7 +75,8 @@ inline std::vector<track> disc_layout()
 // Bytes of the image from sector `from`, `sectors` of them.
 inline std::vector<uint8_t> image_sectors(uint32_t from, uint32_t sectors)
 {
-    auto bytes = read_file(image_path("disc.bin"), uint64_t{from} * SECTOR_BYTES, uint64_t{sectors} * SECTOR_BYTES);
+    auto bytes = read_file(image_path("disc.bin"), uint64_t{from} * SECTOR_BYTES,
+                           uint64_t{sectors} * SECTOR_BYTES);
     return bytes.size() == uint64_t{sectors} * SECTOR_BYTES ? bytes : std::vector<uint8_t>{};
 }
 
@@ -92,7 +95,8 @@ inline std::string play_command(const std::string &dir, const std::vector<std::s
                                 const std::string &env = "", const std::string &shell = "",
                                 const std::string &program = CDA_PLAY)
 {
-    std::string cmd = "cd " + quote(dir) + " && " + (shell.empty() ? "" : shell + "; ") + "exec env";
+    std::string cmd =
+        "cd " + quote(dir) + " && " + (shell.empty() ? "" : shell + "; ") + "exec env";
     for (char l = 'A'; l <= 'Z'; ++l)
         cmd += std::string(" -u CDA_DRIVE_") + l;
     cmd += " " + env + " " + quote(program);
@@ -103,14 +107,16 @@ inline std::string play_command(const std::string &dir, const std::vector<std::s
 
 // Runs the built cda-play (see play_command); its output and errors are collected beside
 // `dir`, not in it.
-inline play_result run_play(const std::string &dir, const std::vector<std::string> &args, const std::string &env = "",
-                           const std::string &shell = "", const std::string &program = CDA_PLAY)
+inline play_result run_play(const std::string &dir, const std::vector<std::string> &args,
+                            const std::string &env = "", const std::string &shell = "",
+                            const std::string &program = CDA_PLAY)
 {
     std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
-    std::string cmd = "(" + play_command(dir, args, env, shell, program) + ") >" + quote(out_path) + " 2>" +
-                      quote(err_path);
+    std::string cmd = "(" + play_command(dir, args, env, shell, program) + ") >" + quote(out_path) +
+                      " 2>" + quote(err_path);
     int status = std::system(cmd.c_str());
-    play_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path), text_of(err_path)};
+    play_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path),
+                  text_of(err_path)};
     std::remove(out_path.c_str());
     std::remove(err_path.c_str());
     return r;
@@ -157,8 +163,9 @@ inline wav_file read_wav(const std::string &path)
 {
     auto b = read_file(path);
     wav_file w;
-    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0 ||
-        le(b, 16, 4) != 16 || std::memcmp(b.data() + 36, "data", 4) != 0 || le(b, 4, 4) != b.size() - 8 ||
+    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+        std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0 || le(b, 16, 4) != 16 ||
+        std::memcmp(b.data() + 36, "data", 4) != 0 || le(b, 4, 4) != b.size() - 8 ||
         le(b, 40, 4) != b.size() - 44)
         return w;
     w.format = static_cast<uint16_t>(le(b, 20, 2));

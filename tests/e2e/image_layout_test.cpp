@@ -14,10 +14,10 @@ namespace {
 
 using namespace e2e;
 
-constexpr uint64_t FRAMES = 588;     // a sector's
+constexpr uint64_t FRAMES = 588;  // a sector's
 constexpr uint64_t A_FRAMES = 441000;
 constexpr uint64_t B_FRAMES = 220941;
-constexpr uint64_t B_PAD = 147;      // to the end of b's last sector
+constexpr uint64_t B_PAD = 147;  // to the end of b's last sector
 constexpr uint64_t REST = ~uint64_t{0};
 
 std::string layout_path(const std::string &name)
@@ -51,7 +51,8 @@ struct layout_case {
 
 std::vector<uint8_t> disc_bytes(const std::vector<piece> &pieces)
 {
-    static const std::vector<uint8_t> a = read_file(layout_path("a.pcm")), b = read_file(layout_path("b.pcm"));
+    static const std::vector<uint8_t> a = read_file(layout_path("a.pcm")),
+                                      b = read_file(layout_path("b.pcm"));
     std::vector<uint8_t> out;
     for (const piece &p : pieces) {
         if (p.source == '0') {
@@ -60,11 +61,13 @@ std::vector<uint8_t> disc_bytes(const std::vector<piece> &pieces)
         }
         const std::vector<uint8_t> &src = p.source == 'a' ? a : b;
         uint64_t end = p.frames == REST ? src.size() : (p.first + p.frames) * 4;
-        out.insert(out.end(), src.begin() + static_cast<long>(p.first * 4), src.begin() + static_cast<long>(end));
+        out.insert(out.end(), src.begin() + static_cast<long>(p.first * 4),
+                   src.begin() + static_cast<long>(end));
     }
     return out;
 }
 
+// clang-format off
 const layout_case LAYOUTS[] = {
     {"cue: the FILE line is the data, not the .bin named like the sheet", "My Album.cue",
      "FILE \"My Album (2001).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
@@ -121,6 +124,7 @@ const layout_case LAYOUTS[] = {
     {"nrg: a Nero image from cda-mkdisc", "nrg.nrg", nullptr, {{'a', 0, REST}, {'b', 0, REST}, {'0', 0, B_PAD}},
      {{1, 0}, {2, 750}}, {}, "-c"},
 };
+// clang-format on
 
 std::string write_sheet(const layout_case &c)
 {
@@ -141,7 +145,9 @@ TEST(ImageLayout, EveryLayoutReadsAsWritten)
         std::vector<uint8_t> disc = disc_bytes(c.disc);
         ASSERT_EQ(disc.size() % SECTOR_BYTES, 0u);
         auto leadout = static_cast<uint32_t>(disc.size() / SECTOR_BYTES);
-        auto track_end = [&](size_t i) { return i + 1 < c.tracks.size() ? c.tracks[i + 1].start : leadout; };
+        auto track_end = [&](size_t i) {
+            return i + 1 < c.tracks.size() ? c.tracks[i + 1].start : leadout;
+        };
 
         // The platform layer: the table and every sector of the disc.
         std::string error;
@@ -152,8 +158,11 @@ TEST(ImageLayout, EveryLayoutReadsAsWritten)
         EXPECT_EQ(toc.FirstTrack, c.tracks.front().number);
         EXPECT_EQ(toc.LastTrack, c.tracks.back().number);
         for (const expected_track &t : c.tracks)
-            EXPECT_EQ(cda_platform::toc_entry_lba(toc.TrackData[t.number - toc.FirstTrack]), t.start) << t.number;
-        EXPECT_EQ(cda_platform::toc_entry_lba(toc.TrackData[toc.LastTrack - toc.FirstTrack + 1]), leadout);
+            EXPECT_EQ(cda_platform::toc_entry_lba(toc.TrackData[t.number - toc.FirstTrack]),
+                      t.start)
+                << t.number;
+        EXPECT_EQ(cda_platform::toc_entry_lba(toc.TrackData[toc.LastTrack - toc.FirstTrack + 1]),
+                  leadout);
         std::vector<uint8_t> read(disc.size());
         cda_platform::raw_read_args args;
         args.sector_count = leadout;
@@ -166,30 +175,36 @@ TEST(ImageLayout, EveryLayoutReadsAsWritten)
         for (size_t i = 0; i < c.tracks.size(); ++i) {
             const expected_track &t = c.tracks[i];
             SCOPED_TRACE("track " + std::to_string(t.number));
-            auto r = run_play(dir, {"--drive", "D=" + sheet, "--raw", dir + "/track.raw", track_path(t.number)});
+            auto r = run_play(
+                dir, {"--drive", "D=" + sheet, "--raw", dir + "/track.raw", track_path(t.number)});
             ASSERT_EQ(r.status, 0) << r.err;
             uint32_t sectors = delivered_sectors(track_end(i) - t.start);
             EXPECT_GT(sectors, 0u);
             auto got = read_file(dir + "/track.raw");
-            EXPECT_TRUE(same_bytes(disc.data() + uint64_t{t.start} * SECTOR_BYTES, uint64_t{sectors} * SECTOR_BYTES,
-                                   got.data(), got.size()));
+            EXPECT_TRUE(same_bytes(disc.data() + uint64_t{t.start} * SECTOR_BYTES,
+                                   uint64_t{sectors} * SECTOR_BYTES, got.data(), got.size()));
             if (c.paranoia) {
-                // From the image's folder: libcdio finds a cdrdao table's files from the current one.
-                std::string cmd = "cd " + quote(CDA_E2E_LAYOUTS) + " && cd-paranoia -q " + c.paranoia + " -r -Z -d " +
-                                  quote(c.sheet_name) + " " + std::to_string(t.number) + " " +
-                                  quote(dir + "/paranoia.raw") + " >/dev/null 2>&1";
+                // From the image's folder: libcdio finds a cdrdao table's files from the current
+                // one.
+                std::string cmd = "cd " + quote(CDA_E2E_LAYOUTS) + " && cd-paranoia -q " +
+                                  c.paranoia + " -r -Z -d " + quote(c.sheet_name) + " " +
+                                  std::to_string(t.number) + " " + quote(dir + "/paranoia.raw") +
+                                  " >/dev/null 2>&1";
                 ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
                 auto paranoia = read_file(dir + "/paranoia.raw");
                 EXPECT_TRUE(same_bytes(disc.data() + uint64_t{t.start} * SECTOR_BYTES,
-                                       uint64_t{track_end(i) - t.start} * SECTOR_BYTES, paranoia.data(),
-                                       paranoia.size()))
+                                       uint64_t{track_end(i) - t.start} * SECTOR_BYTES,
+                                       paranoia.data(), paranoia.size()))
                     << "cd-paranoia read other bytes";
             }
         }
         for (int n : c.missing) {
-            auto r = run_play(dir, {"--drive", "D=" + sheet, "--raw", dir + "/track.raw", track_path(n)});
+            auto r = run_play(
+                dir, {"--drive", "D=" + sheet, "--raw", dir + "/track.raw", track_path(n)});
             EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find("has no audio track file '" + track_path(n) + "'"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("has no audio track file '" + track_path(n) + "'"),
+                      std::string::npos)
+                << r.err;
         }
         std::remove((dir + "/track.raw").c_str());
         std::remove((dir + "/paranoia.raw").c_str());
@@ -203,6 +218,7 @@ struct refusal_case {
     const char *reason;
 };
 
+// clang-format off
 const refusal_case REFUSALS[] = {
     {"cue: 24-bit WAVE", "r24.cue", "FILE \"a24.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
      "line 1: '" CDA_E2E_LAYOUTS "/a24.wav' holds 24-bit 44100 Hz stereo audio; only 16-bit 44100 Hz stereo PCM is read"},
@@ -230,6 +246,7 @@ const refusal_case REFUSALS[] = {
      "line 2: TRACK MODE1 (only AUDIO, MODE1_RAW and MODE2_RAW"},
     {"toc: SWAP on a WAVE file", "rswap.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.wav\" SWAP 0\n", "line 3: SWAP or #offset"},
 };
+// clang-format on
 
 TEST(ImageLayout, DefectsAreRefusedWithTheReason)
 {
@@ -244,9 +261,11 @@ TEST(ImageLayout, DefectsAreRefusedWithTheReason)
         std::string error;
         EXPECT_FALSE(cda_platform::open_source(sheet, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        auto r = run_play(dir, {"--drive", "D=" + sheet, "--out", dir + "/track.wav", track_path(1)});
+        auto r =
+            run_play(dir, {"--drive", "D=" + sheet, "--out", dir + "/track.wav", track_path(1)});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "cda-play: cannot open disc image or device '" + sheet + "': " + error.substr(error.find("': ") + 3) + "\n");
+        EXPECT_EQ(r.err, "cda-play: cannot open disc image or device '" + sheet +
+                             "': " + error.substr(error.find("': ") + 3) + "\n");
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_TRUE(files_in(dir).empty());
     }

@@ -52,7 +52,8 @@ std::set<std::string> names_in(const std::string &dir)
 }
 
 // A character device node of the given numbers, or a reason it cannot be made here.
-bool make_device(const std::string &path, unsigned major_number, unsigned minor_number, std::string *why)
+bool make_device(const std::string &path, unsigned major_number, unsigned minor_number,
+                 std::string *why)
 {
     if (mknod(path.c_str(), S_IFCHR | 0666, makedev(major_number, minor_number)) == 0)
         return true;
@@ -74,8 +75,11 @@ TEST(Outputs, EachKindOfTargetIsWrittenAsItShouldBe)
         // The bytes that `check` must find (the track's by default).
         std::function<void(const std::string &dir)> check;
     };
-    auto holds_track = [&](const std::string &path) { EXPECT_TRUE(same_bytes(track, read_file(path))) << path; };
+    auto holds_track = [&](const std::string &path) {
+        EXPECT_TRUE(same_bytes(track, read_file(path))) << path;
+    };
     const std::string long_name = std::string(250, 'n') + ".raw";
+    // clang-format off
     const output_case cases[] = {
         {"new file", [](const std::string &d, std::string *) { return d + "/out.raw"; }, 0, "wrote {}\n",
          [&](const std::string &d) {
@@ -162,6 +166,7 @@ TEST(Outputs, EachKindOfTargetIsWrittenAsItShouldBe)
              EXPECT_TRUE(names_in(d + "/sub").empty());
          }},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string dir = root + "/" + std::to_string(&c - cases);
@@ -198,12 +203,14 @@ TEST(Outputs, AWriteErrorStopsAtOnceAndKeepsTheTarget)
         const char *reason;
     };
     // dash counts `ulimit -f` in blocks of 512 bytes: 64 KiB.
+    // clang-format off
     const full_case cases[] = {
         {"full file system, raw", "--raw", "", true, "No space left on device"},
         {"full file system, WAV", "--out", "", true, "No space left on device"},
         {"file size limit, raw", "--raw", "trap '' XFSZ; ulimit -f 128", false, "File too large"},
         {"file size limit, WAV", "--out", "trap '' XFSZ; ulimit -f 128", false, "File too large"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string dir = root + "/" + std::to_string(&c - cases);
@@ -211,7 +218,8 @@ TEST(Outputs, AWriteErrorStopsAtOnceAndKeepsTheTarget)
         bool mounted = false;
         if (c.needs_small_mount) {
             if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") != 0) {
-                std::printf("[ SKIPPED  ] %s: cannot mount a tmpfs here (%s)\n", c.name, std::strerror(errno));
+                std::printf("[ SKIPPED  ] %s: cannot mount a tmpfs here (%s)\n", c.name,
+                            std::strerror(errno));
                 continue;
             }
             mounted = true;
@@ -239,6 +247,7 @@ TEST(Outputs, OneFileUnderTwoNamesIsRefusedBeforeAnythingIsRead)
         const char *name;
         std::string out, raw;
     };
+    // clang-format off
     const same_case cases[] = {
         {"one name", "a.wav", "a.wav"},
         {"./ before the name", "a.wav", "./a.wav"},
@@ -248,6 +257,7 @@ TEST(Outputs, OneFileUnderTwoNamesIsRefusedBeforeAnythingIsRead)
         {"a file not there yet, two ways", "new.wav", dir + "/./new.wav"},
         {"standard output twice", "-", "-"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto r = run_play(dir, with_disc({"--out", c.out, "--raw", c.raw, LONG_TRACK_FILE}));
@@ -262,7 +272,8 @@ TEST(Outputs, OneFileUnderTwoNamesIsRefusedBeforeAnythingIsRead)
 
 uint32_t le32(const std::string &b, size_t at)
 {
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
            static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
@@ -275,10 +286,11 @@ TEST(Outputs, StandardOutputThroughAPipe)
     struct pipe_case {
         const char *name;
         std::vector<std::string> args;
-        std::string data;           // what follows the WAV header, or all of a raw rip
+        std::string data;  // what follows the WAV header, or all of a raw rip
         uint32_t header_data_size;  // 0: no header
     };
     const uint32_t largest = 0xFFFFFFFFu - 36;
+    // clang-format off
     const pipe_case cases[] = {
         {"raw", {"--raw", "-", LONG_TRACK_FILE}, track_text, 0},
         {"WAV of the pass-through codec: the sizes it will deliver", {"--out", "-", LONG_TRACK_FILE}, track_text,
@@ -287,6 +299,7 @@ TEST(Outputs, StandardOutputThroughAPipe)
         {"WAV and raw of a DTS track: the largest sizes", {"--out", "-", "--raw", "dts.raw", "D:\\Track07.cda"}, "",
          largest},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto r = run_play_piped(dir, with_disc(c.args));
@@ -309,7 +322,8 @@ TEST(Outputs, StandardOutputThroughAPipe)
             EXPECT_GT(r.out.size(), 44u + 176400u);
             EXPECT_EQ(le32(r.out, 24), 44100u);
             e2e::track dts = disc_layout()[DTS_TRACK - 1];
-            EXPECT_TRUE(same_bytes(image_sectors(dts.start, delivered_sectors(dts.sectors)), read_file(dir + "/dts.raw")));
+            EXPECT_TRUE(same_bytes(image_sectors(dts.start, delivered_sectors(dts.sectors)),
+                                   read_file(dir + "/dts.raw")));
             std::remove((dir + "/dts.raw").c_str());
         }
     }
@@ -414,6 +428,7 @@ TEST(Outputs, EverySignalRemovesTheTemporaryFile)
         int signal;
         bool reader;  // else the signal comes while cda-play waits for the FIFO's reader
     };
+    // clang-format off
     const signal_case cases[] = {
         {"SIGHUP", SIGHUP, true},
         {"SIGINT", SIGINT, true},
@@ -421,13 +436,16 @@ TEST(Outputs, EverySignalRemovesTheTemporaryFile)
         {"SIGPIPE", SIGPIPE, true},  // the reader goes away
         {"SIGINT", SIGINT, false},
     };
+    // clang-format on
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.reader ? " while writing" : " while waiting for the FIFO's reader"));
+        SCOPED_TRACE(std::string(c.name) +
+                     (c.reader ? " while writing" : " while waiting for the FIFO's reader"));
         std::string wav = dir + "/out.wav", fifo = dir + "/fifo", err = dir + ".stderr";
         write_file(wav, BEFORE);
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-        std::string cmd = play_command(dir, with_disc({"--out", wav, "--raw", fifo, LONG_TRACK_FILE})) + " 2>" +
-                          quote(err);
+        std::string cmd =
+            play_command(dir, with_disc({"--out", wav, "--raw", fifo, LONG_TRACK_FILE})) + " 2>" +
+            quote(err);
         const char *argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
         // The test may run where these are ignored (a background job): cda-play would
         // keep them so.
@@ -442,7 +460,8 @@ TEST(Outputs, EverySignalRemovesTheTemporaryFile)
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         pid_t pid;
-        int spawned = posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char **>(argv), environ);
+        int spawned =
+            posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char **>(argv), environ);
         posix_spawnattr_destroy(&attributes);
         ASSERT_EQ(spawned, 0);
         int fd = -1;
@@ -469,7 +488,9 @@ TEST(Outputs, EverySignalRemovesTheTemporaryFile)
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
         std::string message = text_of(err);
-        EXPECT_EQ(message.rfind(std::string("cda-play: stopped by ") + c.name + " at sector ", 0), 0u) << message;
+        EXPECT_EQ(message.rfind(std::string("cda-play: stopped by ") + c.name + " at sector ", 0),
+                  0u)
+            << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         EXPECT_EQ(text_of(wav), BEFORE);
         EXPECT_EQ(names_in(dir), (std::set<std::string>{"fifo", "out.wav"}));

@@ -39,7 +39,8 @@ TEST(Play, RawRipHoldsTheTrackUpToTheEndGuard)
     ASSERT_EQ(layout.size(), 7u);
     for (int n = PCM_TRACK; n < DTS_TRACK; ++n) {
         const track &t = layout[static_cast<size_t>(n - 1)];
-        SCOPED_TRACE("track " + std::to_string(n) + " of " + std::to_string(t.sectors) + " sectors");
+        SCOPED_TRACE("track " + std::to_string(n) + " of " + std::to_string(t.sectors) +
+                     " sectors");
         std::string raw = dir + "/track.raw";
         auto r = run_play(dir, with_disc({"--raw", raw, track_path(n)}));
         ASSERT_EQ(r.status, 0) << r.err;
@@ -47,8 +48,8 @@ TEST(Play, RawRipHoldsTheTrackUpToTheEndGuard)
         uint32_t sectors = delivered_sectors(t.sectors);
         EXPECT_EQ(got.size(), size_t{sectors} * SECTOR_BYTES);
         EXPECT_TRUE(same_bytes(image_sectors(t.start, sectors), got));
-        EXPECT_NE(r.err.find("played " + track_path(n) + ": " + std::to_string(sectors / 4) + " packets, " +
-                             std::to_string(sectors * SECTOR_BYTES) + " bytes"),
+        EXPECT_NE(r.err.find("played " + track_path(n) + ": " + std::to_string(sectors / 4) +
+                             " packets, " + std::to_string(sectors * SECTOR_BYTES) + " bytes"),
                   std::string::npos)
             << r.err;
     }
@@ -80,13 +81,16 @@ TEST(Play, InfoReportsWhatTheModuleFound)
 {
     std::string dir = work_dir();
     auto layout = disc_layout();
-    auto duration = [&](int n) { return std::to_string(layout[static_cast<size_t>(n - 1)].sectors / 75 * 1000000LL); };
+    auto duration = [&](int n) {
+        return std::to_string(layout[static_cast<size_t>(n - 1)].sectors / 75 * 1000000LL);
+    };
     struct info_case {
         const char *name;
         int track;
         const char *codec;
         bool from_environment;
     };
+    // clang-format off
     const info_case cases[] = {
         {"PCM track", PCM_TRACK, "cda_audio", false},
         {"generated track", LONG_TRACK, "cda_audio", false},
@@ -94,14 +98,16 @@ TEST(Play, InfoReportsWhatTheModuleFound)
         {"DTS-CD track", DTS_TRACK, "dca", false},
         {"drive from the environment", DTS_TRACK, "dca", true},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = c.from_environment
-                     ? run_play(dir, {"--info", track_path(c.track)}, "CDA_DRIVE_D=" + quote(image_path("disc.cue")))
-                     : run_play(dir, with_disc({"--info", track_path(c.track)}));
+        auto r = c.from_environment ? run_play(dir, {"--info", track_path(c.track)},
+                                               "CDA_DRIVE_D=" + quote(image_path("disc.cue")))
+                                    : run_play(dir, with_disc({"--info", track_path(c.track)}));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, std::string("format: CDA\ncodec: ") + c.codec +
-                             "\nchannels: 2\nsample_rate: 44100\nduration_us: " + duration(c.track) + "\n");
+                             "\nchannels: 2\nsample_rate: 44100\nduration_us: " +
+                             duration(c.track) + "\n");
         EXPECT_TRUE(r.err.empty()) << r.err;
     }
     EXPECT_TRUE(files_in(dir).empty());
@@ -137,11 +143,13 @@ TEST(Play, DtsTrackDecodesToTheTone)
     // bytes less one (14). On the disc each frame starts a 14-bit word of its own.
     auto head = read_file(image_path("tone.dts"), 0, 8);
     ASSERT_EQ(head.size(), 8u);
-    uint32_t bits = uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | uint32_t{head[6]} << 8 | head[7];
+    uint32_t bits =
+        uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | uint32_t{head[6]} << 8 | head[7];
     uint32_t frame_samples = ((bits >> 18 & 0x7F) + 1) * 32, frame_bytes = (bits >> 4 & 0x3FFF) + 1;
     uint32_t disc_frame_bytes = (frame_bytes * 8 + 13) / 14 * 2;
-    double expected_seconds = static_cast<double>(delivered_sectors(t.sectors) * SECTOR_BYTES / disc_frame_bytes) *
-                              frame_samples / 44100;
+    double expected_seconds =
+        static_cast<double>(delivered_sectors(t.sectors) * SECTOR_BYTES / disc_frame_bytes) *
+        frame_samples / 44100;
     double seconds = static_cast<double>(w.data.size()) / (4.0 * w.sample_rate);
     EXPECT_NEAR(seconds, expected_seconds, 0.1);
 
@@ -169,7 +177,8 @@ TEST(Play, SeekStartsAtTheWholeSecond)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("--seek ") + c.seconds);
         std::string raw = dir + "/seek.raw";
-        auto r = run_play(dir, with_disc({"--seek", c.seconds, "--raw", raw, track_path(LONG_TRACK)}));
+        auto r =
+            run_play(dir, with_disc({"--seek", c.seconds, "--raw", raw, track_path(LONG_TRACK)}));
         ASSERT_EQ(r.status, 0) << r.err;
         uint32_t sectors = delivered_sectors(t.sectors, c.first_sector);
         auto got = read_file(raw);
@@ -182,11 +191,15 @@ TEST(Play, SeekIntoTheUnreadTailPlaysNothingAndSaysSo)
 {
     std::string dir = work_dir();
     // 750 of the track's 1000 sectors lie before 10 s: fewer than the 291 the module needs.
-    auto r = run_play(dir, with_disc({"--seek", "10", "--out", "tail.wav", "--raw", "tail.raw", track_path(LONG_TRACK)}));
+    auto r = run_play(dir, with_disc({"--seek", "10", "--out", "tail.wav", "--raw", "tail.raw",
+                                      track_path(LONG_TRACK)}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "played D:\\Track02.cda: 0 packets, 0 bytes, 0.00 s of audio; the module delivers nothing "
-                     "from 10 s on: it stops reading 3.87 s before the end of the 13.33 s track; wrote tail.wav and "
-                     "tail.raw\n");
+    EXPECT_EQ(
+        r.err,
+        "played D:\\Track02.cda: 0 packets, 0 bytes, 0.00 s of audio; the module delivers nothing "
+        "from 10 s on: it stops reading 3.87 s before the end of the 13.33 s track; wrote tail.wav "
+        "and "
+        "tail.raw\n");
     wav_file w = read_wav(dir + "/tail.wav");
     EXPECT_TRUE(w.valid);
     EXPECT_TRUE(w.data.empty());
@@ -203,12 +216,14 @@ TEST(Play, ListShowsTheDiscAsTheModuleSeesIt)
         std::vector<std::string> args;
         std::string env;
     };
+    // clang-format off
     const list_case cases[] = {
         {"text", with_disc({"--list", "D:"}), ""},
         {"lower-case letter", with_disc({"--list", "d"}), ""},
         {"drive from the environment", {"--list", "D:"}, "CDA_DRIVE_D=" + quote(image_path("disc.cue"))},
         {"json", with_disc({"--list", "--json", "D:"}), ""},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto r = run_play(dir, c.args, c.env);
@@ -217,29 +232,31 @@ TEST(Play, ListShowsTheDiscAsTheModuleSeesIt)
         std::string expected;
         char line[256];
         bool json = std::string(c.name) == "json";
-        expected = json ? "{\n  \"drive\": \"D:\",\n  \"tracks\": [" : "track    start    length  sectors  type   codec\n";
+        expected = json ? "{\n  \"drive\": \"D:\",\n  \"tracks\": ["
+                        : "track    start    length  sectors  type   codec\n";
         for (size_t i = 0; i < layout.size(); ++i) {
             const track &t = layout[i];
             char length[16];
-            std::snprintf(length, sizeof length, "%02u:%02u.%02u", t.sectors / 4500, t.sectors / 75 % 60,
-                          t.sectors % 75);
+            std::snprintf(length, sizeof length, "%02u:%02u.%02u", t.sectors / 4500,
+                          t.sectors / 75 % 60, t.sectors % 75);
             const char *codec = i + 1 == DTS_TRACK ? "dca" : "cda_audio";
             if (json)
                 std::snprintf(line, sizeof line,
-                              "%s\n    {\"number\": %zu, \"start_sector\": %u, \"length\": \"%s\", \"sectors\": %u, "
+                              "%s\n    {\"number\": %zu, \"start_sector\": %u, \"length\": \"%s\", "
+                              "\"sectors\": %u, "
                               "\"type\": \"audio\", \"codec\": \"%s\"}",
                               i ? "," : "", i + 1, t.start, length, t.sectors, codec);
             else
-                std::snprintf(line, sizeof line, "%5zu  %7u  %8s  %7u  audio  %s\n", i + 1, t.start, length, t.sectors,
-                              codec);
+                std::snprintf(line, sizeof line, "%5zu  %7u  %8s  %7u  audio  %s\n", i + 1, t.start,
+                              length, t.sectors, codec);
             expected += line;
         }
         uint32_t leadout = layout.back().start + layout.back().sectors;
         if (json)
             std::snprintf(line, sizeof line, "\n  ],\n  \"lead_out_sector\": %u\n}\n", leadout);
         else
-            std::snprintf(line, sizeof line, "lead-out%6u  %02u:%02u.%02u\n", leadout, leadout / 4500,
-                          leadout / 75 % 60, leadout % 75);
+            std::snprintf(line, sizeof line, "lead-out%6u  %02u:%02u.%02u\n", leadout,
+                          leadout / 4500, leadout / 75 % 60, leadout % 75);
         expected += line;
         EXPECT_EQ(r.out, expected);
     }
@@ -278,12 +295,15 @@ TEST(Play, RipAllWritesEveryTrack)
         if (i + 1 != DTS_TRACK) {
             EXPECT_EQ(line.find(played + std::to_string(sectors / 4) + " packets, "), 0u) << line;
         }
-        EXPECT_NE(line.find(" packets, " + std::to_string(size_t{sectors} * SECTOR_BYTES) + " bytes"), std::string::npos)
+        EXPECT_NE(
+            line.find(" packets, " + std::to_string(size_t{sectors} * SECTOR_BYTES) + " bytes"),
+            std::string::npos)
             << line;
     }
     auto names = files_in(dir + "/rips");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected_files);
-    EXPECT_NE(r.err.find("\nripped 7 of 7 audio tracks of D: into rips\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nripped 7 of 7 audio tracks of D: into rips\n"), std::string::npos)
+        << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 8);
 }
 
@@ -309,6 +329,7 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
         std::vector<std::string> says;
     };
     const std::string disc = "D=" + image_path("disc.cue");
+    // clang-format off
     const failure_case cases[] = {
         {"unmounted drive letter", {"--drive", disc, "--out", out, "Q:\\Track01.cda"}, "", 1,
          {"no drive Q: (mount one with --drive Q=IMAGE)"}},
@@ -356,6 +377,7 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
         {"list of an unmounted drive", {"--list", "Q:"}, "", 1, {"no drive Q: (mount one with --drive Q=IMAGE)"}},
         {"rip-all of an unmounted drive", {"--rip-all", dir + "/rips", "Q:"}, "", 1, {"no drive Q:"}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto r = run_play(dir, c.args, c.env);

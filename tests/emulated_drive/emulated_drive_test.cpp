@@ -26,11 +26,13 @@ constexpr uint32_t BAD_SECTOR = 500;
 
 class device {
 public:
-    device() {
+    device()
+    {
         const char *path = std::getenv("CDA_CD_DEVICE");
         fd_ = path ? open(path, O_RDONLY | O_NONBLOCK) : -1;
     }
-    ~device() {
+    ~device()
+    {
         if (fd_ >= 0)
             close(fd_);
     }
@@ -43,7 +45,8 @@ private:
 };
 
 // The image's sectors, for comparison: the .bin beside the cue sheet.
-std::vector<uint8_t> image_sectors(uint32_t lba, uint32_t count) {
+std::vector<uint8_t> image_sectors(uint32_t lba, uint32_t count)
+{
     std::string cue = std::getenv("CDA_CD_EMU_IMAGE");
     std::ifstream bin(cue.substr(0, cue.size() - 4) + ".bin", std::ios::binary);
     std::vector<uint8_t> bytes(size_t{count} * SECTOR);
@@ -52,7 +55,8 @@ std::vector<uint8_t> image_sectors(uint32_t lba, uint32_t count) {
     return bytes;
 }
 
-uint32_t leadout(int fd) {
+uint32_t leadout(int fd)
+{
     cdrom_tocentry e{};
     e.cdte_track = CDROM_LEADOUT;
     e.cdte_format = CDROM_LBA;
@@ -61,7 +65,8 @@ uint32_t leadout(int fd) {
 }
 
 // errno of a failed ioctl, 0 when it succeeded.
-int read_audio(int fd, int lba, int frames, uint8_t *buf, uint8_t format = CDROM_LBA) {
+int read_audio(int fd, int lba, int frames, uint8_t *buf, uint8_t format = CDROM_LBA)
+{
     cdrom_read_audio ra{};
     ra.addr_format = format;
     if (format == CDROM_MSF) {
@@ -76,7 +81,8 @@ int read_audio(int fd, int lba, int frames, uint8_t *buf, uint8_t format = CDROM
     return ioctl(fd, CDROMREADAUDIO, &ra) == 0 ? 0 : errno;
 }
 
-TEST(EmulatedDrive, LooksLikeABlockDevice) {
+TEST(EmulatedDrive, LooksLikeABlockDevice)
+{
     struct stat st;
     ASSERT_EQ(stat(std::getenv("CDA_CD_DEVICE"), &st), 0);
     EXPECT_TRUE(S_ISBLK(st.st_mode));
@@ -86,7 +92,8 @@ TEST(EmulatedDrive, LooksLikeABlockDevice) {
     EXPECT_TRUE(S_ISBLK(st.st_mode));
 }
 
-TEST(EmulatedDrive, TableOfContentsInMsfAndLba) {
+TEST(EmulatedDrive, TableOfContentsInMsfAndLba)
+{
     device d;
     ASSERT_GE(d.fd(), 0);
     cdrom_tochdr h{};
@@ -102,7 +109,8 @@ TEST(EmulatedDrive, TableOfContentsInMsfAndLba) {
         lba.cdte_format = CDROM_LBA;
         ASSERT_EQ(ioctl(d.fd(), CDROMREADTOCENTRY, &msf), 0);
         ASSERT_EQ(ioctl(d.fd(), CDROMREADTOCENTRY, &lba), 0);
-        EXPECT_EQ(msf.cdte_addr.msf.minute * 4500 + msf.cdte_addr.msf.second * 75 + msf.cdte_addr.msf.frame - 150,
+        EXPECT_EQ(msf.cdte_addr.msf.minute * 4500 + msf.cdte_addr.msf.second * 75 +
+                      msf.cdte_addr.msf.frame - 150,
                   lba.cdte_addr.lba);
         EXPECT_EQ(msf.cdte_ctrl & 0x04, 0);
     }
@@ -117,7 +125,8 @@ TEST(EmulatedDrive, TableOfContentsInMsfAndLba) {
     EXPECT_EQ(errno, EIO);
 }
 
-TEST(EmulatedDrive, ReadAudioKeepsTheDriversLimits) {
+TEST(EmulatedDrive, ReadAudioKeepsTheDriversLimits)
+{
     device d;
     ASSERT_GE(d.fd(), 0);
     const int end = static_cast<int>(leadout(d.fd()));
@@ -127,6 +136,7 @@ TEST(EmulatedDrive, ReadAudioKeepsTheDriversLimits) {
         uint8_t format;
         int error;
     };
+    // clang-format off
     const read_case cases[] = {
         {"one frame", 0, 1, CDROM_LBA, 0},
         {"a second of frames", 10, 75, CDROM_LBA, 0},
@@ -140,6 +150,7 @@ TEST(EmulatedDrive, ReadAudioKeepsTheDriversLimits) {
         {"at the lead-out", end, 1, CDROM_LBA, EIO},
         {"over the unreadable sector", BAD_SECTOR - 3, 4, CDROM_LBA, EIO},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> buf(76 * SECTOR, 0xEE);
@@ -148,7 +159,8 @@ TEST(EmulatedDrive, ReadAudioKeepsTheDriversLimits) {
             EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + c.frames * SECTOR),
                       image_sectors(static_cast<uint32_t>(c.lba), static_cast<uint32_t>(c.frames)));
         } else {
-            EXPECT_EQ(buf, std::vector<uint8_t>(76 * SECTOR, 0xEE)) << "a failed read wrote to the buffer";
+            EXPECT_EQ(buf, std::vector<uint8_t>(76 * SECTOR, 0xEE))
+                << "a failed read wrote to the buffer";
         }
     }
 }
@@ -162,7 +174,8 @@ struct mmc_answer {
 
 enum class transport { packet, sg_io };
 
-mmc_answer run_mmc(int fd, transport via, std::vector<uint8_t> cdb, uint32_t length) {
+mmc_answer run_mmc(int fd, transport via, std::vector<uint8_t> cdb, uint32_t length)
+{
     mmc_answer a;
     a.data.assign(length, 0);
     uint8_t sense[64] = {};
@@ -205,18 +218,23 @@ mmc_answer run_mmc(int fd, transport via, std::vector<uint8_t> cdb, uint32_t len
     return a;
 }
 
-uint32_t be32(const uint8_t *p) {
+uint32_t be32(const uint8_t *p)
+{
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
 class EmulatedMmc : public testing::TestWithParam<transport> {};
 
-TEST_P(EmulatedMmc, AnswersTheCommandsOfAnMmcDrive) {
+TEST_P(EmulatedMmc, AnswersTheCommandsOfAnMmcDrive)
+{
     device d;
     ASSERT_GE(d.fd(), 0);
     const uint32_t end = leadout(d.fd());
-    const auto last_hi = static_cast<uint8_t>((end - 1) >> 8), last_lo = static_cast<uint8_t>(end - 1);
-    auto mmc = [&](std::vector<uint8_t> cdb, uint32_t length) { return run_mmc(d.fd(), GetParam(), cdb, length); };
+    const auto last_hi = static_cast<uint8_t>((end - 1) >> 8),
+               last_lo = static_cast<uint8_t>(end - 1);
+    auto mmc = [&](std::vector<uint8_t> cdb, uint32_t length) {
+        return run_mmc(d.fd(), GetParam(), cdb, length);
+    };
 
     EXPECT_TRUE(mmc({0x00}, 0).good);  // TEST UNIT READY
     auto inquiry = mmc({0x12, 0, 0, 0, 36}, 36);
@@ -243,7 +261,8 @@ TEST_P(EmulatedMmc, AnswersTheCommandsOfAnMmcDrive) {
     EXPECT_EQ(a2[3], 0xa2);
     EXPECT_EQ(a2[8] * 4500u + a2[9] * 75u + a2[10] - 150u, end);
 
-    auto read_cd = mmc({0xbe, 0x04, 0, 0, 0, 10, 0, 0, 25, 0xf8}, 25 * SECTOR);  // CD-DA, 25 from 10
+    auto read_cd =
+        mmc({0xbe, 0x04, 0, 0, 0, 10, 0, 0, 25, 0xf8}, 25 * SECTOR);  // CD-DA, 25 from 10
     ASSERT_TRUE(read_cd.good);
     EXPECT_EQ(read_cd.data, image_sectors(10, 25));
 
@@ -261,6 +280,7 @@ TEST_P(EmulatedMmc, AnswersTheCommandsOfAnMmcDrive) {
         uint32_t length;
         uint8_t key, asc;
     };
+    // clang-format off
     const refusal refusals[] = {
         {"CD-TEXT", {0x43, 0x02, 0x05, 0, 0, 0, 0, 0x04, 0}, 0x400, 5, 0x24},
         {"a track past the last", {0x43, 0, 0, 0, 0, 0, 4, 0, 255}, 255, 5, 0x24},
@@ -273,6 +293,7 @@ TEST_P(EmulatedMmc, AnswersTheCommandsOfAnMmcDrive) {
         {"READ(12)", {0xa8, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 2048, 5, 0x20},
         {"WRITE(10)", {0x2a, 0, 0, 0, 0, 0, 0, 0, 1}, 0, 5, 0x20},
     };
+    // clang-format on
     for (const auto &r : refusals) {
         SCOPED_TRACE(r.name);
         auto a = mmc(r.cdb, r.length);
@@ -283,12 +304,14 @@ TEST_P(EmulatedMmc, AnswersTheCommandsOfAnMmcDrive) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, EmulatedMmc, testing::Values(transport::packet, transport::sg_io),
+INSTANTIATE_TEST_SUITE_P(Transports, EmulatedMmc,
+                         testing::Values(transport::packet, transport::sg_io),
                          [](const testing::TestParamInfo<transport> &i) {
                              return i.param == transport::packet ? "CdromSendPacket" : "SgIo";
                          });
 
-TEST(EmulatedDrive, RefusesMalformedSgIo) {
+TEST(EmulatedDrive, RefusesMalformedSgIo)
+{
     device d;
     ASSERT_GE(d.fd(), 0);
     uint8_t cdb[6] = {};
@@ -301,12 +324,15 @@ TEST(EmulatedDrive, RefusesMalformedSgIo) {
 }
 
 // Run with the tray opening after 2 reads of sectors.
-TEST(Tray, OpensAfterTheReadsGiven) {
+TEST(Tray, OpensAfterTheReadsGiven)
+{
     device d;
     ASSERT_GE(d.fd(), 0);
     std::vector<uint8_t> buf(SECTOR);
     EXPECT_EQ(read_audio(d.fd(), 0, 1, buf.data()), 0);
-    EXPECT_EQ(run_mmc(d.fd(), transport::sg_io, {0xbe, 0x04, 0, 0, 0, 1, 0, 0, 1, 0xf8}, SECTOR).good, true);
+    EXPECT_EQ(
+        run_mmc(d.fd(), transport::sg_io, {0xbe, 0x04, 0, 0, 0, 1, 0, 0, 1, 0xf8}, SECTOR).good,
+        true);
     EXPECT_EQ(read_audio(d.fd(), 0, 1, buf.data()), ENOMEDIUM);
     EXPECT_EQ(ioctl(d.fd(), CDROM_DRIVE_STATUS, 0), CDS_TRAY_OPEN);
     cdrom_tochdr h{};
@@ -329,7 +355,8 @@ TEST(Tray, OpensAfterTheReadsGiven) {
 namespace {
 
 // Run with a delay of 30 ms a request: only a lower bound, so a slow machine cannot fail it.
-TEST(Delay, SlowsEachRequest) {
+TEST(Delay, SlowsEachRequest)
+{
     device d;
     ASSERT_GE(d.fd(), 0);
     auto begin = std::chrono::steady_clock::now();

@@ -1,7 +1,7 @@
-// cda-read-after-failure [--plugin PATH] DRIVE_SOURCE TRACKFILE: opens the track through the module as the
-// host does and reads packets until one fails; then reads once more, to show what the
-// module asks the drive for after a failure. Prints "failed at packet N: RESULT" and
-// "next read: RESULT". Exit status 0 when a packet failed, 1 when none did, 2 on misuse.
+// cda-read-after-failure [--plugin PATH] DRIVE_SOURCE TRACKFILE: opens the track through the module
+// as the host does and reads packets until one fails; then reads once more, to show what the module
+// asks the drive for after a failure. Prints "failed at packet N: RESULT" and "next read: RESULT".
+// Exit status 0 when a packet failed, 1 when none did, 2 on misuse.
 #include <cstdio>
 #include <string>
 
@@ -31,12 +31,14 @@ int main(int argc, char **argv)
         argc -= 2;
     }
     if (argc != 3 || !argv[2][0]) {
-        std::fprintf(stderr, "usage: cda-read-after-failure [--plugin PATH] DRIVE_SOURCE TRACKFILE\n");
+        std::fprintf(stderr,
+                     "usage: cda-read-after-failure [--plugin PATH] DRIVE_SOURCE TRACKFILE\n");
         return 2;
     }
     std::string error;
     const char letter = argv[2][0];
-    if (!cda_play::mount_drives({{letter, argv[1]}}, &error) || !cda_play::start_host(module, &error)) {
+    if (!cda_play::mount_drives({{letter, argv[1]}}, &error) ||
+        !cda_play::start_host(module, &error)) {
         std::fprintf(stderr, "cda-read-after-failure: %s\n", error.c_str());
         return 2;
     }

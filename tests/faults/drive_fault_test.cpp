@@ -7,16 +7,17 @@
 
 namespace {
 
-using cda_test::HostTrack;
-using cda_test::is_pattern_from;
-using cda_test::read_packet;
 using cda_platform::make_pattern_disc;
 using cda_platform::raw_read_args;
 using cda_platform::SECTOR_BYTES;
+using cda_test::HostTrack;
+using cda_test::is_pattern_from;
+using cda_test::read_packet;
 
 constexpr uint32_t TRACK_START = 1000;
 constexpr uint32_t TRACK_SECTORS = 1000;
-constexpr int TRACK_PACKETS = static_cast<int>(cda_test::delivered_sectors(TRACK_SECTORS) / 4);  // 178
+constexpr int TRACK_PACKETS =
+    static_cast<int>(cda_test::delivered_sectors(TRACK_SECTORS) / 4);  // 178
 constexpr int FULL = static_cast<int>(PACKET_BYTES);
 
 class DriveFault : public HostTrack {
@@ -33,7 +34,9 @@ protected:
     void fail_reads(std::function<bool(uint64_t)> rule)
     {
         uint64_t before = reads_before_;
-        drive_->fail_reads([rule, before](uint64_t number, const raw_read_args &) { return rule(number - before); });
+        drive_->fail_reads([rule, before](uint64_t number, const raw_read_args &) {
+            return rule(number - before);
+        });
     }
 
     size_t reads_before_ = 0;
@@ -106,7 +109,8 @@ TEST_F(DriveFault, AReadFailingEveryNthTimeIsRetriedAtTheSameSectors)
             packets += result == FULL;
         }
         EXPECT_EQ(read_packet(ctx_, &delivered), AVERROR_IO);
-        EXPECT_EQ(delivered.size(), size_t{cda_test::delivered_sectors(TRACK_SECTORS)} * SECTOR_BYTES);
+        EXPECT_EQ(delivered.size(),
+                  size_t{cda_test::delivered_sectors(TRACK_SECTORS)} * SECTOR_BYTES);
         EXPECT_TRUE(is_pattern_from(TRACK_START, delivered));
 
         // The device was asked again for the sectors that failed, and each success moved on
@@ -141,7 +145,8 @@ TEST_F(DriveFault, ADriveThatRecoversDeliversTheWholeTrack)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         open_track();
-        fail_reads([c](uint64_t n) { return n >= c.first_failure && n < c.first_failure + c.failures; });
+        fail_reads(
+            [c](uint64_t n) { return n >= c.first_failure && n < c.first_failure + c.failures; });
         std::vector<uint8_t> delivered;
         uint64_t failed = 0;
         for (int request = 0; request < 2000; ++request) {
@@ -152,7 +157,8 @@ TEST_F(DriveFault, ADriveThatRecoversDeliversTheWholeTrack)
             failed += result == -1;
         }
         EXPECT_EQ(failed, c.failures);
-        EXPECT_EQ(delivered.size(), size_t{cda_test::delivered_sectors(TRACK_SECTORS)} * SECTOR_BYTES);
+        EXPECT_EQ(delivered.size(),
+                  size_t{cda_test::delivered_sectors(TRACK_SECTORS)} * SECTOR_BYTES);
         EXPECT_TRUE(is_pattern_from(TRACK_START, delivered));
         close();
         EXPECT_EQ(drive_->closes(), 2);
@@ -170,7 +176,8 @@ TEST_F(DriveFault, AShortTransferGivesAShortPacketAndTheNextStartsAfterTheFullRe
         for (int p = 0; p < TRACK_PACKETS; ++p) {
             std::vector<uint8_t> delivered;
             ASSERT_EQ(read_packet(ctx_, &delivered), static_cast<int>(reported)) << "packet " << p;
-            ASSERT_TRUE(is_pattern_from(TRACK_START + 4 * static_cast<uint32_t>(p), delivered)) << "packet " << p;
+            ASSERT_TRUE(is_pattern_from(TRACK_START + 4 * static_cast<uint32_t>(p), delivered))
+                << "packet " << p;
         }
         EXPECT_EQ(read_packet(ctx_), AVERROR_IO);
         close();

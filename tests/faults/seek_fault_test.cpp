@@ -21,9 +21,9 @@ TEST_F(SeekFault, AnyTimeGivesTheFormatsCodesAndAWayBack)
     struct Case {
         const char *name;
         int64_t timestamp_us;
-        int result;         // of the read after the seek
-        int64_t data_lba;   // where its bytes come from
-        int result_back;    // of a read after seeking back to 0
+        int result;  // of the read after the seek
+        int64_t data_lba;  // where its bytes come from
+        int result_back;  // of a read after seeking back to 0
     } const cases[] = {
         {"the last second that reads", 9000000, FULL, 1675, FULL},
         {"past the end, which closes the device", 14000000, AVERROR_IO, -1, -1},

@@ -10,21 +10,21 @@
 
 namespace {
 
-using cda_test::HostTrack;
-using cda_test::is_pattern_from;
-using cda_test::read_packet;
 using cda_faults::stale_track_files;
-using cda_test::track_path;
-using cda_test::valid_packet_result;
 using cda_platform::make_pattern_disc;
 using cda_platform::memory_drive;
 using cda_platform::SECTOR_BYTES;
+using cda_test::HostTrack;
+using cda_test::is_pattern_from;
+using cda_test::read_packet;
+using cda_test::track_path;
+using cda_test::valid_packet_result;
 
 constexpr int FULL = static_cast<int>(PACKET_BYTES);
 
 struct reading {
-    int first = 0;       // the first request's result
-    int packets = 0;     // packets before the end or the bound
+    int first = 0;  // the first request's result
+    int packets = 0;  // packets before the end or the bound
     bool ended = false;  // AVERROR_IO came
     std::vector<uint8_t> bytes;
     bool valid = true;  // every result was one of the format's
@@ -56,8 +56,8 @@ TEST_F(TrackNumbers, EveryNameOpensAndReadsOnlyWhatItsNumberSelects)
         const char *file;
         void (*fault)(memory_drive &);
         int64_t duration_us;
-        int first;           // the first packet's result
-        int64_t first_lba;   // where the delivered bytes start, -1 for none
+        int first;  // the first packet's result
+        int64_t first_lba;  // where the delivered bytes start, -1 for none
         int closes;
     } const cases[] = {
         {"track 0", "D:\\Track00.cda", nullptr, 0, AVERROR_IO, -1, 2},
@@ -72,9 +72,12 @@ TEST_F(TrackNumbers, EveryNameOpensAndReadsOnlyWhatItsNumberSelects)
         {"no extension", "D:\\Track02", nullptr, 0, AVERROR_IO, -1, 2},
         {"a negative number", "D:\\Track-1.cda", nullptr, 0, AVERROR_IO, -1, 2},
         {"a sign before one digit", "D:\\Track+2.cda", nullptr, 13000000, FULL, 1000, 2},
-        {"a drive that does not open", "D:\\Track02.cda", [](memory_drive &d) { d.fail_open(true); }, 0, -1, -1, 0},
-        {"a table that cannot be read", "D:\\Track02.cda", [](memory_drive &d) { d.fail_toc(true); }, 0, -1, -1, 2},
-        {"no disc in the drive", "D:\\Track02.cda", [](memory_drive &d) { d.eject(); }, 0, -1, -1, 2},
+        {"a drive that does not open", "D:\\Track02.cda",
+         [](memory_drive &d) { d.fail_open(true); }, 0, -1, -1, 0},
+        {"a table that cannot be read", "D:\\Track02.cda",
+         [](memory_drive &d) { d.fail_toc(true); }, 0, -1, -1, 2},
+        {"no disc in the drive", "D:\\Track02.cda", [](memory_drive &d) { d.eject(); }, 0, -1, -1,
+         2},
     };
     std::vector<std::string> files;
     for (const auto &c : cases)
@@ -98,7 +101,8 @@ TEST_F(TrackNumbers, EveryNameOpensAndReadsOnlyWhatItsNumberSelects)
             EXPECT_EQ(r.bytes.size(), size_t{cda_test::delivered_sectors(1000)} * SECTOR_BYTES);
             EXPECT_TRUE(is_pattern_from(static_cast<uint32_t>(c.first_lba), r.bytes));
         } else {
-            // Nothing to deliver: it ends, or the device keeps failing for as long as the host asks.
+            // Nothing to deliver: it ends, or the device keeps failing for as long as the host
+            // asks.
             EXPECT_EQ(r.packets, 0);
             EXPECT_EQ(r.ended, c.first == AVERROR_IO);
         }
@@ -182,7 +186,8 @@ protected:
             summary.ended += r.ended;
             summary.failing_at_bound += !r.ended;
             summary.delivered += r.packets > 0;
-            summary.delivered_past_duration += r.packets * 4 > std::max<int64_t>(duration, 0) / 1000000 * 75 + 74;
+            summary.delivered_past_duration +=
+                r.packets * 4 > std::max<int64_t>(duration, 0) / 1000000 * 75 + 74;
             summary.most_packets = std::max(summary.most_packets, r.packets);
             summary.min_duration = std::min(summary.min_duration, duration);
             summary.max_duration = std::max(summary.max_duration, duration);

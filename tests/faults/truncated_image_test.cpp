@@ -79,6 +79,7 @@ constexpr char FAILS_AT_308[] = "cda-play: device failure at sector 308 (4.11 s 
 
 TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
 {
+    // clang-format off
     const cut_case cases[] = {
         {"open_source, cut between two packets", cda_platform::open_source, "--raw", AT_40, FAILS_AT_40},
         {"open_source, decoding", cda_platform::open_source, "--out", AT_40, FAILS_AT_40},
@@ -91,6 +92,7 @@ TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
         {"portable reader, cut within the last packet", cda_platform::open_bin_cue, "--raw",
          (300 + 310) * SECTOR_BYTES, FAILS_AT_308},
     };
+    // clang-format on
     for (const auto &c : cases)
         play_after_cut(c, std::to_string(&c - cases));
 }
@@ -100,11 +102,13 @@ TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
 // open_source now serves cue sheets with the project's reader, and guards libcdio's).
 TEST(TruncatedImage, LibcdioFailsAReadThatTheCutEndsWithin)
 {
+    // clang-format off
     const cut_case cases[] = {
         {"cut within a packet", cda_platform::open_source, "--raw", AT_40 + 2 * SECTOR_BYTES, FAILS_AT_40},
         {"cut within a sector", cda_platform::open_source, "--raw", AT_40 + SECTOR_BYTES + 1000, FAILS_AT_40},
         {"cut within the last packet", cda_platform::open_source, "--raw", (300 + 310) * SECTOR_BYTES, FAILS_AT_308},
     };
+    // clang-format on
     for (const auto &c : cases)
         play_after_cut(c, std::to_string(&c - cases));
 }
@@ -128,7 +132,9 @@ TEST(TruncatedImage, CutBeforeMountingIsAShorterDiscOrNoneAtAll)
         std::string raw = image.dir.path() + "/track01.raw";
         play_result r = run_player({"--drive", "D=" + image.cue, "--raw", raw, "D:\\Track01.cda"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("cda-play: cannot open disc image or device '" + image.cue + "'", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("cda-play: cannot open disc image or device '" + image.cue + "'", 0),
+                  0u)
+            << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(files_in(image.dir.path()).size(), 2u);
     }
@@ -136,4 +142,3 @@ TEST(TruncatedImage, CutBeforeMountingIsAShorterDiscOrNoneAtAll)
 }
 
 }  // namespace
-

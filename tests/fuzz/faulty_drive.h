@@ -32,7 +32,8 @@ class faulty_drive {
 public:
     // The image is `pattern` repeated, or silence without one, made only where it is read.
     faulty_drive(const CDROM_TOC &toc, uint32_t image_sectors, std::vector<uint8_t> pattern = {})
-        : drive_(std::make_shared<cda_platform::memory_drive>(toc, image_sectors, source_of(std::move(pattern))))
+        : drive_(std::make_shared<cda_platform::memory_drive>(toc, image_sectors,
+                                                              source_of(std::move(pattern))))
     {
         state_ = std::make_shared<faults>();
         std::shared_ptr<faults> state = state_;
@@ -65,7 +66,8 @@ public:
             if (call.kind != cda_platform::drive_call::read_raw)
                 continue;
             FUZZ_CHECK(call.raw.out_length <= caller_bytes);
-            FUZZ_CHECK(uint64_t{call.raw.sector_count} * cda_platform::SECTOR_BYTES <= call.raw.out_length);
+            FUZZ_CHECK(uint64_t{call.raw.sector_count} * cda_platform::SECTOR_BYTES <=
+                       call.raw.out_length);
         }
         drive_->clear_calls();
     }

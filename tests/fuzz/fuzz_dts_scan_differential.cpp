@@ -100,7 +100,8 @@ std::vector<uint8_t> planted(FuzzedDataProvider &in)
         bytes[in.ConsumeIntegralInRange<size_t>(0, 7)] = in.ConsumeIntegral<uint8_t>();
         break;
     case plant::header_bit_off:
-        bytes[in.ConsumeIntegralInRange<size_t>(0, 7)] ^= static_cast<uint8_t>(1 << in.ConsumeIntegralInRange(0, 7));
+        bytes[in.ConsumeIntegralInRange<size_t>(0, 7)] ^=
+            static_cast<uint8_t>(1 << in.ConsumeIntegralInRange(0, 7));
         break;
     case plant::sync_alone:
         bytes.resize(f == form::be16 || f == form::le16 ? 4 : 6);
@@ -114,8 +115,9 @@ std::vector<uint8_t> planted(FuzzedDataProvider &in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    size_t length = in.ConsumeIntegralInRange(0, 63) == 0 ? PROBE_BLOCK
-                                                          : in.ConsumeIntegralInRange<size_t>(0, MAX_SHORT_BLOCK);
+    size_t length = in.ConsumeIntegralInRange(0, 63) == 0
+                        ? PROBE_BLOCK
+                        : in.ConsumeIntegralInRange<size_t>(0, MAX_SHORT_BLOCK);
     // On the heap at its exact length, so that a read past it shows.
     std::unique_ptr<uint8_t[]> block(new uint8_t[length]);
     switch (in.ConsumeEnum<fill>()) {
@@ -132,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::memset(block.get(), in.ConsumeIntegral<uint8_t>(), length);
         break;
     case fill::input: {
-        std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(std::min(length, in.remaining_bytes() / 2));
+        std::vector<uint8_t> bytes =
+            in.ConsumeBytes<uint8_t>(std::min(length, in.remaining_bytes() / 2));
         for (size_t i = 0; i < length; ++i)
             block[i] = bytes.empty() ? 0 : bytes[i % bytes.size()];
         break;
@@ -143,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::vector<uint8_t> bytes = planted(in);
         // Anywhere, the examined range's last windows and the block's tail included.
         size_t at = in.ConsumeIntegralInRange<size_t>(0, length - 1);
-        std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), length - at)),
+        std::copy(bytes.begin(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), length - at)),
                   block.get() + at);
     }
 

@@ -29,7 +29,8 @@ void write(const std::string &target, const std::string &name, const bytes &data
 {
     std::filesystem::create_directories(out_dir + "/" + target);
     std::ofstream out(out_dir + "/" + target + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char *>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     if (!out) {
         std::fprintf(stderr, "cannot write %s/%s\n", target.c_str(), name.c_str());
         all_written = false;
@@ -101,8 +102,10 @@ void dts_seeds(const bytes &head)
     const struct {
         dts_form form;
         const char *name;
-    } forms[] = {{dts_form::be16, "dts_be16"}, {dts_form::le16, "dts_le16"},
-                 {dts_form::be14, "dts_be14"}, {dts_form::le14, "dts_le14"}};
+    } forms[] = {{dts_form::be16, "dts_be16"},
+                 {dts_form::le16, "dts_le16"},
+                 {dts_form::be14, "dts_be14"},
+                 {dts_form::le14, "dts_le14"}};
     for (const auto &f : forms)
         write("fuzz_detect_dts", f.name, cda_fixtures::convert_dts(head, f.form));
     // A header need not open the block: here one follows a sector of audio.
@@ -156,7 +159,10 @@ struct session {
         in.flag(toc_fails);
         in.number(image_sectors, cda_fuzz::MAX_IMAGE_SECTORS);
     }
-    void op(operation o) { in.number(static_cast<uint64_t>(o), static_cast<uint64_t>(operation::kMaxValue)); }
+    void op(operation o)
+    {
+        in.number(static_cast<uint64_t>(o), static_cast<uint64_t>(operation::kMaxValue));
+    }
     void read(uint32_t size)
     {
         op(operation::read);
@@ -186,8 +192,8 @@ void seeds()
     {
         // Reads of sizes that are not whole sectors, and of less than one.
         session s("e:\\track03.cda", toc_of(1, {0, 400, 800}, 1500), false, 1500);
-        const uint32_t sizes[] = {0, 1, SECTOR_BYTES - 1, SECTOR_BYTES, 3 * SECTOR_BYTES + 7,
-                                  20 * SECTOR_BYTES};
+        const uint32_t sizes[] = {
+            0, 1, SECTOR_BYTES - 1, SECTOR_BYTES, 3 * SECTOR_BYTES + 7, 20 * SECTOR_BYTES};
         for (uint32_t size : sizes)
             s.read(size);
         s.op(operation::duration);
@@ -245,7 +251,8 @@ using cda_fuzz::demux_input::operation;
 struct session {
     provider_input in;
 
-    session(const CDROM_TOC &toc, uint32_t image_sectors, int track, bool by_probe, const bytes &pattern = {})
+    session(const CDROM_TOC &toc, uint32_t image_sectors, int track, bool by_probe,
+            const bytes &pattern = {})
     {
         in.raw(&toc, sizeof toc);
         in.number(pattern.size(), cda_fuzz::demux_input::MAX_PATTERN_BYTES);
@@ -254,7 +261,10 @@ struct session {
         in.number(static_cast<uint64_t>(track), cda_fuzz::demux_input::MAX_TRACK);
         in.flag(by_probe);
     }
-    void op(operation o) { in.number(static_cast<uint64_t>(o), static_cast<uint64_t>(operation::kMaxValue)); }
+    void op(operation o)
+    {
+        in.number(static_cast<uint64_t>(o), static_cast<uint64_t>(operation::kMaxValue));
+    }
     void read_seek(int64_t t)
     {
         op(operation::read_seek);

@@ -28,6 +28,7 @@ TEST_F(HostByteIo, ReadsAndSeeksAnOrdinaryFile)
         int whence;
         int64_t result;  // the new position, or < 0
     };
+    // clang-format off
     constexpr Case cases[] = {
         {"set", 900, SEEK_SET, 900},
         {"back from the current place", -100, SEEK_CUR, 800},
@@ -38,6 +39,7 @@ TEST_F(HostByteIo, ReadsAndSeeksAnOrdinaryFile)
         {"beyond the end", 5000, SEEK_SET, 5000},
         {"back to the start", 0, SEEK_SET, 0},
     };
+    // clang-format on
     int64_t place = 300;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +77,8 @@ TEST_F(HostByteIo, ATrackFileOfAMountedDriveIsIts44Bytes)
     ASSERT_EQ(url_fopen(&pb, "Q:\\Track02.cda", URL_RDONLY), 0);
     std::vector<uint8_t> got(100);
     EXPECT_EQ(get_buffer(&pb, got.data(), 100), 44);
-    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 44), std::vector<uint8_t>(expected, expected + 44));
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 44),
+              std::vector<uint8_t>(expected, expected + 44));
     EXPECT_EQ(url_fseek(&pb, 40, SEEK_SET), 40);
     EXPECT_EQ(get_buffer(&pb, got.data(), 100), 4);
     EXPECT_EQ(got[0], expected[40]);

@@ -128,6 +128,7 @@ TEST_F(HostCodec, DecodeAudio2RefusesSmallBuffersAndSkipsEmptyInput)
         bool decoded;
         int out_size;  // *frame_size_ptr afterwards
     };
+    // clang-format off
     constexpr Case cases[] = {
         {"decodes", 192000, 2, 1024, 9408, 9408, true, 4096},
         {"below the library's minimum", 191999, 0, 0, 10, -1, false, 191999},
@@ -137,6 +138,7 @@ TEST_F(HostCodec, DecodeAudio2RefusesSmallBuffersAndSkipsEmptyInput)
         {"empty input", 192000, 2, 1024, 0, 0, false, 0},
         {"negative input", 192000, 2, 1024, -5, 0, false, 0},
     };
+    // clang-format on
     fake_codec codec;
     codec.decode_output = 4096;
     context_ptr ctx(avcodec_alloc_context());
@@ -150,7 +152,8 @@ TEST_F(HostCodec, DecodeAudio2RefusesSmallBuffersAndSkipsEmptyInput)
         ctx->channels = c.channels;
         ctx->frame_size = c.frame_size;
         int size = c.capacity;
-        EXPECT_EQ(avcodec_decode_audio2(ctx.get(), out.data(), &size, in.data(), c.buf_size), c.result);
+        EXPECT_EQ(avcodec_decode_audio2(ctx.get(), out.data(), &size, in.data(), c.buf_size),
+                  c.result);
         EXPECT_EQ(codec.decodes, c.decoded ? 1 : 0);
         EXPECT_EQ(size, c.out_size);
         if (c.decoded) {

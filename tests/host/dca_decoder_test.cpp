@@ -28,7 +28,8 @@ const std::vector<uint8_t> &encoded_be16(const std::string &path)
 {
     static std::vector<uint8_t> bytes;
     if (bytes.empty()) {
-        std::string command = std::string("'") + HOST_TEST_MAKE_DTS + "' '" + path + "' " + std::to_string(SECONDS);
+        std::string command =
+            std::string("'") + HOST_TEST_MAKE_DTS + "' '" + path + "' " + std::to_string(SECONDS);
         if (std::system(command.c_str()) == 0) {
             std::ifstream in(path, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -76,7 +77,8 @@ std::vector<std::vector<uint8_t>> parse(const std::vector<uint8_t> &stream, size
     auto take = [&](const uint8_t *in, int size) {
         uint8_t *out = nullptr;
         int out_size = 0;
-        int used = av_parser_parse(parser, ctx, &out, &out_size, in, size, AV_NOPTS_VALUE, AV_NOPTS_VALUE);
+        int used =
+            av_parser_parse(parser, ctx, &out, &out_size, in, size, AV_NOPTS_VALUE, AV_NOPTS_VALUE);
         if (out_size > 0)
             units.emplace_back(out, out + out_size);
         return std::make_pair(used, out_size);
@@ -135,7 +137,8 @@ protected:
             EXPECT_EQ(ret, in_size);
             if (size > capacity)
                 result.overran = true;
-            result.samples.insert(result.samples.end(), out.begin(), out.begin() + std::min(size, capacity) / 2);
+            result.samples.insert(result.samples.end(), out.begin(),
+                                  out.begin() + std::min(size, capacity) / 2);
         }
         result.channels = ctx->channels;
         result.sample_rate = ctx->sample_rate;
@@ -144,7 +147,10 @@ protected:
         return result;
     }
 
-    decoded parse_and_decode(const std::vector<uint8_t> &stream, size_t packet) { return decode(parse(stream, packet)); }
+    decoded parse_and_decode(const std::vector<uint8_t> &stream, size_t packet)
+    {
+        return decode(parse(stream, packet));
+    }
 
     AVCodec *codec_ = nullptr;
     std::vector<uint8_t> be16_;
@@ -188,6 +194,7 @@ TEST_F(HostDcaDecoder, TheParserHandsOnEveryByteInWholeFramesWhateverThePackets)
         size_t packet;
         size_t lead_units;
     };
+    // clang-format off
     constexpr Case cases[] = {
         {"tiny packets", 0, 7, 0},
         {"many frames a packet", 0, 100000, 0},
@@ -197,6 +204,7 @@ TEST_F(HostDcaDecoder, TheParserHandsOnEveryByteInWholeFramesWhateverThePackets)
         {"a sector before", 2352, CD_PACKET, 1},
         {"more than a gap's worth before", 40000, CD_PACKET, 3},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> stream(c.lead, 0x11);
@@ -214,7 +222,8 @@ TEST_F(HostDcaDecoder, TheParserHandsOnEveryByteInWholeFramesWhateverThePackets)
         }
         decoded d = decode(units);
         EXPECT_EQ(d.refused, static_cast<int>(c.lead_units));
-        EXPECT_TRUE(d.samples == reference.samples) << d.samples.size() << " samples, not " << reference.samples.size();
+        EXPECT_TRUE(d.samples == reference.samples)
+            << d.samples.size() << " samples, not " << reference.samples.size();
     }
 }
 
@@ -222,13 +231,15 @@ TEST_F(HostDcaDecoder, TakesExactlyOneFrameThatBeginsWithItsSyncWord)
 {
     std::vector<uint8_t> le14 = in_form(be16_, dts_form::le14);
     auto bytes = [&](size_t from, size_t n) {
-        return std::vector<uint8_t>(le14.begin() + static_cast<long>(from), le14.begin() + static_cast<long>(from + n));
+        return std::vector<uint8_t>(le14.begin() + static_cast<long>(from),
+                                    le14.begin() + static_cast<long>(from + n));
     };
     struct Case {
         const char *name;
         std::vector<uint8_t> input;
         bool decodes;
     };
+    // clang-format off
     const Case cases[] = {
         {"one frame", bytes(2048, 2048), true},
         {"a CD packet from a frame's start", bytes(0, CD_PACKET), false},
@@ -240,6 +251,7 @@ TEST_F(HostDcaDecoder, TakesExactlyOneFrameThatBeginsWithItsSyncWord)
         {"a sync word alone", bytes(0, 16), false},
         {"silence", std::vector<uint8_t>(2048), false},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         decoded d = decode({c.input});

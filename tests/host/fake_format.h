@@ -48,7 +48,10 @@ struct fake_format {
         desc.read_seek = read_seek;
     }
 
-    static fake_format *of(AVFormatContext *s) { return reinterpret_cast<fake_format *>(s->iformat); }
+    static fake_format *of(AVFormatContext *s)
+    {
+        return reinterpret_cast<fake_format *>(s->iformat);
+    }
 
 private:
     static fake_format **slots()
@@ -87,7 +90,8 @@ private:
         f->params_zeroed = ap && std::memcmp(ap, &zero, sizeof zero) == 0;
         if (!(f->desc.flags & AVFMT_NOFILE)) {
             f->header_bytes.resize(16);
-            f->header_bytes.resize(static_cast<size_t>(get_buffer(&s->pb, f->header_bytes.data(), 16)));
+            f->header_bytes.resize(
+                static_cast<size_t>(get_buffer(&s->pb, f->header_bytes.data(), 16)));
         }
         for (int i = 0; i < f->header_streams; ++i) {
             AVStream *st = av_new_stream(s, i);

@@ -15,12 +15,14 @@ TEST_F(HostInputFile, ProbingPicksTheHighestScoreAbove25)
         int scores[3];
         int chosen;  // -1: none
     };
+    // clang-format off
     constexpr Case cases[] = {
         {"highest wins", {30, 80, 60}, 1},
         {"first of equals", {60, 60, 26}, 0},
         {"25 is not enough", {25, 25, 0}, -1},
         {"26 is", {0, 26, 25}, 1},
     };
+    // clang-format on
     std::string path = write_file("probe", counting_bytes(600));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +161,7 @@ TEST_F(HostInputFile, ReadPacketResultsPassThrough)
         int expected;
         bool keeps_data;  // the library leaves the packet to whoever allocated it
     };
+    // clang-format off
     constexpr Case cases[] = {
         {"a packet", 0, 100, 0, 0, true},
         {"a positive result is a packet", 100, 100, 1, 100, true},
@@ -167,6 +170,7 @@ TEST_F(HostInputFile, ReadPacketResultsPassThrough)
         {"a stream that does not exist", 0, 10, 2, AVERROR_UNKNOWN, false},
         {"a negative stream", 0, 10, -1, AVERROR_UNKNOWN, false},
     };
+    // clang-format on
     std::string path = write_file("packets", counting_bytes(64));
     fake_format f(0, "f");
     f.header_streams = 2;

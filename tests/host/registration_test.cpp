@@ -76,7 +76,8 @@ TEST_F(HostRegistration, DecodersAreFoundByIdAndNameFirstRegisteredFirst)
     register_avcodec(&first);
     register_avcodec(&second);
 
-    EXPECT_EQ(avcodec_find_decoder(static_cast<CodecID>(0x4000)), &first);  // the encoder is no decoder
+    EXPECT_EQ(avcodec_find_decoder(static_cast<CodecID>(0x4000)),
+              &first);  // the encoder is no decoder
     EXPECT_EQ(avcodec_find_decoder(static_cast<CodecID>(0x4001)), nullptr);
     EXPECT_EQ(avcodec_find_decoder_by_name("second"), &second);
     EXPECT_EQ(avcodec_find_decoder_by_name("enc"), nullptr);

@@ -67,7 +67,8 @@ TEST_F(HostStreamPacket, ANewPacketOwnsItsBytesAndAZeroPadding)
         for (int i = 0; i < FF_INPUT_BUFFER_PADDING_SIZE; ++i)
             EXPECT_EQ(pkt.data[size + i], 0) << i;
         EXPECT_EQ(pkt.pts, AV_NOPTS_VALUE);  // a demuxer that sets no time leaves none
-        std::memset(pkt.data, 0xFF, static_cast<size_t>(size) + FF_INPUT_BUFFER_PADDING_SIZE);  // all of it is ours
+        std::memset(pkt.data, 0xFF,
+                    static_cast<size_t>(size) + FF_INPUT_BUFFER_PADDING_SIZE);  // all of it is ours
         av_free_packet(&pkt);
         EXPECT_EQ(pkt.data, nullptr);
         EXPECT_EQ(pkt.size, 0);

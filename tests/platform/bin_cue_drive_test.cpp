@@ -16,15 +16,24 @@ protected:
     // 20 sectors of data in disc.bin.
     void SetUp() override { dir_.write("disc.bin", make_pattern_disc({20})->image()); }
 
-    std::shared_ptr<cd_drive> open(const std::string &sheet, std::string *error) {
+    std::shared_ptr<cd_drive> open(const std::string &sheet, std::string *error)
+    {
         return open_bin_cue(dir_.write("sheet.cue", sheet), error);
     }
 
     image_dir dir_;
 };
 
-TEST_F(BinCueDrive, ReadsTheSheetsOfOneBinaryFile) {
-    struct sheet_case { const char *name; const char *sheet; uint8_t first, last; uint32_t starts[4]; bool data[3]; };
+TEST_F(BinCueDrive, ReadsTheSheetsOfOneBinaryFile)
+{
+    struct sheet_case {
+        const char *name;
+        const char *sheet;
+        uint8_t first, last;
+        uint32_t starts[4];
+        bool data[3];
+    };
+    // clang-format off
     const sheet_case cases[] = {
         {"plain", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:10\n",
          1, 2, {0, 10, 20}, {false, false}},
@@ -46,6 +55,7 @@ TEST_F(BinCueDrive, ReadsTheSheetsOfOneBinaryFile) {
                                          "TRACK 02 MODE1/2352\nINDEX 01 00:00:15\n",
          1, 2, {0, 15, 20}, {false, true}},
     };
+    // clang-format on
     for (const sheet_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
@@ -67,8 +77,14 @@ TEST_F(BinCueDrive, ReadsTheSheetsOfOneBinaryFile) {
     }
 }
 
-TEST_F(BinCueDrive, TurnsDownWhatItCannotServe) {
-    struct sheet_case { const char *name; const char *sheet; const char *reason; };
+TEST_F(BinCueDrive, TurnsDownWhatItCannotServe)
+{
+    struct sheet_case {
+        const char *name;
+        const char *sheet;
+        const char *reason;
+    };
+    // clang-format off
     constexpr sheet_case cases[] = {
         {"no FILE", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: TRACK before FILE"},
         {"an MP3 file", "FILE \"disc.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: FILE type MP3"},
@@ -111,6 +127,7 @@ TEST_F(BinCueDrive, TurnsDownWhatItCannotServe) {
                                 "TRACK 02 AUDIO\nINDEX 01 00:00:00\n",
          "line 4: cannot read"},
     };
+    // clang-format on
     for (const sheet_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
@@ -123,9 +140,11 @@ TEST_F(BinCueDrive, TurnsDownWhatItCannotServe) {
     EXPECT_NE(error.find("no such file"), std::string::npos) << error;
 }
 
-TEST_F(BinCueDrive, FindsItsDataBesideTheSheet) {
+TEST_F(BinCueDrive, FindsItsDataBesideTheSheet)
+{
     image_dir elsewhere("elsewhere");
-    std::string sheet = "FILE \"" + dir_.path() + "/disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    std::string sheet =
+        "FILE \"" + dir_.path() + "/disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
     EXPECT_TRUE(open_bin_cue(elsewhere.write("absolute.cue", sheet), nullptr));
     std::string relative = "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
     EXPECT_FALSE(open_bin_cue(elsewhere.write("relative.cue", relative), nullptr));
@@ -133,11 +152,13 @@ TEST_F(BinCueDrive, FindsItsDataBesideTheSheet) {
 }
 
 // The data file may end mid-sector: the lead-out is the last whole sector.
-TEST_F(BinCueDrive, APartialLastSectorIsOffTheDisc) {
+TEST_F(BinCueDrive, APartialLastSectorIsOffTheDisc)
+{
     std::vector<uint8_t> image = make_pattern_disc({3})->image();
     image.resize(image.size() + 1000);
     dir_.write("part.bin", image);
-    std::shared_ptr<cd_drive> drive = open("FILE part.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", nullptr);
+    std::shared_ptr<cd_drive> drive =
+        open("FILE part.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", nullptr);
     ASSERT_TRUE(drive);
     CDROM_TOC toc;
     ASSERT_TRUE(drive->read_toc(toc));

@@ -13,28 +13,39 @@
 namespace cda_platform {
 namespace {
 
-using cda_platform_test::scoped_handle;
 using cda_platform_test::image_dir;
+using cda_platform_test::scoped_handle;
 
-HANDLE open_drive(const char *path) { return create_file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0); }
+HANDLE open_drive(const char *path)
+{
+    return create_file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+}
 
 class DeviceTable : public ::testing::Test {
 protected:
     void SetUp() override { mount('M', disc_); }
-    void TearDown() override {
+    void TearDown() override
+    {
         unmount_all();
         EXPECT_EQ(open_handle_count(), 0);
     }
 
-    bool read_toc(HANDLE handle, CDROM_TOC &toc) {
-        return device_io_control(handle, IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc, nullptr) != 0;
+    bool read_toc(HANDLE handle, CDROM_TOC &toc)
+    {
+        return device_io_control(handle, IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc,
+                                 nullptr) != 0;
     }
 
     std::shared_ptr<memory_drive> disc_ = make_pattern_disc({100, 50});
 };
 
-TEST_F(DeviceTable, OnlyAMountedDriveDeviceOpens) {
-    struct path_case { const char *path; bool opens; };
+TEST_F(DeviceTable, OnlyAMountedDriveDeviceOpens)
+{
+    struct path_case {
+        const char *path;
+        bool opens;
+    };
+    // clang-format off
     constexpr path_case cases[] = {
         {"\\\\.\\M:", true},
         {"\\\\.\\m:", true},
@@ -47,6 +58,7 @@ TEST_F(DeviceTable, OnlyAMountedDriveDeviceOpens) {
         {"\\\\.\\@:", false},
         {"", false},
     };
+    // clang-format on
     for (const path_case &c : cases) {
         SCOPED_TRACE(c.path);
         disc_->clear_calls();
@@ -60,7 +72,8 @@ TEST_F(DeviceTable, OnlyAMountedDriveDeviceOpens) {
     EXPECT_EQ(open_drive(nullptr), INVALID_HANDLE_VALUE);
 }
 
-TEST_F(DeviceTable, HandlesAreDistinctAndDieOnce) {
+TEST_F(DeviceTable, HandlesAreDistinctAndDieOnce)
+{
     HANDLE first = open_drive("\\\\.\\M:");
     HANDLE second = open_drive("\\\\.\\M:");
     for (HANDLE h : {first, second}) {
@@ -87,7 +100,8 @@ TEST_F(DeviceTable, HandlesAreDistinctAndDieOnce) {
     EXPECT_EQ(disc_->open_handles(), 0);
 }
 
-TEST_F(DeviceTable, UnknownHandlesFailAndReachNoDrive) {
+TEST_F(DeviceTable, UnknownHandlesFailAndReachNoDrive)
+{
     int somewhere = 0;
     for (HANDLE h : {HANDLE{nullptr}, INVALID_HANDLE_VALUE, HANDLE(&somewhere)}) {
         CDROM_TOC toc;
@@ -97,7 +111,8 @@ TEST_F(DeviceTable, UnknownHandlesFailAndReachNoDrive) {
     EXPECT_TRUE(disc_->calls().empty());
 }
 
-TEST_F(DeviceTable, HandlesStayWithTheDriveTheyWereOpenedOn) {
+TEST_F(DeviceTable, HandlesStayWithTheDriveTheyWereOpenedOn)
+{
     scoped_handle old_disc(open_drive("\\\\.\\M:"));
     auto other = make_pattern_disc({7}, 9);
     mount('m', other);
@@ -115,8 +130,10 @@ TEST_F(DeviceTable, HandlesStayWithTheDriveTheyWereOpenedOn) {
     EXPECT_EQ(other->open_handles(), 0);
 }
 
-TEST_F(DeviceTable, Win32EntryPointsServeTheTable) {
-    HANDLE handle = CreateFileA("\\\\.\\M:", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+TEST_F(DeviceTable, Win32EntryPointsServeTheTable)
+{
+    HANDLE handle =
+        CreateFileA("\\\\.\\M:", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     RAW_READ_INFO info{};
     info.DiskOffset.QuadPart = 99 * 2048;
@@ -124,16 +141,21 @@ TEST_F(DeviceTable, Win32EntryPointsServeTheTable) {
     info.TrackMode = CDDA;
     std::vector<uint8_t> out(SECTOR_BYTES);
     DWORD returned = 0;
-    EXPECT_TRUE(DeviceIoControl(handle, IOCTL_CDROM_RAW_READ, &info, sizeof info, out.data(), SECTOR_BYTES,
-                                &returned, nullptr));
+    EXPECT_TRUE(DeviceIoControl(handle, IOCTL_CDROM_RAW_READ, &info, sizeof info, out.data(),
+                                SECTOR_BYTES, &returned, nullptr));
     EXPECT_EQ(returned, SECTOR_BYTES);
     EXPECT_EQ(out[5], pattern_byte(99, 5));
     EXPECT_TRUE(CloseHandle(handle));
     EXPECT_FALSE(CloseHandle(handle));
 }
 
-TEST_F(DeviceTable, TrackFileNames) {
-    struct name_case { const char *path; bool found; };
+TEST_F(DeviceTable, TrackFileNames)
+{
+    struct name_case {
+        const char *path;
+        bool found;
+    };
+    // clang-format off
     constexpr name_case cases[] = {
         {"M:\\Track01.cda", true},
         {"m:\\TRACK02.CDA", true},
@@ -149,6 +171,7 @@ TEST_F(DeviceTable, TrackFileNames) {
         {"N:\\Track01.cda", false},  // nothing mounted
         {"", false},
     };
+    // clang-format on
     uint8_t file[44];
     for (const name_case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -158,14 +181,16 @@ TEST_F(DeviceTable, TrackFileNames) {
     EXPECT_EQ(open_handle_count(), 0) << "track files open no device";
 }
 
-TEST_F(DeviceTable, TrackFilesOfADiscStartingLate) {
+TEST_F(DeviceTable, TrackFilesOfADiscStartingLate)
+{
     // Track 4 first, at sector 150; track 5 a data track.
     auto disc = std::make_shared<memory_drive>(4, std::vector<track_layout>{{150}, {400, true}},
                                                std::vector<uint8_t>(600 * SECTOR_BYTES));
     mount('L', disc);
     uint8_t file[44];
     ASSERT_TRUE(track_file("L:\\Track04.cda", file));
-    std::vector<uint8_t> fields = {4, 0, /* serial */ 0, 0, 0, 0, 150, 0, 0, 0, 250, 0, 0, 0, 0, 4, 0, 0, 25, 3, 0, 0};
+    std::vector<uint8_t> fields = {
+        4, 0, /* serial */ 0, 0, 0, 0, 150, 0, 0, 0, 250, 0, 0, 0, 0, 4, 0, 0, 25, 3, 0, 0};
     std::memcpy(fields.data() + 2, file + 24, 4);
     EXPECT_EQ(std::vector<uint8_t>(file + 22, file + 44), fields);
     EXPECT_FALSE(track_file("L:\\Track05.cda", file)) << "a data track has no track file";
@@ -176,7 +201,8 @@ TEST_F(DeviceTable, TrackFilesOfADiscStartingLate) {
 }
 
 // A device may return any table: track files must stay within it.
-TEST_F(DeviceTable, TrackFilesOfRandomTables) {
+TEST_F(DeviceTable, TrackFilesOfRandomTables)
+{
     std::mt19937 random(11);
     for (int n = 0; n < 2000; n++) {
         CDROM_TOC toc;
@@ -203,7 +229,8 @@ TEST_F(DeviceTable, TrackFilesOfRandomTables) {
     }
 }
 
-TEST(DeviceSources, DrivesMountFromTheEnvironment) {
+TEST(DeviceSources, DrivesMountFromTheEnvironment)
+{
     image_dir dir;
     dir.write("disc.bin", make_pattern_disc({40, 35})->image());
     std::string cue = dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {40}}));
@@ -215,7 +242,8 @@ TEST(DeviceSources, DrivesMountFromTheEnvironment) {
         scoped_handle drive(open_drive("\\\\.\\q:"));
         ASSERT_TRUE(drive.valid());
         CDROM_TOC toc;
-        ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc, nullptr));
+        ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_READ_TOC, nullptr, 0, &toc,
+                                      sizeof toc, nullptr));
         EXPECT_EQ(toc.LastTrack, 2);
         EXPECT_EQ(toc_entry_lba(toc.TrackData[2]), 75u);
         EXPECT_EQ(mounted('Q'), mounted('q')) << "opened once";
@@ -249,12 +277,13 @@ TEST(DeviceSources, DrivesMountFromTheEnvironment) {
     EXPECT_FALSE(mounted('Q'));
 }
 
-TEST(DeviceSources, SourcesMarkTheirDataTracks) {
+TEST(DeviceSources, SourcesMarkTheirDataTracks)
+{
     image_dir dir;
     dir.write("mixed.bin", make_pattern_disc({30, 20})->image());
     std::string error;
-    std::shared_ptr<cd_drive> drive =
-        open_source(dir.write("mixed.cue", cda_fixtures::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
+    std::shared_ptr<cd_drive> drive = open_source(
+        dir.write("mixed.cue", cda_fixtures::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
     ASSERT_TRUE(drive) << error;
     CDROM_TOC toc;
     ASSERT_TRUE(drive->read_toc(toc));
@@ -263,7 +292,8 @@ TEST(DeviceSources, SourcesMarkTheirDataTracks) {
     EXPECT_EQ(toc_entry_lba(toc.TrackData[2]), 50u);
 }
 
-TEST(DeviceSources, CueSheetsMayNameAnyDataFile) {
+TEST(DeviceSources, CueSheetsMayNameAnyDataFile)
+{
     image_dir dir;
     dir.write("data.bin", make_pattern_disc({30})->image());
     std::string error;
@@ -280,23 +310,32 @@ TEST(DeviceSources, CueSheetsMayNameAnyDataFile) {
     EXPECT_EQ(out[100], pattern_byte(29, 100));
 }
 
-TEST(DeviceSources, SourcesThatDoNotOpenSayWhy) {
+TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
+{
     image_dir dir;
     std::string missing = dir.path() + "/missing.cue";
     std::string garbage = dir.write("garbage.cue", std::string("not a cue sheet\n"));
     std::string no_data = dir.write("alone.cue", cda_fixtures::cue_sheet("alone.bin", 1, {{0}}));
-    struct source_case { const char *name; std::string source; const char *reason; };
+    struct source_case {
+        const char *name;
+        std::string source;
+        const char *reason;
+    };
+    // clang-format off
     const source_case cases[] = {
         {"missing file", missing, "no such file"},
         {"not a disc image", garbage, ""},
         {"sheet without its data", no_data, ""},
         {"a folder", dir.path(), ""},
     };
+    // clang-format on
     for (const source_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
         EXPECT_FALSE(open_source(c.source, &error));
-        EXPECT_NE(error.find("cannot open disc image or device '" + c.source + "'"), std::string::npos) << error;
+        EXPECT_NE(error.find("cannot open disc image or device '" + c.source + "'"),
+                  std::string::npos)
+            << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_FALSE(open_source(c.source, nullptr));
     }

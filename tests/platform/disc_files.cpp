@@ -8,7 +8,8 @@
 
 namespace cda_platform_test {
 
-image_dir::image_dir(const std::string &name) {
+image_dir::image_dir(const std::string &name)
+{
     std::filesystem::path dir = cda_test::scratch_dir();
     if (!name.empty()) {
         dir /= name;
@@ -17,7 +18,8 @@ image_dir::image_dir(const std::string &name) {
     path_ = dir.string();
 }
 
-std::string image_dir::write(const std::string &name, const std::vector<uint8_t> &bytes) const {
+std::string image_dir::write(const std::string &name, const std::vector<uint8_t> &bytes) const
+{
     std::string path = path_ + "/" + name;
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
@@ -26,12 +28,14 @@ std::string image_dir::write(const std::string &name, const std::vector<uint8_t>
     return path;
 }
 
-std::string image_dir::write(const std::string &name, const std::string &text) const {
+std::string image_dir::write(const std::string &name, const std::string &text) const
+{
     return write(name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-std::string cdrdao_toc(const std::string &bin_path, const std::vector<cda_fixtures::cue_track> &tracks,
-                       uint32_t leadout) {
+std::string cdrdao_toc(const std::string &bin_path,
+                       const std::vector<cda_fixtures::cue_track> &tracks, uint32_t leadout)
+{
     using cda_fixtures::cue_msf;
     std::string toc = "CD_DA\n";
     for (size_t i = 0; i < tracks.size(); i++) {
@@ -42,7 +46,8 @@ std::string cdrdao_toc(const std::string &bin_path, const std::vector<cda_fixtur
     return toc;
 }
 
-std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples) {
+std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples)
+{
     std::vector<uint8_t> file;
     auto put = [&](uint32_t value, int bytes) {
         for (int i = 0; i < bytes; i++)

@@ -27,8 +27,8 @@ private:
 
 // A cdrdao table of the audio tracks, each a part of `bin_path` (little-endian samples, so
 // SWAP); the last runs to the lead-out.
-std::string cdrdao_toc(const std::string &bin_path, const std::vector<cda_fixtures::cue_track> &tracks,
-                       uint32_t leadout);
+std::string cdrdao_toc(const std::string &bin_path,
+                       const std::vector<cda_fixtures::cue_track> &tracks, uint32_t leadout);
 
 // A 16-bit 44,100 Hz stereo WAVE file of CD samples.
 std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples);

@@ -16,8 +16,8 @@
 namespace cda_platform {
 namespace {
 
-using cda_platform_test::scoped_handle;
 using cda_platform_test::image_dir;
+using cda_platform_test::scoped_handle;
 
 // Three audio tracks of 300, 200 and 250 sectors; the lead-out at 750.
 const std::vector<uint32_t> TRACK_SECTORS = {300, 200, 250};
@@ -26,16 +26,22 @@ constexpr uint32_t LEADOUT = 750;
 
 struct backend {
     const char *name;
-    std::shared_ptr<cd_drive> (*make)(const image_dir &dir, const std::shared_ptr<memory_drive> &disc,
+    std::shared_ptr<cd_drive> (*make)(const image_dir &dir,
+                                      const std::shared_ptr<memory_drive> &disc,
                                       std::string *error);
 };
 
-void PrintTo(const backend &b, std::ostream *os) { *os << b.name; }
+void PrintTo(const backend &b, std::ostream *os)
+{
+    *os << b.name;
+}
 
-std::string write_bin(const image_dir &dir, const std::shared_ptr<memory_drive> &disc) {
+std::string write_bin(const image_dir &dir, const std::shared_ptr<memory_drive> &disc)
+{
     return dir.write("disc.bin", disc->image());
 }
 
+// clang-format off
 const backend BACKENDS[] = {
     {"memory", [](const image_dir &, const std::shared_ptr<memory_drive> &disc, std::string *)
                    -> std::shared_ptr<cd_drive> { return disc; }},
@@ -64,21 +70,25 @@ const backend BACKENDS[] = {
          return open_source(dir.write("disc.cue", sheet), error);
      }},
 };
+// clang-format on
 
 class DriveContract : public ::testing::TestWithParam<backend> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string error;
         drive_ = GetParam().make(dir_, make_pattern_disc(TRACK_SECTORS), &error);
         ASSERT_TRUE(drive_) << error;
         mount('E', drive_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         unmount_all();
         EXPECT_EQ(open_handle_count(), 0);
     }
 
-    static RAW_READ_INFO read_info(int64_t lba, uint32_t count, TRACK_MODE_TYPE mode = CDDA) {
+    static RAW_READ_INFO read_info(int64_t lba, uint32_t count, TRACK_MODE_TYPE mode = CDDA)
+    {
         RAW_READ_INFO info{};
         info.DiskOffset.QuadPart = lba * 2048;
         info.SectorCount = count;
@@ -90,20 +100,24 @@ protected:
     std::shared_ptr<cd_drive> drive_;
 };
 
-TEST_P(DriveContract, TableOfContentsAsWindowsFillsIt) {
+TEST_P(DriveContract, TableOfContentsAsWindowsFillsIt)
+{
     scoped_handle drive(create_file("\\\\.\\E:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
     ASSERT_TRUE(drive.valid());
     CDROM_TOC toc;
     std::memset(&toc, 0xEE, sizeof toc);
     uint32_t returned = 0;
-    ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc, &returned));
+    ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc,
+                                  &returned));
 
     EXPECT_EQ(returned, 4u + 8 * 4);  // the length field and the 34 bytes it counts
     EXPECT_EQ(toc.Length[0], 0);
     EXPECT_EQ(toc.Length[1], 34);
     EXPECT_EQ(toc.FirstTrack, 1);
     EXPECT_EQ(toc.LastTrack, 3);
-    struct entry { uint8_t number, minute, second, frame; };
+    struct entry {
+        uint8_t number, minute, second, frame;
+    };
     const entry expected[] = {{1, 0, 2, 0}, {2, 0, 6, 0}, {3, 0, 8, 50}, {LEADOUT_TRACK, 0, 12, 0}};
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(i);
@@ -119,11 +133,17 @@ TEST_P(DriveContract, TableOfContentsAsWindowsFillsIt) {
         EXPECT_EQ(e.Address[3], expected[i].frame);
     }
     const auto *rest = reinterpret_cast<const uint8_t *>(&toc.TrackData[4]);
-    EXPECT_EQ(std::count(rest, rest + (100 - 4) * sizeof(TRACK_DATA), 0), long((100 - 4) * sizeof(TRACK_DATA)));
+    EXPECT_EQ(std::count(rest, rest + (100 - 4) * sizeof(TRACK_DATA), 0),
+              long((100 - 4) * sizeof(TRACK_DATA)));
 }
 
-TEST_P(DriveContract, RawReadsAreByteExact) {
-    struct read_case { const char *name; uint32_t lba, count; };
+TEST_P(DriveContract, RawReadsAreByteExact)
+{
+    struct read_case {
+        const char *name;
+        uint32_t lba, count;
+    };
+    // clang-format off
     constexpr read_case cases[] = {
         {"first sector", 0, 1},
         {"across a track boundary", 299, 2},
@@ -133,6 +153,7 @@ TEST_P(DriveContract, RawReadsAreByteExact) {
         {"no sectors", 10, 0},
         {"no sectors at the lead-out", 750, 0},
     };
+    // clang-format on
     scoped_handle drive(create_file("\\\\.\\e:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
     ASSERT_TRUE(drive.valid());
     for (const read_case &c : cases) {
@@ -141,8 +162,8 @@ TEST_P(DriveContract, RawReadsAreByteExact) {
         uint32_t bytes = c.count * SECTOR_BYTES;
         std::vector<uint8_t> out(bytes + 100, 0xEE);  // room past the sectors stays untouched
         uint32_t returned = 12345;
-        ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_RAW_READ, &info, sizeof info, out.data(),
-                                      static_cast<uint32_t>(out.size()), &returned));
+        ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_RAW_READ, &info, sizeof info,
+                                      out.data(), static_cast<uint32_t>(out.size()), &returned));
         EXPECT_EQ(returned, bytes);
         size_t wrong = 0;
         for (uint32_t i = 0; i < bytes; i++)
@@ -152,8 +173,15 @@ TEST_P(DriveContract, RawReadsAreByteExact) {
     }
 }
 
-TEST_P(DriveContract, FailingRequestsReturnNothing) {
-    struct request { const char *name; uint32_t code; RAW_READ_INFO info; uint32_t in_size, out_size; };
+TEST_P(DriveContract, FailingRequestsReturnNothing)
+{
+    struct request {
+        const char *name;
+        uint32_t code;
+        RAW_READ_INFO info;
+        uint32_t in_size, out_size;
+    };
+    // clang-format off
     const request cases[] = {
         {"table into 803 bytes", IOCTL_CDROM_READ_TOC, {}, 0, sizeof(CDROM_TOC) - 1},
         {"unknown control code", 0x2404C, read_info(0, 1), sizeof(RAW_READ_INFO), 4 * SECTOR_BYTES},
@@ -168,6 +196,7 @@ TEST_P(DriveContract, FailingRequestsReturnNothing) {
         {"sector count that wraps", IOCTL_CDROM_RAW_READ, read_info(0, 0x80000000u), sizeof(RAW_READ_INFO),
          4 * SECTOR_BYTES},
     };
+    // clang-format on
     scoped_handle drive(create_file("\\\\.\\E:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
     ASSERT_TRUE(drive.valid());
     for (const request &c : cases) {
@@ -175,7 +204,8 @@ TEST_P(DriveContract, FailingRequestsReturnNothing) {
         RAW_READ_INFO info = c.info;
         std::vector<uint8_t> out(std::max<uint32_t>(c.out_size, 1), 0xEE);
         uint32_t returned = 12345;
-        EXPECT_FALSE(device_io_control(drive.get(), c.code, &info, c.in_size, out.data(), c.out_size, &returned));
+        EXPECT_FALSE(device_io_control(drive.get(), c.code, &info, c.in_size, out.data(),
+                                       c.out_size, &returned));
         EXPECT_EQ(returned, 12345u);
         if (c.code == IOCTL_CDROM_READ_TOC) {
             EXPECT_EQ(std::count(out.begin(), out.end(), 0xEE), long(out.size()));
@@ -183,25 +213,50 @@ TEST_P(DriveContract, FailingRequestsReturnNothing) {
     }
 }
 
-TEST_P(DriveContract, TrackFilesDescribeTheAudioTracks) {
+TEST_P(DriveContract, TrackFilesDescribeTheAudioTracks)
+{
     struct track_case {
         const char *path;
         uint16_t number;
         uint32_t start, length;
         uint8_t start_fsm[3], length_fsm[3];  // frame, second, minute
     };
+    // clang-format off
     constexpr track_case cases[] = {
         {"E:\\Track01.cda", 1, 0, 300, {0, 2, 0}, {0, 4, 0}},
         {"e:\\track02.CDA", 2, 300, 200, {0, 6, 0}, {50, 2, 0}},
         {"E:/Track03.cda", 3, 500, 250, {50, 8, 0}, {25, 3, 0}},
     };
+    // clang-format on
     uint32_t serial = 0;
     for (const track_case &c : cases) {
         SCOPED_TRACE(c.path);
         uint8_t file[44];
         ASSERT_TRUE(track_file(c.path, file));
-        uint8_t expected[44] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'C', 'D', 'D', 'A', 'f', 'm', 't', ' ', 24, 0, 0, 0,
-                                1, 0, uint8_t(c.number), 0};
+        uint8_t expected[44] = {'R',
+                                'I',
+                                'F',
+                                'F',
+                                36,
+                                0,
+                                0,
+                                0,
+                                'C',
+                                'D',
+                                'D',
+                                'A',
+                                'f',
+                                'm',
+                                't',
+                                ' ',
+                                24,
+                                0,
+                                0,
+                                0,
+                                1,
+                                0,
+                                uint8_t(c.number),
+                                0};
         std::memcpy(expected + 24, file + 24, 4);  // the serial: any value, checked below
         for (int i = 0; i < 4; i++) {
             expected[28 + i] = uint8_t(c.start >> 8 * i);
@@ -209,7 +264,8 @@ TEST_P(DriveContract, TrackFilesDescribeTheAudioTracks) {
         }
         std::memcpy(expected + 36, c.start_fsm, 3);
         std::memcpy(expected + 40, c.length_fsm, 3);
-        EXPECT_EQ(std::vector<uint8_t>(file, file + 44), std::vector<uint8_t>(expected, expected + 44));
+        EXPECT_EQ(std::vector<uint8_t>(file, file + 44),
+                  std::vector<uint8_t>(expected, expected + 44));
         uint32_t this_serial;
         std::memcpy(&this_serial, file + 24, 4);
         if (serial != 0) {
@@ -226,19 +282,21 @@ TEST_P(DriveContract, TrackFilesDescribeTheAudioTracks) {
 
 // The image back-ends share one file or device among all handles: reads from several
 // threads must not mix up each other's positions.
-TEST_P(DriveContract, ConcurrentReadsStayExact) {
+TEST_P(DriveContract, ConcurrentReadsStayExact)
+{
     std::vector<std::thread> threads;
     std::vector<size_t> wrong(4, 0);
     for (int t = 0; t < 4; t++) {
         threads.emplace_back([t, &wrong] {
-            scoped_handle drive(create_file("\\\\.\\E:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
+            scoped_handle drive(
+                create_file("\\\\.\\E:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
             std::vector<uint8_t> out(3 * SECTOR_BYTES);
             for (uint32_t n = 0; n < 60; n++) {
                 uint32_t lba = (n * 37 + t * 101) % (LEADOUT - 3);
                 RAW_READ_INFO info = read_info(lba, 3);
                 uint32_t returned = 0;
-                if (!device_io_control(drive.get(), IOCTL_CDROM_RAW_READ, &info, sizeof info, out.data(),
-                                       static_cast<uint32_t>(out.size()), &returned)) {
+                if (!device_io_control(drive.get(), IOCTL_CDROM_RAW_READ, &info, sizeof info,
+                                       out.data(), static_cast<uint32_t>(out.size()), &returned)) {
                     wrong[t]++;
                     continue;
                 }
@@ -253,7 +311,9 @@ TEST_P(DriveContract, ConcurrentReadsStayExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DriveContract, ::testing::ValuesIn(BACKENDS),
-                         [](const ::testing::TestParamInfo<backend> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<backend> &info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace cda_platform

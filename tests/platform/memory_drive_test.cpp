@@ -12,7 +12,8 @@ namespace {
 
 using cda_platform_test::scoped_handle;
 
-raw_read_args cdda_read(uint32_t lba, uint32_t count, uint32_t out_length = 0) {
+raw_read_args cdda_read(uint32_t lba, uint32_t count, uint32_t out_length = 0)
+{
     raw_read_args args;
     args.disk_offset = uint64_t{lba} * 2048;
     args.sector_count = count;
@@ -26,7 +27,8 @@ protected:
     void SetUp() override { mount('M', disc_); }
     void TearDown() override { unmount_all(); }
 
-    int64_t read(uint32_t lba, uint32_t count) {
+    int64_t read(uint32_t lba, uint32_t count)
+    {
         buffer_.assign(count * SECTOR_BYTES, 0);
         return disc_->read_raw(cdda_read(lba, count), buffer_.data());
     }
@@ -35,20 +37,22 @@ protected:
     std::vector<uint8_t> buffer_;
 };
 
-TEST_F(MemoryDrive, RecordsEveryCallWithItsArguments) {
+TEST_F(MemoryDrive, RecordsEveryCallWithItsArguments)
+{
     {
-        scoped_handle drive(
-            create_file("\\\\.\\M:", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 7));
+        scoped_handle drive(create_file("\\\\.\\M:", GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 7));
         ASSERT_TRUE(drive.valid());
         CDROM_TOC toc;
-        ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc, nullptr));
+        ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_READ_TOC, nullptr, 0, &toc,
+                                      sizeof toc, nullptr));
         RAW_READ_INFO info{};
         info.DiskOffset.QuadPart = 120 * 2048;
         info.SectorCount = 2;
         info.TrackMode = CDDA;
         std::vector<uint8_t> out(3 * SECTOR_BYTES);
-        ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_RAW_READ, &info, sizeof info, out.data(),
-                                      static_cast<uint32_t>(out.size()), nullptr));
+        ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_RAW_READ, &info, sizeof info,
+                                      out.data(), static_cast<uint32_t>(out.size()), nullptr));
         EXPECT_EQ(disc_->open_handles(), 1);
     }
     std::vector<drive_call> calls = disc_->calls();
@@ -73,7 +77,8 @@ TEST_F(MemoryDrive, RecordsEveryCallWithItsArguments) {
     EXPECT_TRUE(disc_->calls().empty());
 }
 
-TEST_F(MemoryDrive, FailedOpenIsRecordedAndGivesNoHandle) {
+TEST_F(MemoryDrive, FailedOpenIsRecordedAndGivesNoHandle)
+{
     disc_->fail_open(true);
     EXPECT_EQ(create_file("\\\\.\\M:", GENERIC_READ, 0, OPEN_EXISTING, 0), INVALID_HANDLE_VALUE);
     ASSERT_EQ(disc_->calls().size(), 1u);
@@ -86,7 +91,8 @@ TEST_F(MemoryDrive, FailedOpenIsRecordedAndGivesNoHandle) {
     EXPECT_TRUE(drive.valid());
 }
 
-TEST_F(MemoryDrive, FailedTableLeavesTheTableAlone) {
+TEST_F(MemoryDrive, FailedTableLeavesTheTableAlone)
+{
     disc_->fail_toc(true);
     CDROM_TOC toc;
     std::memset(&toc, 0xEE, sizeof toc);
@@ -98,7 +104,8 @@ TEST_F(MemoryDrive, FailedTableLeavesTheTableAlone) {
     EXPECT_EQ(toc.FirstTrack, 1);
 }
 
-TEST_F(MemoryDrive, ReadRulesSeeTheReadNumberAndArguments) {
+TEST_F(MemoryDrive, ReadRulesSeeTheReadNumberAndArguments)
+{
     std::vector<std::pair<uint64_t, uint32_t>> seen;
     disc_->fail_reads([&seen](uint64_t number, const raw_read_args &args) {
         seen.emplace_back(number, static_cast<uint32_t>(args.disk_offset / 2048));
@@ -109,13 +116,15 @@ TEST_F(MemoryDrive, ReadRulesSeeTheReadNumberAndArguments) {
     EXPECT_EQ(read(2, 1), int64_t{SECTOR_BYTES});
     EXPECT_EQ(read(140, 1), -1);
     EXPECT_EQ(read(200, 1), -1);  // off the disc: still numbered
-    EXPECT_EQ(seen, (std::vector<std::pair<uint64_t, uint32_t>>{{1, 0}, {2, 1}, {3, 2}, {4, 140}, {5, 200}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<uint64_t, uint32_t>>{
+                        {1, 0}, {2, 1}, {3, 2}, {4, 140}, {5, 200}}));
 
     disc_->fail_reads(nullptr);
     EXPECT_EQ(read(140, 1), int64_t{SECTOR_BYTES});
 }
 
-TEST_F(MemoryDrive, ARuleMayCallBackIntoTheDrive) {
+TEST_F(MemoryDrive, ARuleMayCallBackIntoTheDrive)
+{
     memory_drive *disc = disc_.get();
     disc_->fail_reads([disc](uint64_t number, const raw_read_args &) {
         if (number == 2)
@@ -127,7 +136,8 @@ TEST_F(MemoryDrive, ARuleMayCallBackIntoTheDrive) {
     EXPECT_EQ(read(0, 1), -1);
 }
 
-TEST_F(MemoryDrive, ShortTransfersFillTheBufferAndReportLess) {
+TEST_F(MemoryDrive, ShortTransfersFillTheBufferAndReportLess)
+{
     disc_->short_transfers([](uint32_t full) { return full / 2; });
     scoped_handle drive(create_file("\\\\.\\M:", GENERIC_READ, 0, OPEN_EXISTING, 0));
     RAW_READ_INFO info{};
@@ -143,7 +153,8 @@ TEST_F(MemoryDrive, ShortTransfersFillTheBufferAndReportLess) {
 }
 
 // A drive with an empty tray still opens (as Windows opens it); nothing on it answers.
-TEST_F(MemoryDrive, AfterAnEjectEveryRequestFails) {
+TEST_F(MemoryDrive, AfterAnEjectEveryRequestFails)
+{
     scoped_handle drive(create_file("\\\\.\\M:", GENERIC_READ, 0, OPEN_EXISTING, 0));
     disc_->eject();
     CDROM_TOC toc;
@@ -158,7 +169,8 @@ TEST_F(MemoryDrive, AfterAnEjectEveryRequestFails) {
     EXPECT_EQ(disc_->open_handles(), 0);
 }
 
-TEST(MemoryDriveDisc, AGivenTableIsReturnedAsGiven) {
+TEST(MemoryDriveDisc, AGivenTableIsReturnedAsGiven)
+{
     std::mt19937 random(7);
     CDROM_TOC table;
     auto *bytes = reinterpret_cast<uint8_t *>(&table);
@@ -175,7 +187,8 @@ TEST(MemoryDriveDisc, AGivenTableIsReturnedAsGiven) {
     EXPECT_EQ(drive.read_raw(cdda_read(9, 2), out.data()), -1);
 }
 
-TEST(MemoryDriveDisc, ThePatternDiffersBetweenNeighbours) {
+TEST(MemoryDriveDisc, ThePatternDiffersBetweenNeighbours)
+{
     size_t same_offset = 0, same_sector = 0;
     for (uint32_t lba = 0; lba < 400; lba++)
         for (uint32_t offset = 0; offset + 1 < SECTOR_BYTES; offset++) {
@@ -193,7 +206,8 @@ TEST(MemoryDriveDisc, ThePatternDiffersBetweenNeighbours) {
     }
 }
 
-TEST(MemoryDriveDisc, APatternDiscStartsWhereAsked) {
+TEST(MemoryDriveDisc, APatternDiscStartsWhereAsked)
+{
     std::shared_ptr<memory_drive> disc = make_pattern_disc({20, 30}, 4, 150);
     ASSERT_EQ(disc->image().size(), 200u * SECTOR_BYTES);
     EXPECT_EQ(disc->image()[170 * SECTOR_BYTES + 9], pattern_byte(170, 9));

@@ -13,11 +13,14 @@ public:
     ~scoped_handle() { reset(); }
     scoped_handle(const scoped_handle &) = delete;
     scoped_handle &operator=(const scoped_handle &) = delete;
-    scoped_handle(scoped_handle &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    scoped_handle(scoped_handle &&other) noexcept : handle_(std::exchange(other.handle_, nullptr))
+    {
+    }
 
     bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
-    void reset() {
+    void reset()
+    {
         if (valid())
             cda_platform::close_handle(handle_);
         handle_ = nullptr;

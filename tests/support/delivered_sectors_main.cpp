@@ -29,7 +29,8 @@ int main(int argc, char **argv)
         return 0;
     }
     uint32_t length = 0, first = 0;
-    if (argc < 2 || argc > 3 || !parse(argv[1], &length) || (argc == 3 && !parse(argv[2], &first))) {
+    if (argc < 2 || argc > 3 || !parse(argv[1], &length) ||
+        (argc == 3 && !parse(argv[2], &first))) {
         std::fprintf(stderr, "usage: cda-delivered-sectors LENGTH [FIRST] | --packet\n");
         return 2;
     }

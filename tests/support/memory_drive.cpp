@@ -7,7 +7,8 @@ namespace cda_platform {
 
 namespace {
 
-uint32_t image_sectors(const std::vector<uint8_t> &image) {
+uint32_t image_sectors(const std::vector<uint8_t> &image)
+{
     uint64_t sectors = image.size() / SECTOR_BYTES;
     return sectors > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
                                                           : static_cast<uint32_t>(sectors);
@@ -15,64 +16,81 @@ uint32_t image_sectors(const std::vector<uint8_t> &image) {
 
 }  // namespace
 
-memory_drive::memory_drive(uint8_t first_track, std::vector<track_layout> tracks, std::vector<uint8_t> image)
+memory_drive::memory_drive(uint8_t first_track, std::vector<track_layout> tracks,
+                           std::vector<uint8_t> image)
     : toc_(make_toc(first_track, tracks, image_sectors(image))), image_(std::move(image)),
-      sectors_(image_sectors(image_)) {}
+      sectors_(image_sectors(image_))
+{
+}
 
 memory_drive::memory_drive(const CDROM_TOC &toc, std::vector<uint8_t> image)
-    : toc_(toc), image_(std::move(image)), sectors_(image_sectors(image_)) {}
+    : toc_(toc), image_(std::move(image)), sectors_(image_sectors(image_))
+{
+}
 
 memory_drive::memory_drive(const CDROM_TOC &toc, uint32_t sectors, image_source source)
-    : toc_(toc), sectors_(sectors), source_(std::move(source)) {}
+    : toc_(toc), sectors_(sectors), source_(std::move(source))
+{
+}
 
-void memory_drive::fail_open(bool fail) {
+void memory_drive::fail_open(bool fail)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     fail_open_ = fail;
 }
 
-void memory_drive::fail_toc(bool fail) {
+void memory_drive::fail_toc(bool fail)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     fail_toc_ = fail;
 }
 
-void memory_drive::fail_reads(std::function<bool(uint64_t, const raw_read_args &)> rule) {
+void memory_drive::fail_reads(std::function<bool(uint64_t, const raw_read_args &)> rule)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     fail_read_ = std::move(rule);
 }
 
-void memory_drive::short_transfers(std::function<uint32_t(uint32_t)> rule) {
+void memory_drive::short_transfers(std::function<uint32_t(uint32_t)> rule)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     short_ = std::move(rule);
 }
 
-void memory_drive::eject() {
+void memory_drive::eject()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     ejected_ = true;
 }
 
-std::vector<drive_call> memory_drive::calls() const {
+std::vector<drive_call> memory_drive::calls() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_;
 }
 
-void memory_drive::clear_calls() {
+void memory_drive::clear_calls()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.clear();
 }
 
-int memory_drive::open_handles() const {
+int memory_drive::open_handles() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return open_handles_;
 }
 
-int memory_drive::closes() const {
+int memory_drive::closes() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return closes_;
 }
 
 // The device stays openable once its disc is gone, as a drive with an empty tray is:
 // the requests on it fail.
-bool memory_drive::open(const open_args &args) {
+bool memory_drive::open(const open_args &args)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     drive_call call{drive_call::open, args, {}};
     calls_.push_back(call);
@@ -82,14 +100,16 @@ bool memory_drive::open(const open_args &args) {
     return true;
 }
 
-void memory_drive::close() {
+void memory_drive::close()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(drive_call{drive_call::close, {}, {}});
     open_handles_--;
     closes_++;
 }
 
-bool memory_drive::read_toc(CDROM_TOC &toc) {
+bool memory_drive::read_toc(CDROM_TOC &toc)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(drive_call{drive_call::read_toc, {}, {}});
     if (fail_toc_ || ejected_)
@@ -98,7 +118,8 @@ bool memory_drive::read_toc(CDROM_TOC &toc) {
     return true;
 }
 
-int64_t memory_drive::read_raw(const raw_read_args &args, void *out) {
+int64_t memory_drive::read_raw(const raw_read_args &args, void *out)
+{
     uint64_t number;
     std::function<bool(uint64_t, const raw_read_args &)> fail;
     std::function<uint32_t(uint32_t)> shorten;
@@ -125,7 +146,8 @@ int64_t memory_drive::read_raw(const raw_read_args &args, void *out) {
     return shorten ? shorten(bytes) : bytes;
 }
 
-uint8_t pattern_byte(uint32_t lba, uint32_t offset) {
+uint8_t pattern_byte(uint32_t lba, uint32_t offset)
+{
     uint32_t x = lba * 0x9E3779B1u ^ offset * 0x85EBCA77u;
     x ^= x >> 15;
     x *= 0x2C1B3C6Du;
@@ -135,8 +157,9 @@ uint8_t pattern_byte(uint32_t lba, uint32_t offset) {
     return static_cast<uint8_t>((x >> 24 & 0xFC) | (lba & 1) << 1 | (offset & 1));
 }
 
-std::shared_ptr<memory_drive> make_pattern_disc(const std::vector<uint32_t> &track_sectors, uint8_t first_track,
-                                                uint32_t first_lba) {
+std::shared_ptr<memory_drive> make_pattern_disc(const std::vector<uint32_t> &track_sectors,
+                                                uint8_t first_track, uint32_t first_lba)
+{
     std::vector<track_layout> tracks;
     uint32_t lba = first_lba;
     for (uint32_t sectors : track_sectors) {

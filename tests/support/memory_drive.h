@@ -14,8 +14,8 @@ namespace cda_platform {
 
 struct drive_call {
     enum kind_t { open, read_toc, read_raw, close } kind;
-    open_args opened;        // kind == open
-    raw_read_args raw;       // kind == read_raw
+    open_args opened;  // kind == open
+    raw_read_args raw;  // kind == read_raw
 };
 
 class memory_drive : public cd_drive {

@@ -17,7 +17,8 @@ bool write_file(const std::filesystem::path &path, const std::string &bytes);
 
 // `size` bytes of a file from `offset` (all of it by default); fewer where it ends, none
 // where there is no such file.
-std::vector<uint8_t> read_file(const std::filesystem::path &path, uint64_t offset = 0, uint64_t size = UINT64_MAX);
+std::vector<uint8_t> read_file(const std::filesystem::path &path, uint64_t offset = 0,
+                               uint64_t size = UINT64_MAX);
 
 // The names in a directory, sorted; none where there is no such directory.
 std::vector<std::string> files_in(const std::filesystem::path &dir);

@@ -46,7 +46,8 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
         if (strcmp(word, "FILE") == 0) {
             char *open = strchr(p, '"'), *close = open ? strchr(open + 1, '"') : NULL;
             if (have_file || !close || !strstr(close, "BINARY")) {
-                status = fail(error, error_size, cue_path, line_number, "one FILE \"NAME\" BINARY only");
+                status =
+                    fail(error, error_size, cue_path, line_number, "one FILE \"NAME\" BINARY only");
                 break;
             }
             *close = '\0';
@@ -54,22 +55,23 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
             int dir_length = slash ? (int)(slash - cue_path + 1) : 0;
             if (open[1] == '/')
                 dir_length = 0;
-            if (snprintf(d->bin_path, sizeof d->bin_path, "%.*s%s", dir_length, cue_path, open + 1) >=
-                (int)sizeof d->bin_path)
+            if (snprintf(d->bin_path, sizeof d->bin_path, "%.*s%s", dir_length, cue_path,
+                         open + 1) >= (int)sizeof d->bin_path)
                 status = fail(error, error_size, cue_path, line_number, "file name too long");
             have_file = 1;
         } else if (strcmp(word, "TRACK") == 0) {
             unsigned number;
             char type[32];
-            if (!have_file || sscanf(p, "TRACK %u %31s", &number, type) != 2 || number < 1 || number > 99 ||
-                d->track_count == DISC_MAX_TRACKS ||
+            if (!have_file || sscanf(p, "TRACK %u %31s", &number, type) != 2 || number < 1 ||
+                number > 99 || d->track_count == DISC_MAX_TRACKS ||
                 (d->track_count > 0 && number != d->tracks[d->track_count - 1].number + 1u)) {
                 status = fail(error, error_size, cue_path, line_number, "bad TRACK line");
                 break;
             }
             int audio = strcmp(type, "AUDIO") == 0;
             if (!audio && strcmp(type, "MODE1/2352") != 0 && strcmp(type, "MODE2/2352") != 0) {
-                status = fail(error, error_size, cue_path, line_number, "a track type other than 2,352-byte sectors");
+                status = fail(error, error_size, cue_path, line_number,
+                              "a track type other than 2,352-byte sectors");
                 break;
             }
             track = &d->tracks[d->track_count++];
@@ -84,8 +86,10 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
                 status = fail(error, error_size, cue_path, line_number, "INDEX 01 MM:SS:FF only");
                 break;
             }
-        } else if (strcmp(word, "PERFORMER") != 0 && strcmp(word, "TITLE") != 0 && strcmp(word, "FLAGS") != 0) {
-            status = fail(error, error_size, cue_path, line_number, "a command this reader does not take");
+        } else if (strcmp(word, "PERFORMER") != 0 && strcmp(word, "TITLE") != 0 &&
+                   strcmp(word, "FLAGS") != 0) {
+            status = fail(error, error_size, cue_path, line_number,
+                          "a command this reader does not take");
         }
     }
     fclose(cue);
@@ -94,8 +98,10 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
     if (d->track_count == 0)
         return fail(error, error_size, cue_path, 0, "no tracks");
     for (int i = 0; i < d->track_count; i++) {
-        if (d->tracks[i].start == UINT32_MAX || (i > 0 && d->tracks[i].start <= d->tracks[i - 1].start))
-            return fail(error, error_size, cue_path, 0, "a track without INDEX 01, or out of order");
+        if (d->tracks[i].start == UINT32_MAX ||
+            (i > 0 && d->tracks[i].start <= d->tracks[i - 1].start))
+            return fail(error, error_size, cue_path, 0,
+                        "a track without INDEX 01, or out of order");
     }
     /* Not stat(): this library's own stat is the interposed one. */
     int fd = open(d->bin_path, O_RDONLY | O_CLOEXEC);

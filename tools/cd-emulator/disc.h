@@ -12,8 +12,8 @@
 
 struct disc_track {
     uint8_t number;
-    uint8_t control;  /* 0 audio, DISC_CONTROL_DATA data */
-    uint32_t start;   /* LBA, without the 150-frame offset */
+    uint8_t control; /* 0 audio, DISC_CONTROL_DATA data */
+    uint32_t start; /* LBA, without the 150-frame offset */
 };
 
 struct disc {

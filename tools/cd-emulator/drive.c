@@ -267,7 +267,8 @@ static int read_raw(uint32_t lba, uint32_t count, uint8_t *out)
     size_t want = (size_t)count * DISC_SECTOR_BYTES;
     size_t done = 0;
     while (done < want) {
-        ssize_t n = pread(fd, out + done, want - done, (off_t)lba * DISC_SECTOR_BYTES + (off_t)done);
+        ssize_t n =
+            pread(fd, out + done, want - done, (off_t)lba * DISC_SECTOR_BYTES + (off_t)done);
         if (n <= 0)
             break;
         done += (size_t)n;
@@ -316,8 +317,8 @@ static enum mmc_status check(struct mmc_result *r, uint8_t key, uint8_t asc, uin
 }
 
 /* Data-in of `length` bytes (the allocation length cuts it short, as drives do). */
-static enum mmc_status give(struct mmc_result *r, uint8_t *buf, uint32_t buflen, const uint8_t *data,
-                            uint32_t length, uint32_t allocation)
+static enum mmc_status give(struct mmc_result *r, uint8_t *buf, uint32_t buflen,
+                            const uint8_t *data, uint32_t length, uint32_t allocation)
 {
     uint32_t n = length < allocation ? length : allocation;
     if (n > buflen)
@@ -331,23 +332,40 @@ static enum mmc_status give(struct mmc_result *r, uint8_t *buf, uint32_t buflen,
 static const char *mmc_name(uint8_t op)
 {
     switch (op) {
-    case 0x00: return "TEST_UNIT_READY";
-    case 0x03: return "REQUEST_SENSE";
-    case 0x12: return "INQUIRY";
-    case 0x1a: return "MODE_SENSE_6";
-    case 0x1e: return "PREVENT_ALLOW_MEDIUM_REMOVAL";
-    case 0x25: return "READ_CAPACITY";
-    case 0x28: return "READ_10";
-    case 0x42: return "READ_SUB_CHANNEL";
-    case 0x43: return "READ_TOC";
-    case 0x46: return "GET_CONFIGURATION";
-    case 0x4a: return "GET_EVENT_STATUS_NOTIFICATION";
-    case 0x51: return "READ_DISC_INFORMATION";
-    case 0x5a: return "MODE_SENSE_10";
-    case 0xad: return "READ_DISC_STRUCTURE";
-    case 0xbb: return "SET_CD_SPEED";
-    case 0xbe: return "READ_CD";
-    default: return "unsupported";
+    case 0x00:
+        return "TEST_UNIT_READY";
+    case 0x03:
+        return "REQUEST_SENSE";
+    case 0x12:
+        return "INQUIRY";
+    case 0x1a:
+        return "MODE_SENSE_6";
+    case 0x1e:
+        return "PREVENT_ALLOW_MEDIUM_REMOVAL";
+    case 0x25:
+        return "READ_CAPACITY";
+    case 0x28:
+        return "READ_10";
+    case 0x42:
+        return "READ_SUB_CHANNEL";
+    case 0x43:
+        return "READ_TOC";
+    case 0x46:
+        return "GET_CONFIGURATION";
+    case 0x4a:
+        return "GET_EVENT_STATUS_NOTIFICATION";
+    case 0x51:
+        return "READ_DISC_INFORMATION";
+    case 0x5a:
+        return "MODE_SENSE_10";
+    case 0xad:
+        return "READ_DISC_STRUCTURE";
+    case 0xbb:
+        return "SET_CD_SPEED";
+    case 0xbe:
+        return "READ_CD";
+    default:
+        return "unsupported";
     }
 }
 
@@ -366,13 +384,14 @@ static void put_address(uint8_t *p, uint32_t lba, int msf)
     }
 }
 
-static enum mmc_status mmc_read_toc(const uint8_t *cdb, uint8_t *buf, uint32_t buflen, struct mmc_result *r)
+static enum mmc_status mmc_read_toc(const uint8_t *cdb, uint8_t *buf, uint32_t buflen,
+                                    struct mmc_result *r)
 {
     const struct disc *d = &config.disc;
     int msf = (cdb[1] & 0x02) != 0;
     int format = cdb[2] & 0x0f;
     if (format == 0)
-        format = cdb[9] >> 6;  /* the older place of the format */
+        format = cdb[9] >> 6; /* the older place of the format */
     uint32_t allocation = (uint32_t)cdb[7] << 8 | cdb[8];
     uint8_t data[4 + 11 * (DISC_MAX_TRACKS + 3)];
     uint32_t n = 4;
@@ -409,7 +428,8 @@ static enum mmc_status mmc_read_toc(const uint8_t *cdb, uint8_t *buf, uint32_t b
         n += 8;
         data[2] = data[3] = 1;
     } else if (format == 2) {
-        /* One session: the points A0 (first track), A1 (last track), A2 (lead-out), then the tracks. */
+        /* One session: the points A0 (first track), A1 (last track), A2 (lead-out), then the
+         * tracks. */
         const struct disc_track *first = &d->tracks[0], *final = &d->tracks[d->track_count - 1];
         for (int point = 0; point < 3 + d->track_count; point++) {
             uint8_t *e = data + n;
@@ -445,15 +465,17 @@ static enum mmc_status mmc_read_toc(const uint8_t *cdb, uint8_t *buf, uint32_t b
 }
 
 /* READ CD (0xBE): CD-DA sectors of 2,352 bytes, or a data track's 2,048 bytes of user data. */
-static enum mmc_status mmc_read_cd(const uint8_t *cdb, uint8_t *buf, uint32_t buflen, struct mmc_result *r)
+static enum mmc_status mmc_read_cd(const uint8_t *cdb, uint8_t *buf, uint32_t buflen,
+                                   struct mmc_result *r)
 {
     const struct disc *d = &config.disc;
     int expected = (cdb[1] >> 2) & 7;
-    int32_t lba = (int32_t)((uint32_t)cdb[2] << 24 | (uint32_t)cdb[3] << 16 | (uint32_t)cdb[4] << 8 | cdb[5]);
+    int32_t lba =
+        (int32_t)((uint32_t)cdb[2] << 24 | (uint32_t)cdb[3] << 16 | (uint32_t)cdb[4] << 8 | cdb[5]);
     uint32_t count = (uint32_t)cdb[6] << 16 | (uint32_t)cdb[7] << 8 | cdb[8];
     uint8_t main_channel = cdb[9] & 0xf8;
     if ((cdb[9] & 0x06) || (cdb[10] & 0x07) || expected > 5)
-        return check(r, 5, 0x24, 0x00);  /* C2 errors and sub-channel: this drive gives neither */
+        return check(r, 5, 0x24, 0x00); /* C2 errors and sub-channel: this drive gives neither */
     if (lba < 0 || (uint64_t)(uint32_t)lba + count > d->leadout)
         return check(r, 5, 0x21, 0x00);
     if (count == 0)
@@ -507,24 +529,25 @@ static enum mmc_status mmc_read_cd(const uint8_t *cdb, uint8_t *buf, uint32_t bu
     return r->status;
 }
 
-static enum mmc_status mmc_mode_sense(const uint8_t *cdb, uint8_t *buf, uint32_t buflen, struct mmc_result *r)
+static enum mmc_status mmc_mode_sense(const uint8_t *cdb, uint8_t *buf, uint32_t buflen,
+                                      struct mmc_result *r)
 {
     int page = cdb[2] & 0x3f, control = cdb[2] >> 6;
     uint32_t allocation = (uint32_t)cdb[7] << 8 | cdb[8];
     if (control == 3)
-        return check(r, 5, 0x39, 0x00);  /* saved values: none */
-    if (page != 0x2a && page != 0x3f)  /* 0x3F, all pages: this drive has only 0x2A */
+        return check(r, 5, 0x39, 0x00); /* saved values: none */
+    if (page != 0x2a && page != 0x3f) /* 0x3F, all pages: this drive has only 0x2A */
         return check(r, 5, 0x24, 0x00);
     uint8_t data[8 + 20] = {0};
     uint8_t *p = data + 8;
     p[0] = 0x2a;
     p[1] = 18;
-    if (control != 1) {  /* the changeable values are all zero */
-        p[4] = 0x01;  /* audio play */
-        p[5] = 0x03;  /* CD-DA commands, CD-DA stream accurate */
-        p[6] = 0x29;  /* tray, eject, lock */
-        p[7] = 0x03;  /* separate volume and mute */
-        put_be16(p + 8, 7056);  /* 40x in kB/s */
+    if (control != 1) { /* the changeable values are all zero */
+        p[4] = 0x01; /* audio play */
+        p[5] = 0x03; /* CD-DA commands, CD-DA stream accurate */
+        p[6] = 0x29; /* tray, eject, lock */
+        p[7] = 0x03; /* separate volume and mute */
+        put_be16(p + 8, 7056); /* 40x in kB/s */
         put_be16(p + 10, 256);
         put_be16(p + 12, 128);
         put_be16(p + 14, 7056);
@@ -533,8 +556,8 @@ static enum mmc_status mmc_mode_sense(const uint8_t *cdb, uint8_t *buf, uint32_t
     return give(r, buf, buflen, data, sizeof data, allocation);
 }
 
-static enum mmc_status mmc_get_configuration(const uint8_t *cdb, uint8_t *buf, uint32_t buflen, struct mmc_result *r,
-                                             int no_medium)
+static enum mmc_status mmc_get_configuration(const uint8_t *cdb, uint8_t *buf, uint32_t buflen,
+                                             struct mmc_result *r, int no_medium)
 {
     int rt = cdb[1] & 3;
     uint32_t start = (uint32_t)cdb[2] << 8 | cdb[3];
@@ -542,12 +565,14 @@ static enum mmc_status mmc_get_configuration(const uint8_t *cdb, uint8_t *buf, u
     if (rt == 3)
         return check(r, 5, 0x24, 0x00);
     /* Profile List (CD-ROM), Core (SCSI), Removable Medium (tray), CD Read. */
+    // clang-format off
     static const uint8_t features[][12] = {
         {0x00, 0x00, 0x03, 4, 0x00, 0x08, 0x01, 0x00},
         {0x00, 0x01, 0x03, 8, 0x00, 0x00, 0x00, 0x01, 0x00, 0, 0, 0},
         {0x00, 0x03, 0x03, 4, 0x29, 0, 0, 0},
         {0x00, 0x1e, 0x09, 4, 0x00, 0, 0, 0},
     };
+    // clang-format on
     uint8_t data[8 + sizeof features] = {0};
     uint32_t n = 8;
     for (size_t i = 0; i < sizeof features / sizeof features[0]; i++) {
@@ -557,7 +582,7 @@ static enum mmc_status mmc_get_configuration(const uint8_t *cdb, uint8_t *buf, u
         uint32_t length = 4u + features[i][3];
         memcpy(data + n, features[i], length);
         if (no_medium && code == 0x0000)
-            data[n + 6] = 0;  /* the profile is not current without a disc */
+            data[n + 6] = 0; /* the profile is not current without a disc */
         n += length;
     }
     put_be32(data, n - 4);
@@ -565,7 +590,8 @@ static enum mmc_status mmc_get_configuration(const uint8_t *cdb, uint8_t *buf, u
     return give(r, buf, buflen, data, n, allocation);
 }
 
-static enum mmc_status mmc_execute(const uint8_t *cdb, uint8_t *buf, uint32_t buflen, struct mmc_result *r)
+static enum mmc_status mmc_execute(const uint8_t *cdb, uint8_t *buf, uint32_t buflen,
+                                   struct mmc_result *r)
 {
     const struct disc *d = &config.disc;
     memset(r, 0, sizeof *r);
@@ -576,7 +602,7 @@ static enum mmc_status mmc_execute(const uint8_t *cdb, uint8_t *buf, uint32_t bu
     case 0x12: {
         uint32_t allocation = (uint32_t)cdb[3] << 8 | cdb[4];
         if (cdb[1] & 0x01)
-            return check(r, 5, 0x24, 0x00);  /* no vital product data pages */
+            return check(r, 5, 0x24, 0x00); /* no vital product data pages */
         uint8_t data[36] = {0x05, 0x80, 0x05, 0x02, 31};
         memcpy(data + 8, "EMULATED", 8);
         memcpy(data + 16, "CD-ROM FROM IMG ", 16);
@@ -622,9 +648,11 @@ static void log_mmc(const char *via, const uint8_t *cdb, const struct mmc_result
     if (cdb[0] == 0xbe)
         snprintf(detail, sizeof detail, " lba=%u blocks=%u type=%u flags=0x%02x",
                  (uint32_t)cdb[2] << 24 | (uint32_t)cdb[3] << 16 | (uint32_t)cdb[4] << 8 | cdb[5],
-                 (uint32_t)cdb[6] << 16 | (uint32_t)cdb[7] << 8 | cdb[8], (cdb[1] >> 2) & 7u, cdb[9]);
+                 (uint32_t)cdb[6] << 16 | (uint32_t)cdb[7] << 8 | cdb[8], (cdb[1] >> 2) & 7u,
+                 cdb[9]);
     else if (cdb[0] == 0x43)
-        snprintf(detail, sizeof detail, " format=%u msf=%u track=%u", cdb[2] & 0x0fu, (cdb[1] >> 1) & 1u, cdb[6]);
+        snprintf(detail, sizeof detail, " format=%u msf=%u track=%u", cdb[2] & 0x0fu,
+                 (cdb[1] >> 1) & 1u, cdb[6]);
     else if (cdb[0] == 0x5a)
         snprintf(detail, sizeof detail, " page=0x%02x", cdb[2] & 0x3fu);
     char result[32];
@@ -633,7 +661,8 @@ static void log_mmc(const char *via, const uint8_t *cdb, const struct mmc_result
     else if (r->status == MMC_OVERRUN)
         snprintf(result, sizeof result, "overrun");
     else
-        snprintf(result, sizeof result, "sense=%x/%02x/%02x", r->sense.key, r->sense.asc, r->sense.ascq);
+        snprintf(result, sizeof result, "sense=%x/%02x/%02x", r->sense.key, r->sense.asc,
+                 r->sense.ascq);
     log_request("%s=%s op=0x%02x%s -> %s", via, mmc_name(cdb[0]), cdb[0], detail, result);
 }
 
@@ -669,7 +698,8 @@ static int sg_io(sg_io_hdr_t *h)
     pause_request();
     uint8_t cdb[16] = {0};
     memcpy(cdb, h->cmdp, h->cmd_len);
-    int reads = h->dxfer_direction == SG_DXFER_FROM_DEV || h->dxfer_direction == SG_DXFER_TO_FROM_DEV;
+    int reads =
+        h->dxfer_direction == SG_DXFER_FROM_DEV || h->dxfer_direction == SG_DXFER_TO_FROM_DEV;
     struct mmc_result r;
     mmc_execute(cdb, reads ? h->dxferp : NULL, reads ? h->dxfer_len : 0, &r);
     log_mmc("sg_io", cdb, &r);
@@ -682,14 +712,14 @@ static int sg_io(sg_io_hdr_t *h)
     if (r.status == MMC_CHECK) {
         h->status = 0x02;
         h->masked_status = 0x01;
-        h->driver_status = 0x08;  /* sense data */
+        h->driver_status = 0x08; /* sense data */
         h->info = SG_INFO_CHECK;
         if (h->sbp && h->mx_sb_len > 0) {
             h->sb_len_wr = h->mx_sb_len < 18 ? h->mx_sb_len : 18;
             fill_sense(h->sbp, h->sb_len_wr, &r.sense);
         }
     } else if (r.status == MMC_OVERRUN) {
-        h->host_status = 0x07;  /* DID_ERROR */
+        h->host_status = 0x07; /* DID_ERROR */
         h->info = SG_INFO_CHECK;
         h->resid = (int)h->dxfer_len;
     }
@@ -726,7 +756,8 @@ static int toc_entry(struct cdrom_tocentry *e)
     e->cdte_ctrl = t->control;
     e->cdte_datamode = (t->control & DISC_CONTROL_DATA) ? 1 : 0;
     if (e->cdte_format == CDROM_MSF)
-        lba_to_msf(start, &e->cdte_addr.msf.minute, &e->cdte_addr.msf.second, &e->cdte_addr.msf.frame);
+        lba_to_msf(start, &e->cdte_addr.msf.minute, &e->cdte_addr.msf.second,
+                   &e->cdte_addr.msf.frame);
     else
         e->cdte_addr.lba = (int)start;
     return 0;
@@ -737,7 +768,8 @@ static int read_audio(struct cdrom_read_audio *ra, uint32_t *logged_lba)
     const struct disc *d = &config.disc;
     int lba;
     if (ra->addr_format == CDROM_MSF)
-        lba = (ra->addr.msf.minute * 60 + ra->addr.msf.second) * 75 + ra->addr.msf.frame - MSF_OFFSET;
+        lba =
+            (ra->addr.msf.minute * 60 + ra->addr.msf.second) * 75 + ra->addr.msf.frame - MSF_OFFSET;
     else if (ra->addr_format == CDROM_LBA)
         lba = ra->addr.lba;
     else
@@ -777,7 +809,8 @@ int drive_ioctl(int fd, unsigned long request, void *arg)
             h->cdth_trk0 = (uint8_t)d->first_track;
             h->cdth_trk1 = (uint8_t)(d->first_track + d->track_count - 1);
         }
-        log_request("ioctl=CDROMREADTOCHDR -> %s", result_text(status, errno, result, sizeof result));
+        log_request("ioctl=CDROMREADTOCHDR -> %s",
+                    result_text(status, errno, result, sizeof result));
         return status;
     }
     case CDROMREADTOCENTRY: {
@@ -786,7 +819,9 @@ int drive_ioctl(int fd, unsigned long request, void *arg)
         status = toc_entry(e);
         int saved = errno;
         log_request("ioctl=CDROMREADTOCENTRY track=%u format=%s -> %s", e->cdte_track,
-                    e->cdte_format == CDROM_MSF ? "msf" : e->cdte_format == CDROM_LBA ? "lba" : "bad",
+                    e->cdte_format == CDROM_MSF   ? "msf"
+                    : e->cdte_format == CDROM_LBA ? "lba"
+                                                  : "bad",
                     result_text(status, saved, result, sizeof result));
         errno = saved;
         return status;
@@ -798,7 +833,9 @@ int drive_ioctl(int fd, unsigned long request, void *arg)
         status = read_audio(ra, &lba);
         int saved = errno;
         log_request("ioctl=CDROMREADAUDIO lba=%d frames=%d format=%s -> %s", (int)lba, ra->nframes,
-                    ra->addr_format == CDROM_MSF ? "msf" : ra->addr_format == CDROM_LBA ? "lba" : "bad",
+                    ra->addr_format == CDROM_MSF   ? "msf"
+                    : ra->addr_format == CDROM_LBA ? "lba"
+                                                   : "bad",
                     result_text(status, saved, result, sizeof result));
         errno = saved;
         return status;
@@ -808,7 +845,7 @@ int drive_ioctl(int fd, unsigned long request, void *arg)
     case SG_IO:
         return sg_io(arg);
     case SCSI_IOCTL_GET_IDLUN: {
-        int *idlun = arg;  /* host 0, channel 0, id 0, lun 0 */
+        int *idlun = arg; /* host 0, channel 0, id 0, lun 0 */
         idlun[0] = idlun[1] = 0;
         log_request("ioctl=SCSI_IOCTL_GET_IDLUN -> ok");
         return 0;
@@ -825,7 +862,10 @@ int drive_ioctl(int fd, unsigned long request, void *arg)
         int audio = 0, data = 0;
         for (int i = 0; i < d->track_count; i++)
             (d->tracks[i].control & DISC_CONTROL_DATA) ? ++data : ++audio;
-        status = tray_open() ? CDS_TRAY_OPEN : data == 0 ? CDS_AUDIO : audio == 0 ? CDS_DATA_1 : CDS_MIXED;
+        status = tray_open()  ? CDS_TRAY_OPEN
+                 : data == 0  ? CDS_AUDIO
+                 : audio == 0 ? CDS_DATA_1
+                              : CDS_MIXED;
         log_request("ioctl=CDROM_DISC_STATUS -> %d", status);
         return status;
     }
@@ -834,8 +874,9 @@ int drive_ioctl(int fd, unsigned long request, void *arg)
         log_request("ioctl=CDROM_MEDIA_CHANGED -> %d", status);
         return status;
     case CDROM_GET_CAPABILITY:
-        status = CDC_CLOSE_TRAY | CDC_OPEN_TRAY | CDC_LOCK | CDC_SELECT_SPEED | CDC_MULTI_SESSION | CDC_MCN |
-                 CDC_MEDIA_CHANGED | CDC_PLAY_AUDIO | CDC_RESET | CDC_DRIVE_STATUS | CDC_GENERIC_PACKET;
+        status = CDC_CLOSE_TRAY | CDC_OPEN_TRAY | CDC_LOCK | CDC_SELECT_SPEED | CDC_MULTI_SESSION |
+                 CDC_MCN | CDC_MEDIA_CHANGED | CDC_PLAY_AUDIO | CDC_RESET | CDC_DRIVE_STATUS |
+                 CDC_GENERIC_PACKET;
         log_request("ioctl=CDROM_GET_CAPABILITY -> 0x%x", status);
         return status;
     case CDROMMULTISESSION: {
@@ -853,14 +894,16 @@ int drive_ioctl(int fd, unsigned long request, void *arg)
                 ms->addr.lba = 0;
             status = 0;
         }
-        log_request("ioctl=CDROMMULTISESSION -> %s", result_text(status, errno, result, sizeof result));
+        log_request("ioctl=CDROMMULTISESSION -> %s",
+                    result_text(status, errno, result, sizeof result));
         return status;
     }
     case CDROM_GET_MCN: {
         struct cdrom_mcn *mcn = arg;
         status = tray_open() ? fail_errno(ENOMEDIUM) : 0;
         if (status == 0)
-            memset(mcn->medium_catalog_number, 0, sizeof mcn->medium_catalog_number);  /* none on the disc */
+            memset(mcn->medium_catalog_number, 0,
+                   sizeof mcn->medium_catalog_number); /* none on the disc */
         log_request("ioctl=CDROM_GET_MCN -> %s", result_text(status, errno, result, sizeof result));
         return status;
     }
@@ -881,9 +924,10 @@ int drive_ioctl(int fd, unsigned long request, void *arg)
             q->cdsc_trk = d->tracks[0].number;
             q->cdsc_ind = 1;
             if (format == CDROM_MSF) {
-                lba_to_msf(d->tracks[0].start, &q->cdsc_absaddr.msf.minute, &q->cdsc_absaddr.msf.second,
-                           &q->cdsc_absaddr.msf.frame);
-                q->cdsc_reladdr.msf.minute = q->cdsc_reladdr.msf.second = q->cdsc_reladdr.msf.frame = 0;
+                lba_to_msf(d->tracks[0].start, &q->cdsc_absaddr.msf.minute,
+                           &q->cdsc_absaddr.msf.second, &q->cdsc_absaddr.msf.frame);
+                q->cdsc_reladdr.msf.minute = q->cdsc_reladdr.msf.second =
+                    q->cdsc_reladdr.msf.frame = 0;
             } else {
                 q->cdsc_absaddr.lba = (int)d->tracks[0].start;
             }

@@ -23,34 +23,34 @@ EXPORT int ioctl(int fd, unsigned long request, ...)
     IOCTL_BODY(next_ioctl);
 }
 
-#define STAT_PATH(name, fn_type, st_type)                 \
-    EXPORT int name(const char *path, st_type *st)        \
-    {                                                     \
-        NEXT(fn_type, name);                              \
-        int r = next_##name(path, st);                    \
-        if (r == 0)                                       \
-            AS_DEVICE(st);                                \
-        return r;                                         \
+#define STAT_PATH(name, fn_type, st_type)                                                          \
+    EXPORT int name(const char *path, st_type *st)                                                 \
+    {                                                                                              \
+        NEXT(fn_type, name);                                                                       \
+        int r = next_##name(path, st);                                                             \
+        if (r == 0)                                                                                \
+            AS_DEVICE(st);                                                                         \
+        return r;                                                                                  \
     }
 
-#define STAT_FD(name, fn_type, st_type)                   \
-    EXPORT int name(int fd, st_type *st)                  \
-    {                                                     \
-        NEXT(fn_type, name);                              \
-        int r = next_##name(fd, st);                      \
-        if (r == 0)                                       \
-            AS_DEVICE(st);                                \
-        return r;                                         \
+#define STAT_FD(name, fn_type, st_type)                                                            \
+    EXPORT int name(int fd, st_type *st)                                                           \
+    {                                                                                              \
+        NEXT(fn_type, name);                                                                       \
+        int r = next_##name(fd, st);                                                               \
+        if (r == 0)                                                                                \
+            AS_DEVICE(st);                                                                         \
+        return r;                                                                                  \
     }
 
-#define STAT_AT(name, fn_type, st_type)                                   \
-    EXPORT int name(int dirfd, const char *path, st_type *st, int flags)  \
-    {                                                                     \
-        NEXT(fn_type, name);                                              \
-        int r = next_##name(dirfd, path, st, flags);                      \
-        if (r == 0)                                                       \
-            AS_DEVICE(st);                                                \
-        return r;                                                         \
+#define STAT_AT(name, fn_type, st_type)                                                            \
+    EXPORT int name(int dirfd, const char *path, st_type *st, int flags)                           \
+    {                                                                                              \
+        NEXT(fn_type, name);                                                                       \
+        int r = next_##name(dirfd, path, st, flags);                                               \
+        if (r == 0)                                                                                \
+            AS_DEVICE(st);                                                                         \
+        return r;                                                                                  \
     }
 
 STAT_PATH(stat, stat_fn, struct stat)
@@ -63,17 +63,41 @@ STAT_FD(fstat64, fstat64_fn, struct stat64)
 STAT_AT(fstatat64, fstatat64_fn, struct stat64)
 
 /* The versioned forms of programs built before glibc 2.33 fill the same structures. */
-EXPORT int __xstat(int version, const char *path, struct stat *st) { (void)version; return stat(path, st); }
-EXPORT int __lxstat(int version, const char *path, struct stat *st) { (void)version; return lstat(path, st); }
-EXPORT int __fxstat(int version, int fd, struct stat *st) { (void)version; return fstat(fd, st); }
+EXPORT int __xstat(int version, const char *path, struct stat *st)
+{
+    (void)version;
+    return stat(path, st);
+}
+EXPORT int __lxstat(int version, const char *path, struct stat *st)
+{
+    (void)version;
+    return lstat(path, st);
+}
+EXPORT int __fxstat(int version, int fd, struct stat *st)
+{
+    (void)version;
+    return fstat(fd, st);
+}
 EXPORT int __fxstatat(int version, int dirfd, const char *path, struct stat *st, int flags)
 {
     (void)version;
     return fstatat(dirfd, path, st, flags);
 }
-EXPORT int __xstat64(int version, const char *path, struct stat64 *st) { (void)version; return stat64(path, st); }
-EXPORT int __lxstat64(int version, const char *path, struct stat64 *st) { (void)version; return lstat64(path, st); }
-EXPORT int __fxstat64(int version, int fd, struct stat64 *st) { (void)version; return fstat64(fd, st); }
+EXPORT int __xstat64(int version, const char *path, struct stat64 *st)
+{
+    (void)version;
+    return stat64(path, st);
+}
+EXPORT int __lxstat64(int version, const char *path, struct stat64 *st)
+{
+    (void)version;
+    return lstat64(path, st);
+}
+EXPORT int __fxstat64(int version, int fd, struct stat64 *st)
+{
+    (void)version;
+    return fstat64(fd, st);
+}
 EXPORT int __fxstatat64(int version, int dirfd, const char *path, struct stat64 *st, int flags)
 {
     (void)version;
@@ -84,7 +108,8 @@ EXPORT int statx(int dirfd, const char *path, int flags, unsigned mask, struct s
 {
     NEXT(statx_fn, statx);
     int r = next_statx(dirfd, path, flags, mask, st);
-    if (r == 0 && drive_is_placeholder(makedev(st->stx_dev_major, st->stx_dev_minor), st->stx_ino)) {
+    if (r == 0 &&
+        drive_is_placeholder(makedev(st->stx_dev_major, st->stx_dev_minor), st->stx_ino)) {
         unsigned major, minor;
         drive_device_numbers(&major, &minor);
         st->stx_mode = (uint16_t)(S_IFBLK | (st->stx_mode & 07777));
