@@ -3,6 +3,7 @@
 
 #include "ascii_case.h"
 #include "device_table.h"
+#include "little_endian.h"
 
 namespace cda_platform {
 
@@ -11,18 +12,6 @@ namespace {
 bool is_drive_letter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-void put_le16(uint8_t *p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put_le32(uint8_t *p, uint32_t v)
-{
-    put_le16(p, v);
-    put_le16(p + 2, v >> 16);
 }
 
 // Frame, second, minute, 0: how the track files write a count of frames.
