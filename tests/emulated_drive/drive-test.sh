@@ -77,18 +77,8 @@ expect_log() {
   grep -qE "$1" "$CDA_CD_LOG" || die "the drive was not asked: $1"
 }
 
-# "START LENGTH" in sectors of track $1, from the cue sheet cda-mkdisc writes.
-track_bounds() {
-  local total=$(( $(stat -c %s "$bin") / SECTOR_BYTES ))
-  awk -v want="$1" -v total="$total" '
-    $1 == "TRACK" { n = $2 + 0 }
-    $1 == "INDEX" && $2 == "01" { split($3, t, ":"); start[n] = (t[1] * 60 + t[2]) * 75 + t[3] }
-    END {
-      if (!(want in start)) exit 1
-      end = ((want + 1) in start) ? start[want + 1] : total
-      print start[want], end - start[want]
-    }' "$cue"
-}
+# track_bounds N: "START LENGTH" of track N of the disc.
+source "$(dirname "$0")/../support/track-bounds.sh"
 
 # What the sr driver's read requests look like for KIND.
 read_request() {

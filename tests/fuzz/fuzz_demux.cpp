@@ -2,12 +2,14 @@
 // to any time and closed while the drive fails: nothing leaks and every handle is closed.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "cda_demux.h"
 #include "device_table.h"
 #include "faulty_drive.h"
 #include "host.h"
+#include "track_path.h"
 
 namespace {
 
@@ -54,10 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     host_fail_packet_allocations(0);
     long live_at_start = host_live_allocations();
 
-    char name[16];
-    std::snprintf(name, sizeof name, "D:\\Track%02d.cda", track);
+    std::string name = cda_test::track_path(track);
     AVFormatContext *ic = nullptr;
-    int err = av_open_input_file(&ic, name, by_probe ? nullptr : &cda_demuxer, 0, nullptr);
+    int err = av_open_input_file(&ic, name.c_str(), by_probe ? nullptr : &cda_demuxer, 0, nullptr);
     drive.check_raw_reads(PROBE_BYTES);
     if (err < 0) {
         FUZZ_CHECK(ic == nullptr);
