@@ -1,6 +1,7 @@
 // Streaming a track of a disc image through the demuxer, once through each back-end the
-// device layer has for images (libcdio's and the portable cue-sheet reader), beside plain
-// reads of the same bytes from the image file: what the device layer costs over the file.
+// device layer has for images (libcdio's, for Nero images, and the project's cue-sheet
+// reader), beside plain reads of the same bytes from the image file: what the device layer
+// costs over the file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -44,6 +45,9 @@ public:
         if (cda_fixtures::write_disc_image((dir_ / "disc").string(), tracks, &error_).empty() &&
             error_.empty())
             error_ = "cannot write the image";
+        if (error_.empty() &&
+            !cda_fixtures::write_nrg_image((dir_ / "disc").string(), tracks, &error_))
+            error_ = "cannot write the Nero image: " + error_;
     }
     ~bench_image()
     {
@@ -54,6 +58,7 @@ public:
     bench_image &operator=(const bench_image &) = delete;
 
     std::string cue() const { return (dir_ / "disc.cue").string(); }
+    std::string nrg() const { return (dir_ / "disc.nrg").string(); }
     std::string bin() const { return (dir_ / "disc.bin").string(); }
     const std::string &error() const { return error_; }
 
@@ -84,14 +89,15 @@ bool read_file(const std::string &path, uint64_t bytes)
     return at >= bytes;
 }
 
-void BM_StreamImageBesideFread(benchmark::State &state, open_fn open_drive)
+// The image `source` names ("cue" or "nrg") through the drive `open_drive` makes of it.
+void BM_StreamImageBesideFread(benchmark::State &state, open_fn open_drive, const char *source)
 {
     if (!image().error().empty()) {
         state.SkipWithError(image().error().c_str());
         return;
     }
     std::string error;
-    auto drive = open_drive(image().cue(), &error);
+    auto drive = open_drive(std::string(source) == "nrg" ? image().nrg() : image().cue(), &error);
     if (!drive) {
         state.SkipWithError(error.c_str());
         return;
@@ -119,10 +125,11 @@ void BM_StreamImageBesideFread(benchmark::State &state, open_fn open_drive)
     state.counters["fread_s"] = plain / state.iterations();
     state.counters["ratio"] = plain > 0 ? demux / plain : 0;
 }
-BENCHMARK_CAPTURE(BM_StreamImageBesideFread, libcdio, cda_platform::open_source)
+// Cue sheets never go to libcdio: it reads the Nero image of the same disc.
+BENCHMARK_CAPTURE(BM_StreamImageBesideFread, libcdio_nrg, cda_platform::open_source, "nrg")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK_CAPTURE(BM_StreamImageBesideFread, cue_reader, cda_platform::open_bin_cue)
+BENCHMARK_CAPTURE(BM_StreamImageBesideFread, cue_reader, cda_platform::open_bin_cue, "cue")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
