@@ -1,7 +1,8 @@
 // The drives of CD devices and Nero images through libcdio, and the dispatch of every
 // source: cue sheets and cdrdao tables go to the project's own readers, since libcdio reads
 // the data of "x.cue" from "x.bin" whatever the sheet names, and a cdrdao table's raw audio
-// as little-endian. open_source() outside Windows.
+// as little-endian; a Nero image reaches libcdio only once its chunks have passed
+// check_nero_file. open_source() outside Windows.
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 
@@ -11,6 +12,7 @@
 #include "bin_cue_drive.h"
 #include "device_table.h"
 #include "image_drive.h"
+#include "nero_image.h"
 #include "sheet_text.h"
 #include "toc_drive.h"
 
@@ -82,6 +84,10 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
         return open_bin_cue(source, error);
     if (has_extension(source, ".toc"))
         return open_cdrdao_toc(source, error);
+    std::string damage;
+    if (std::filesystem::is_regular_file(source, ec) &&
+        check_nero_file(source, &damage) == nero_image::damaged)
+        return image_failure(source, damage, error);
     unique_cdio cdio(cdio_open(source.c_str(), DRIVER_UNKNOWN));
     if (!cdio)
         return image_failure(source, "", error);

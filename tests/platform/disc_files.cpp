@@ -22,9 +22,13 @@ std::string image_dir::write(const std::string &name, const std::vector<uint8_t>
 {
     std::string path = path_ + "/" + name;
     std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    // An empty vector's data() may be null, which fwrite does not take.
+    bool ok =
+        file && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    if (file && std::fclose(file) != 0)
+        ok = false;
+    if (!ok)
         throw std::runtime_error("cannot write " + path);
-    std::fclose(file);
     return path;
 }
 
