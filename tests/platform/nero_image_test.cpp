@@ -9,6 +9,7 @@
 #include "device_table.h"
 #include "disc_files.h"
 #include "disc_image.h"
+#include "byte_check.h"
 #include "nero_image.h"
 #include "scratch_dir.h"
 
@@ -96,18 +97,21 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
         std::string tail;
         nero_image expected;
         const char *reason;
-        uint8_t tracks;  // of a sound image, as libcdio then reads it
+        // Where in the file a sound image's sector 0 lies, in sectors, as libcdio reads it;
+        // -1 where libcdio takes the tracks for data (a cue list without a disc-at-once
+        // chunk reads as mode 2).
+        int sector_0_in_file;
     };
     std::vector<int32_t> hundred;
     for (int32_t t = 0; t <= 100; t++)
         hundred.push_back(3 * t);
     // clang-format off
     const tail_case cases[] = {
-        {"cda-mkdisc's image", writers_tail(), nero_image::sound, "", 2},
-        {"a cue list alone", tail(track_list + END), nero_image::sound, "", 2},
+        {"cda-mkdisc's image", writers_tail(), nero_image::sound, "", 150},
+        {"a cue list alone", tail(track_list + END), nero_image::sound, "", -1},
         {"the older footer and a track-at-once list",
          tail(etnf({{0, 300 * SECTOR_BYTES, 7, 0}, {300 * SECTOR_BYTES, 300 * SECTOR_BYTES, 7, 300}}) + END,
-              AUDIO_BYTES, true), nero_image::sound, "", 2},
+              AUDIO_BYTES, true), nero_image::sound, "", 0},
         {"no footer", std::string(100, 'x'), nero_image::absent, "", 0},
         {"chunks past the end of the file", tail(track_list + END, AUDIO_BYTES + 500),
          nero_image::damaged, "its chunks do not lie in the file's last 4096 bytes", 0},
@@ -167,7 +171,19 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
             ASSERT_TRUE(drive) << error;
             CDROM_TOC toc;
             ASSERT_TRUE(drive->read_toc(toc));
-            EXPECT_EQ(toc.LastTrack - toc.FirstTrack + 1, c.tracks);
+            EXPECT_EQ(toc.LastTrack - toc.FirstTrack + 1, 2);
+            EXPECT_EQ(toc.TrackData[0].Control & 0x4, c.sector_0_in_file < 0 ? 0x4 : 0);
+            if (c.sector_0_in_file < 0)
+                continue;
+            raw_read_args args;
+            args.sector_count = 1;
+            args.track_mode = CDDA;
+            args.out_length = SECTOR_BYTES;
+            std::vector<uint8_t> sector(SECTOR_BYTES);
+            ASSERT_EQ(drive->read_raw(args, sector.data()), int64_t{SECTOR_BYTES});
+            EXPECT_TRUE(cda_test::same_bytes(
+                cda_fixtures::pattern_sectors(static_cast<uint32_t>(c.sector_0_in_file), 1),
+                sector));
         }
     }
 }
