@@ -312,9 +312,7 @@ std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string 
     }
     disc.to_the_end();
     layout.append_silence(static_cast<uint64_t>(sheet.tracks.back().postgap) * SECTOR_FRAMES);
-    if (layout.frames() / SECTOR_FRAMES > 99 * 60 * 75)
-        return image_failure(cue_path, "longer than 99 minutes", error);
-    return make_image_drive(std::move(layout), tracks[0].number, tracks);
+    return make_image_drive(cue_path, std::move(layout), tracks[0].number, tracks, error);
 }
 
 }  // namespace cda_platform

@@ -27,7 +27,7 @@ struct open_args {
 
 // What IOCTL_CDROM_RAW_READ was asked.
 struct raw_read_args {
-    uint64_t disk_offset = 0;  // in 2,048-byte units, as Windows counts it
+    uint64_t disk_offset = 0;  // as Windows gives it: the sector times 2,048, in bytes
     uint32_t sector_count = 0;
     uint32_t track_mode = 0;
     uint32_t out_length = 0;

@@ -74,9 +74,13 @@ private:
     image_layout layout_;
 };
 
-std::shared_ptr<cd_drive> make_image_drive(image_layout layout, uint8_t first_track,
-                                           const std::vector<track_layout> &tracks)
+std::shared_ptr<cd_drive> make_image_drive(const std::string &source, image_layout layout,
+                                           uint8_t first_track,
+                                           const std::vector<track_layout> &tracks,
+                                           std::string *error)
 {
+    if (layout.frames() / SECTOR_FRAMES > frames_of_msf(99, 0, 0))
+        return image_failure(source, "longer than 99 minutes", error);
     auto leadout = static_cast<uint32_t>(layout.frames() / SECTOR_FRAMES);
     CDROM_TOC toc = make_toc(first_track, tracks, leadout);
     return std::make_shared<image_drive>(std::move(layout), toc, leadout);

@@ -40,9 +40,12 @@ private:
     uint64_t frames_ = 0;
 };
 
-// The disc of a layout that fills whole sectors; tracks as make_toc takes them.
-std::shared_ptr<cd_drive> make_image_drive(image_layout layout, uint8_t first_track,
-                                           const std::vector<track_layout> &tracks);
+// The disc of a layout that fills whole sectors; tracks as make_toc takes them. A layout
+// longer than a disc's 99 minutes is refused as image_failure refuses `source`.
+std::shared_ptr<cd_drive> make_image_drive(const std::string &source, image_layout layout,
+                                           uint8_t first_track,
+                                           const std::vector<track_layout> &tracks,
+                                           std::string *error);
 
 // "cannot open disc image or device 'SOURCE': REASON", and no drive.
 std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason,

@@ -1,5 +1,6 @@
 #include "sheet_text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,11 @@ bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, 
             *reason = "not a disc description (too large)";
             return false;
         }
+    }
+    // A folder opens as a file here, and then fails to read.
+    if (std::ferror(file.get())) {
+        *reason = std::string("cannot read it: ") + std::strerror(errno);
+        return false;
     }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);

@@ -31,7 +31,7 @@ public:
     {
         RAW_READ_INFO info;
         std::memset(&info, 0, sizeof info);
-        info.DiskOffset.QuadPart = static_cast<LONGLONG>(args.disk_offset * 2048);
+        info.DiskOffset.QuadPart = static_cast<LONGLONG>(args.disk_offset);
         info.SectorCount = args.sector_count;
         info.TrackMode = static_cast<TRACK_MODE_TYPE>(args.track_mode);
         DWORD returned = 0;

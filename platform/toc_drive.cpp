@@ -72,11 +72,6 @@ bool parse_time(const token &t, bool data, uint64_t &frames)
     return true;
 }
 
-bool ends_with_wav(const std::string &name)
-{
-    return name.size() >= 4 && same_word(name.substr(name.size() - 4), ".WAV");
-}
-
 class toc_reader {
 public:
     toc_reader(const std::string &path, std::vector<token> tokens)
@@ -253,7 +248,7 @@ private:
 
         std::string path = file_beside(path_, name), reason;
         std::unique_ptr<image_source> source;
-        if (!datafile && ends_with_wav(name)) {
+        if (!datafile && has_extension(name, ".wav")) {
             if (swap || offset)
                 return at("SWAP or #offset on a WAVE file (only raw files take them)");
             source = open_sound_file(path, &reason);
@@ -290,9 +285,7 @@ std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::stri
     reason = reader.read();
     if (!reason.empty())
         return image_failure(toc_path, reason, error);
-    if (reader.layout.frames() / SECTOR_FRAMES > 99 * 60 * 75)
-        return image_failure(toc_path, "longer than 99 minutes", error);
-    return make_image_drive(std::move(reader.layout), 1, reader.tracks_);
+    return make_image_drive(toc_path, std::move(reader.layout), 1, reader.tracks_, error);
 }
 
 }  // namespace cda_platform

@@ -17,9 +17,10 @@ bool is_drive_letter(char c)
 // Frame, second, minute, 0: how the track files write a count of frames.
 void put_fsm(uint8_t *p, uint32_t frames)
 {
-    p[0] = static_cast<uint8_t>(frames % SECTORS_PER_SECOND);
-    p[1] = static_cast<uint8_t>(frames / SECTORS_PER_SECOND % 60);
-    p[2] = static_cast<uint8_t>(frames / FRAMES_PER_MINUTE);
+    cd_msf msf = msf_of_frames(frames);
+    p[0] = msf.frame;
+    p[1] = msf.second;
+    p[2] = msf.minute;
     p[3] = 0;
 }
 

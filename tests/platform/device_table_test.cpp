@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "device_table.h"
@@ -316,6 +317,8 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
     std::string missing = dir.path() + "/missing.cue";
     std::string garbage = dir.write("garbage.cue", std::string("not a cue sheet\n"));
     std::string no_data = dir.write("alone.cue", cda_fixtures::cue_sheet("alone.bin", 1, {{0}}));
+    std::string folder_sheet = dir.path() + "/folder.cue";
+    std::filesystem::create_directory(folder_sheet);
     struct source_case {
         const char *name;
         std::string source;
@@ -327,6 +330,7 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
         {"not a disc image", garbage, ""},
         {"sheet without its data", no_data, ""},
         {"a folder", dir.path(), ""},
+        {"a folder named like a sheet", folder_sheet, "cannot read it: Is a directory"},
     };
     // clang-format on
     for (const source_case &c : cases) {
