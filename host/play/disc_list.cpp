@@ -28,8 +28,7 @@ std::string json_string(const std::string &text)
     return quoted + "\"";
 }
 
-}  // namespace
-
+// mm:ss.ff of a count of sectors, ff in frames of 1/75 s.
 std::string msf_text(uint32_t sectors)
 {
     char text[32];
@@ -37,6 +36,8 @@ std::string msf_text(uint32_t sectors)
                   sectors % 75);
     return text;
 }
+
+}  // namespace
 
 bool list_disc(char letter, bool json, std::FILE *out, std::string *error)
 {

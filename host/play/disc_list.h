@@ -9,7 +9,4 @@ namespace cda_play {
 // Prints the list of the disc in drive `letter` to `out`: false with a reason in *error.
 bool list_disc(char letter, bool json, std::FILE *out, std::string *error);
 
-// mm:ss.ff of a count of sectors, ff in frames of 1/75 s.
-std::string msf_text(uint32_t sectors);
-
 }  // namespace cda_play

@@ -17,7 +17,7 @@ std::string source_error(const std::string &source, const std::string &reason)
     return reason.empty() ? "cannot open '" + source + "'" : reason;
 }
 
-bool system_device = false;
+bool only_system_devices = false;
 
 // Why a letter has no drive: the environment named a source that the platform could not
 // open (`reason`, from the mount), or nothing mounted it at all.
@@ -30,11 +30,6 @@ std::string no_drive(char letter, const std::string &reason)
     return std::string("no drive ") + letter + ": (mount one with --drive " + letter + "=IMAGE)";
 }
 
-uint32_t entry_lba(const TRACK_DATA &entry)
-{
-    return lba_of_msf(entry.Address[1], entry.Address[2], entry.Address[3]);
-}
-
 char upper(char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -42,16 +37,17 @@ char upper(char c)
 
 }  // namespace
 
-bool system_device_mounted()
+bool only_system_devices_mounted()
 {
-    return system_device;
+    return only_system_devices;
 }
 
 bool mount_drives(const std::vector<drive_option> &drives, std::string *error)
 {
+    only_system_devices = !drives.empty();
     for (const auto &d : drives) {
-        if (d.source.compare(0, DEVICE_PATH_PREFIX_LENGTH, DEVICE_PATH_PREFIX) == 0)
-            system_device = true;
+        if (d.source.compare(0, DEVICE_PATH_PREFIX_LENGTH, DEVICE_PATH_PREFIX) != 0)
+            only_system_devices = false;
         std::string reason;
         auto drive = cda_platform::open_source(d.source, &reason);
         if (!drive) {
@@ -97,16 +93,20 @@ bool read_disc(char letter, disc_contents *disc, std::string *error)
     for (int i = 0; i < count; ++i) {
         disc_track t;
         t.number = toc.FirstTrack + i;
-        t.start = entry_lba(toc.TrackData[i]);
-        uint32_t end = entry_lba(toc.TrackData[i + 1]);
+        t.start = cda_platform::toc_entry_lba(toc.TrackData[i]);
+        uint32_t end = cda_platform::toc_entry_lba(toc.TrackData[i + 1]);
         t.sectors = end > t.start ? end - t.start : 0;
         t.data = (toc.TrackData[i].Control & 0x4) != 0;
         disc->tracks.push_back(t);
     }
-    disc->leadout = entry_lba(toc.TrackData[count]);
+    disc->leadout = cda_platform::toc_entry_lba(toc.TrackData[count]);
     return true;
 }
 
+namespace {
+
+// The drive letter and track number of a track file's name ("D:\Track02.cda"); false for
+// any other name.
 bool parse_track_name(const std::string &name, char *letter, int *number)
 {
     auto lower_is = [&](size_t at, const char *text) {
@@ -122,6 +122,8 @@ bool parse_track_name(const std::string &name, char *letter, int *number)
     *number = (name[8] - '0') * 10 + (name[9] - '0');
     return true;
 }
+
+}  // namespace
 
 bool find_track(const std::string &track_file, bool *on_drive, disc_track *track,
                 std::string *error)

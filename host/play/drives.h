@@ -12,9 +12,10 @@ namespace cda_play {
 // Opens each source and mounts it under its letter.
 bool mount_drives(const std::vector<drive_option> &drives, std::string *error);
 
-// Whether a mounted source is a device of the system ("\\.\D:", Windows): the module then
-// reaches the system's drives through its own imports, which stay as they shipped.
-bool system_device_mounted();
+// Whether every source mounted is a device of the system ("\\.\D:", Windows): the module
+// then reaches them through its own imports, which stay as they shipped. Beside an image,
+// the device layer serves both, a system device through the system's own calls.
+bool only_system_devices_mounted();
 
 struct disc_track {
     int number = 0;
@@ -33,10 +34,6 @@ struct disc_contents {
 // CreateFileA on "\\.\D:" and IOCTL_CDROM_READ_TOC. Mounts a drive from the environment
 // (CDA_DRIVE_D) as the device calls do, and says why when it cannot.
 bool read_disc(char letter, disc_contents *disc, std::string *error);
-
-// The drive letter and track number of a track file's name ("D:\Track02.cda"); false for
-// any other name.
-bool parse_track_name(const std::string &name, char *letter, int *number);
 
 // For a track path that begins with a drive letter ("D:\Track02.cda"): the drive is
 // mounted and its disc has that audio track, which *track describes. For any other path

@@ -31,15 +31,12 @@ public:
     // Renames the closed temporary file onto its target; nothing to do for one written in
     // place.
     bool publish(std::string *error);
-    // Closes and removes whatever was not published.
-    void discard();
 
     bool is_open() const { return fd_ >= 0; }
-    bool in_place() const { return in_place_; }
-    // The target as messages name it.
-    const std::string &name() const { return name_; }
 
 private:
+    // Closes and removes whatever was not published.
+    void discard();
     bool write_all(const char *bytes, size_t size, std::string *error);
     bool flush(std::string *error);
     bool fail(int code, std::string *error);

@@ -51,8 +51,9 @@ void *load_library(const std::string &path, std::string *error)
 
 bool serve_device_calls(void *module, std::string *error)
 {
-    // A system drive ("\\.\D:") is served by kernel32 itself, through the imports as shipped.
-    return system_device_mounted() ||
+    // System drives ("\\.\D:") alone are served by kernel32 itself, through the imports as
+    // shipped.
+    return only_system_devices_mounted() ||
            cda_platform::redirect_device_imports(static_cast<HMODULE>(module), error);
 }
 

@@ -19,12 +19,36 @@ namespace {
 
 constexpr double CD_BYTES_PER_SECOND = BYTES_PER_SECOND;
 constexpr int SAMPLE_BUFFER_BYTES = AVCODEC_MAX_AUDIO_FRAME_SIZE * 2;
-// Note that these are the track reader's (cdrom/track_reader.h): it reads 4 sectors a
-// packet and stops once fewer than 291 sectors of the track remain.
+// Note that these are the module's: the track reader (cdrom/track_reader.h) stops once
+// fewer than 291 sectors of the track remain, the demuxer (demux/cda_demux.h) reads 4
+// sectors a packet. The tests' delivered_sectors (tests/support) states the same rule.
 constexpr uint32_t MODULE_END_GUARD_SECTORS = 290;
 constexpr uint32_t MODULE_PACKET_SECTORS = 4;
-// The pass-through codec's identifier: its samples are the packets' bytes.
+// The pass-through codec's identifier (codec/cda_codec_id.h): its samples are the
+// packets' bytes.
 constexpr uint32_t PASS_THROUGH_CODEC_ID = 0xA0434441u;
+
+// The sectors the module delivers from `first` on in a track of `sectors`.
+uint32_t module_delivered_sectors(uint32_t sectors, uint32_t first)
+{
+    if (sectors < first + MODULE_END_GUARD_SECTORS + 1)
+        return 0;
+    uint32_t readable = sectors - first - MODULE_END_GUARD_SECTORS;
+    return (readable + MODULE_PACKET_SECTORS - 1) / MODULE_PACKET_SECTORS * MODULE_PACKET_SECTORS;
+}
+
+// Seconds as messages give them: "17", "17.33".
+std::string seconds_text(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    std::string s = text;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.')
+        s.pop_back();
+    return s;
+}
 
 std::string open_error(int code, const std::string &path)
 {
@@ -415,26 +439,6 @@ bool player::run()
 }
 
 }  // namespace
-
-uint32_t module_delivered_sectors(uint32_t sectors, uint32_t first)
-{
-    if (sectors < first + MODULE_END_GUARD_SECTORS + 1)
-        return 0;
-    uint32_t readable = sectors - first - MODULE_END_GUARD_SECTORS;
-    return (readable + MODULE_PACKET_SECTORS - 1) / MODULE_PACKET_SECTORS * MODULE_PACKET_SECTORS;
-}
-
-std::string seconds_text(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-    std::string s = text;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
-    return s;
-}
 
 bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error)
 {

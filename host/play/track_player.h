@@ -28,10 +28,4 @@ bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::strin
 // does; "none" where it has none.
 bool track_codec(const std::string &track_file, std::string *codec, std::string *error);
 
-// The sectors the module delivers from `first` on in a track of `sectors`.
-uint32_t module_delivered_sectors(uint32_t sectors, uint32_t first);
-
-// Seconds as messages give them: "17", "17.33".
-std::string seconds_text(double seconds);
-
 }  // namespace cda_play
