@@ -40,4 +40,8 @@ int open_handle_count();
 // of the disc in a mounted drive. False when the path names no such track.
 bool track_file(const char *path, uint8_t out[44]);
 
+// The drive letter (as written) and track number of a track file's name, "D:\Track02.cda"
+// or "d:/track02.CDA"; false for any other name.
+bool parse_track_file_name(const char *path, char *letter, uint32_t *number);
+
 }  // namespace cda_platform

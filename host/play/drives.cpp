@@ -103,28 +103,6 @@ bool read_disc(char letter, disc_contents *disc, std::string *error)
     return true;
 }
 
-namespace {
-
-// The drive letter and track number of a track file's name ("D:\Track02.cda"); false for
-// any other name.
-bool parse_track_name(const std::string &name, char *letter, int *number)
-{
-    auto lower_is = [&](size_t at, const char *text) {
-        return cda_platform::same_ignoring_case(
-            std::string_view(name).substr(at, std::strlen(text)), text);
-    };
-    char l = name.empty() ? 0 : upper(name[0]);
-    if (name.size() != 14 || l < 'A' || l > 'Z' || name[1] != ':' ||
-        (name[2] != '\\' && name[2] != '/') || !lower_is(3, "track") || name[8] < '0' ||
-        name[8] > '9' || name[9] < '0' || name[9] > '9' || !lower_is(10, ".cda"))
-        return false;
-    *letter = l;
-    *number = (name[8] - '0') * 10 + (name[9] - '0');
-    return true;
-}
-
-}  // namespace
-
 bool find_track(const std::string &track_file, bool *on_drive, disc_track *track,
                 std::string *error)
 {
@@ -135,11 +113,11 @@ bool find_track(const std::string &track_file, bool *on_drive, disc_track *track
     disc_contents disc;
     if (!read_disc(letter, &disc, error))
         return false;
-    int number = 0;
+    uint32_t number = 0;
     char named = 0;
-    if (parse_track_name(track_file, &named, &number)) {
+    if (cda_platform::parse_track_file_name(track_file.c_str(), &named, &number)) {
         for (const disc_track &t : disc.tracks) {
-            if (t.number != number)
+            if (t.number != static_cast<int>(number))
                 continue;
             if (t.data) {
                 *error = "track " + std::to_string(number) + " of " + letter + ": is a data track";
