@@ -147,6 +147,8 @@ private:
     bool check_seek();
     bool open_outputs();
     bool write_wav_header();
+    // A WAV header for `data_bytes` of the track's audio, in its format as decoded so far.
+    std::array<uint8_t, WAV_HEADER_BYTES> header(uint64_t data_bytes) const;
     bool read_packets();
     bool decode(const AVPacket &packet);
     bool finish();
@@ -237,19 +239,24 @@ bool player::write_wav_header()
     wav_header_written_ = true;
     if (wav_.rewritable())
         return true;
-    const AVCodecContext *c = in_.stream->codec;
-    int channels = channels_ > 0 ? channels_ : c->channels > 0 ? c->channels : 2;
-    int rate = sample_rate_ > 0 ? sample_rate_ : c->sample_rate > 0 ? c->sample_rate : 44100;
-    announced_exact_ = static_cast<uint32_t>(c->codec_id) == PASS_THROUGH_CODEC_ID;
+    announced_exact_ = static_cast<uint32_t>(in_.stream->codec->codec_id) == PASS_THROUGH_CODEC_ID;
     announced_bytes_ =
         announced_exact_
             ? uint64_t{module_delivered_sectors(job_.track.sectors, seek_sectors_)} * SECTOR_BYTES
             : WAV_MAX_DATA_BYTES;
     if (announced_bytes_ > WAV_MAX_DATA_BYTES)
         announced_bytes_ = WAV_MAX_DATA_BYTES;
-    auto header = wav_header(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
-                             static_cast<uint32_t>(announced_bytes_));
-    return wav_.write(header.data(), header.size(), &error_);
+    auto bytes = header(announced_bytes_);
+    return wav_.write(bytes.data(), bytes.size(), &error_);
+}
+
+std::array<uint8_t, WAV_HEADER_BYTES> player::header(uint64_t data_bytes) const
+{
+    const AVCodecContext *c = in_.stream->codec;
+    int channels = channels_ > 0 ? channels_ : c->channels > 0 ? c->channels : 2;
+    int rate = sample_rate_ > 0 ? sample_rate_ : c->sample_rate > 0 ? c->sample_rate : 44100;
+    return wav_header(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
+                      static_cast<uint32_t>(data_bytes));
 }
 
 bool player::decode(const AVPacket &packet)
@@ -347,14 +354,8 @@ bool player::finish()
         if (!wav_header_written_ && !write_wav_header())
             return false;
         if (wav_.rewritable()) {
-            const AVCodecContext *c = in_.stream->codec;
-            int channels = channels_ > 0 ? channels_ : c->channels > 0 ? c->channels : 2;
-            int rate = sample_rate_ > 0     ? sample_rate_
-                       : c->sample_rate > 0 ? c->sample_rate
-                                            : 44100;
-            auto header = wav_header(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
-                                     static_cast<uint32_t>(decoded_bytes_));
-            if (!wav_.rewrite(0, header.data(), header.size(), &error_))
+            auto bytes = header(decoded_bytes_);
+            if (!wav_.rewrite(0, bytes.data(), bytes.size(), &error_))
                 return false;
         } else if (announced_exact_ && announced_bytes_ != decoded_bytes_) {
             return fail("the WAV header on " +
