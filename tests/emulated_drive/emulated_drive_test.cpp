@@ -1,6 +1,7 @@
 // The emulated drive answers as the Linux sr driver does, limits included: run under
 // scripts/with-cd-drive (the device in CDA_CD_DEVICE), with sector 500 unreadable, or,
-// for the Tray cases, with the tray opening after 2 reads, and for Delay, 30 ms a request.
+// for the Tray cases, with the tray opening after 2 reads, for Delay, 30 ms a request, and
+// for Pregap, on a disc whose first track starts late.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/cdrom.h>
@@ -347,6 +348,39 @@ TEST(Tray, OpensAfterTheReadsGiven)
         EXPECT_EQ(read.key, 2);
         EXPECT_EQ(read.asc, 0x3a);
         EXPECT_TRUE(run_mmc(d.fd(), via, {0x12, 0, 0, 0, 36}, 36).good) << "INQUIRY needs no disc";
+    }
+}
+
+// Run on a disc whose first track starts at sector 150: the sectors before it are that
+// track's pregap, which a drive reads as the track's own.
+TEST(Pregap, ReadsAsTheFirstTrack)
+{
+    device d;
+    ASSERT_GE(d.fd(), 0);
+    cdrom_tocentry first{};
+    first.cdte_track = 1;
+    first.cdte_format = CDROM_LBA;
+    ASSERT_EQ(ioctl(d.fd(), CDROMREADTOCENTRY, &first), 0);
+    ASSERT_EQ(first.cdte_addr.lba, 150);
+    struct span {
+        const char *name;
+        uint8_t lba, count;
+    };
+    for (const span &s : {span{"the disc's first sector", 0, 1}, span{"into the track", 148, 4}}) {
+        SCOPED_TRACE(s.name);
+        std::vector<uint8_t> buf(size_t{s.count} * SECTOR);
+        EXPECT_EQ(read_audio(d.fd(), s.lba, s.count, buf.data()), 0);
+        EXPECT_EQ(buf, image_sectors(s.lba, s.count));
+        for (transport via : {transport::packet, transport::sg_io}) {
+            auto cd_da = run_mmc(d.fd(), via, {0xbe, 0x04, 0, 0, 0, s.lba, 0, 0, s.count, 0xf8},
+                                 s.count * SECTOR);
+            ASSERT_TRUE(cd_da.good);
+            EXPECT_EQ(cd_da.data, image_sectors(s.lba, s.count));
+            auto data = run_mmc(d.fd(), via, {0xbe, 0x08, 0, 0, 0, s.lba, 0, 0, s.count, 0x10},
+                                s.count * 2048u);
+            EXPECT_FALSE(data.good) << "read as a data sector";
+            EXPECT_EQ(data.asc, 0x64);
+        }
     }
 }
 
