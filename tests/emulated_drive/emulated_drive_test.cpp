@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -324,7 +325,7 @@ TEST(EmulatedDrive, RefusesMalformedSgIo)
     EXPECT_EQ(errno, EINVAL);
 }
 
-// Run with the tray opening after 2 reads of sectors.
+// Run with the tray opening after 2 reads of sectors, and a log that cannot be written.
 TEST(Tray, OpensAfterTheReadsGiven)
 {
     device d;
@@ -339,6 +340,25 @@ TEST(Tray, OpensAfterTheReadsGiven)
     cdrom_tochdr h{};
     EXPECT_EQ(ioctl(d.fd(), CDROMREADTOCHDR, &h), -1);
     EXPECT_EQ(errno, ENOMEDIUM);
+    cdrom_tocentry entry{};
+    entry.cdte_track = 1;
+    entry.cdte_format = CDROM_MSF;
+    cdrom_multisession session{};
+    session.addr_format = CDROM_LBA;
+    cdrom_mcn mcn{};
+    cdrom_subchnl q{};
+    q.cdsc_format = CDROM_MSF;
+    const std::pair<unsigned long, void *> need_a_disc[] = {
+        {CDROMREADTOCENTRY, &entry},
+        {CDROMMULTISESSION, &session},
+        {CDROM_GET_MCN, &mcn},
+        {CDROMSUBCHNL, &q},
+    };
+    for (const auto &[request, arg] : need_a_disc) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(ioctl(d.fd(), request, arg), -1);
+        EXPECT_EQ(errno, ENOMEDIUM);
+    }
     for (transport via : {transport::packet, transport::sg_io}) {
         auto ready = run_mmc(d.fd(), via, {0x00}, 0);
         EXPECT_FALSE(ready.good);
