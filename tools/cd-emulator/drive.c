@@ -326,7 +326,8 @@ static enum mmc_status give(struct mmc_result *r, uint8_t *buf, uint32_t buflen,
     uint32_t n = length < allocation ? length : allocation;
     if (n > buflen)
         n = buflen;
-    memcpy(buf, data, n);
+    if (n > 0) /* buf or data may be NULL then: undefined for memcpy even at 0 bytes */
+        memcpy(buf, data, n);
     r->transferred = n;
     r->status = MMC_GOOD;
     return r->status;
