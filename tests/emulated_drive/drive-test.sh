@@ -2,7 +2,7 @@
 # The module on an emulated CD-ROM drive, through the real device code of the platform:
 # KIND "linux" is cda-play --drive D=DEVICE (libcdio's Linux driver), KIND "wine" the
 # Windows cda-play.exe with the module's imports as shipped (Wine's kernel32 and ntdll).
-#   drive-test.sh disc                     the disc image
+#   drive-test.sh disc                     the disc images
 #   drive-test.sh rip KIND TRACK [SECONDS] --raw equals the image's sectors up to the end guard
 #   drive-test.sh info KIND TRACK CODEC    --info names the decoder CODEC
 #   drive-test.sh bad-sector KIND          an unreadable sector mid-track
@@ -103,6 +103,9 @@ disc)
   cd "$disc_dir"
   "$CDA_MAKE_DTS" tone.dts 10
   "$CDA_MKDISC" disc pattern:750 dts14le:tone.dts pattern:302 >/dev/null
+  # The same sectors as one track that starts 2 s in, after a pregap.
+  ln -s disc.bin pregap.bin
+  printf 'FILE "pregap.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:02:00\n' >pregap.cue
   ;;
 rip)
   kind=$2 track=$3 seconds=${4:-0}

@@ -1,6 +1,7 @@
 // The emulated drive answers as the Linux sr driver does, limits included: run under
 // scripts/with-cd-drive (the device in CDA_CD_DEVICE), with sector 500 unreadable, or,
-// for the Tray cases, with the tray opening after 2 reads, and for Delay, 30 ms a request.
+// for the Tray cases, with the tray opening after 2 reads, for Delay, 30 ms a request, and
+// for Pregap, on a disc whose first track starts late.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/cdrom.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -323,7 +325,7 @@ TEST(EmulatedDrive, RefusesMalformedSgIo)
     EXPECT_EQ(errno, EINVAL);
 }
 
-// Run with the tray opening after 2 reads of sectors.
+// Run with the tray opening after 2 reads of sectors, and a log that cannot be written.
 TEST(Tray, OpensAfterTheReadsGiven)
 {
     device d;
@@ -338,6 +340,25 @@ TEST(Tray, OpensAfterTheReadsGiven)
     cdrom_tochdr h{};
     EXPECT_EQ(ioctl(d.fd(), CDROMREADTOCHDR, &h), -1);
     EXPECT_EQ(errno, ENOMEDIUM);
+    cdrom_tocentry entry{};
+    entry.cdte_track = 1;
+    entry.cdte_format = CDROM_MSF;
+    cdrom_multisession session{};
+    session.addr_format = CDROM_LBA;
+    cdrom_mcn mcn{};
+    cdrom_subchnl q{};
+    q.cdsc_format = CDROM_MSF;
+    const std::pair<unsigned long, void *> need_a_disc[] = {
+        {CDROMREADTOCENTRY, &entry},
+        {CDROMMULTISESSION, &session},
+        {CDROM_GET_MCN, &mcn},
+        {CDROMSUBCHNL, &q},
+    };
+    for (const auto &[request, arg] : need_a_disc) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(ioctl(d.fd(), request, arg), -1);
+        EXPECT_EQ(errno, ENOMEDIUM);
+    }
     for (transport via : {transport::packet, transport::sg_io}) {
         auto ready = run_mmc(d.fd(), via, {0x00}, 0);
         EXPECT_FALSE(ready.good);
@@ -347,6 +368,39 @@ TEST(Tray, OpensAfterTheReadsGiven)
         EXPECT_EQ(read.key, 2);
         EXPECT_EQ(read.asc, 0x3a);
         EXPECT_TRUE(run_mmc(d.fd(), via, {0x12, 0, 0, 0, 36}, 36).good) << "INQUIRY needs no disc";
+    }
+}
+
+// Run on a disc whose first track starts at sector 150: the sectors before it are that
+// track's pregap, which a drive reads as the track's own.
+TEST(Pregap, ReadsAsTheFirstTrack)
+{
+    device d;
+    ASSERT_GE(d.fd(), 0);
+    cdrom_tocentry first{};
+    first.cdte_track = 1;
+    first.cdte_format = CDROM_LBA;
+    ASSERT_EQ(ioctl(d.fd(), CDROMREADTOCENTRY, &first), 0);
+    ASSERT_EQ(first.cdte_addr.lba, 150);
+    struct span {
+        const char *name;
+        uint8_t lba, count;
+    };
+    for (const span &s : {span{"the disc's first sector", 0, 1}, span{"into the track", 148, 4}}) {
+        SCOPED_TRACE(s.name);
+        std::vector<uint8_t> buf(size_t{s.count} * SECTOR);
+        EXPECT_EQ(read_audio(d.fd(), s.lba, s.count, buf.data()), 0);
+        EXPECT_EQ(buf, image_sectors(s.lba, s.count));
+        for (transport via : {transport::packet, transport::sg_io}) {
+            auto cd_da = run_mmc(d.fd(), via, {0xbe, 0x04, 0, 0, 0, s.lba, 0, 0, s.count, 0xf8},
+                                 s.count * SECTOR);
+            ASSERT_TRUE(cd_da.good);
+            EXPECT_EQ(cd_da.data, image_sectors(s.lba, s.count));
+            auto data = run_mmc(d.fd(), via, {0xbe, 0x08, 0, 0, 0, s.lba, 0, 0, s.count, 0x10},
+                                s.count * 2048u);
+            EXPECT_FALSE(data.good) << "read as a data sector";
+            EXPECT_EQ(data.asc, 0x64);
+        }
     }
 }
 

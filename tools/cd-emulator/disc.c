@@ -120,10 +120,12 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
 
 const struct disc_track *disc_track_at(const struct disc *d, uint32_t lba)
 {
-    if (lba >= d->leadout || lba < d->tracks[0].start)
+    if (lba >= d->leadout)
         return NULL;
+    /* The sectors before the first INDEX 01 are the first track's pregap (its INDEX 00): a
+     * drive reads them as that track's, as on a disc with a hidden first track. */
     int i = d->track_count - 1;
-    while (d->tracks[i].start > lba)
+    while (i > 0 && d->tracks[i].start > lba)
         --i;
     return &d->tracks[i];
 }

@@ -27,7 +27,7 @@ struct disc {
 /* 0, or -1 with a reason in `error` (a sheet this reader does not take, a file missing). */
 int disc_load(const char *cue_path, struct disc *d, char *error, int error_size);
 
-/* The track holding `lba`, or NULL outside the tracks. */
+/* The track holding `lba` (the first one before its INDEX 01), or NULL from the lead-out on. */
 const struct disc_track *disc_track_at(const struct disc *d, uint32_t lba);
 
 #endif

@@ -171,10 +171,12 @@ void drive_device_numbers(unsigned *major, unsigned *minor)
 
 /* ---- the log: one line a request, appended by every process that serves one ---- */
 
+/* Keeps errno: callers log after a handler has set it for the request's caller. */
 static void log_request(const char *fmt, ...)
 {
     if (!config.log_path[0])
         return;
+    int saved = errno;
     char line[512];
     int n = snprintf(line, sizeof line, "pid=%ld ", (long)getpid());
     va_list ap;
@@ -189,6 +191,7 @@ static void log_request(const char *fmt, ...)
         (void)!write(fd, line, (size_t)n);
         close(fd);
     }
+    errno = saved;
 }
 
 static const char *result_text(int result, int error, char *space, size_t size)
@@ -323,7 +326,8 @@ static enum mmc_status give(struct mmc_result *r, uint8_t *buf, uint32_t buflen,
     uint32_t n = length < allocation ? length : allocation;
     if (n > buflen)
         n = buflen;
-    memcpy(buf, data, n);
+    if (n > 0) /* buf or data may be NULL then: undefined for memcpy even at 0 bytes */
+        memcpy(buf, data, n);
     r->transferred = n;
     r->status = MMC_GOOD;
     return r->status;
@@ -817,13 +821,11 @@ int drive_ioctl(int fd, unsigned long request, void *arg)
         pause_request();
         struct cdrom_tocentry *e = arg;
         status = toc_entry(e);
-        int saved = errno;
         log_request("ioctl=CDROMREADTOCENTRY track=%u format=%s -> %s", e->cdte_track,
                     e->cdte_format == CDROM_MSF   ? "msf"
                     : e->cdte_format == CDROM_LBA ? "lba"
                                                   : "bad",
-                    result_text(status, saved, result, sizeof result));
-        errno = saved;
+                    result_text(status, errno, result, sizeof result));
         return status;
     }
     case CDROMREADAUDIO: {
@@ -831,13 +833,11 @@ int drive_ioctl(int fd, unsigned long request, void *arg)
         struct cdrom_read_audio *ra = arg;
         uint32_t lba = 0;
         status = read_audio(ra, &lba);
-        int saved = errno;
         log_request("ioctl=CDROMREADAUDIO lba=%d frames=%d format=%s -> %s", (int)lba, ra->nframes,
                     ra->addr_format == CDROM_MSF   ? "msf"
                     : ra->addr_format == CDROM_LBA ? "lba"
                                                    : "bad",
-                    result_text(status, saved, result, sizeof result));
-        errno = saved;
+                    result_text(status, errno, result, sizeof result));
         return status;
     }
     case CDROM_SEND_PACKET:

@@ -8,51 +8,12 @@
 
 #include "interpose.h"
 
-typedef int (*ioctl_fn)(int, unsigned long, void *);
-typedef int (*stat_fn)(const char *, struct stat *);
-typedef int (*fstat_fn)(int, struct stat *);
-typedef int (*fstatat_fn)(int, const char *, struct stat *, int);
 typedef int (*stat64_fn)(const char *, struct stat64 *);
 typedef int (*fstat64_fn)(int, struct stat64 *);
 typedef int (*fstatat64_fn)(int, const char *, struct stat64 *, int);
 typedef int (*statx_fn)(int, const char *, int, unsigned, struct statx *);
 
-EXPORT int ioctl(int fd, unsigned long request, ...)
-{
-    NEXT(ioctl_fn, ioctl);
-    IOCTL_BODY(next_ioctl);
-}
-
-#define STAT_PATH(name, fn_type, st_type)                                                          \
-    EXPORT int name(const char *path, st_type *st)                                                 \
-    {                                                                                              \
-        NEXT(fn_type, name);                                                                       \
-        int r = next_##name(path, st);                                                             \
-        if (r == 0)                                                                                \
-            AS_DEVICE(st);                                                                         \
-        return r;                                                                                  \
-    }
-
-#define STAT_FD(name, fn_type, st_type)                                                            \
-    EXPORT int name(int fd, st_type *st)                                                           \
-    {                                                                                              \
-        NEXT(fn_type, name);                                                                       \
-        int r = next_##name(fd, st);                                                               \
-        if (r == 0)                                                                                \
-            AS_DEVICE(st);                                                                         \
-        return r;                                                                                  \
-    }
-
-#define STAT_AT(name, fn_type, st_type)                                                            \
-    EXPORT int name(int dirfd, const char *path, st_type *st, int flags)                           \
-    {                                                                                              \
-        NEXT(fn_type, name);                                                                       \
-        int r = next_##name(dirfd, path, st, flags);                                               \
-        if (r == 0)                                                                                \
-            AS_DEVICE(st);                                                                         \
-        return r;                                                                                  \
-    }
-
+IOCTL(ioctl)
 STAT_PATH(stat, stat_fn, struct stat)
 STAT_PATH(lstat, stat_fn, struct stat)
 STAT_FD(fstat, fstat_fn, struct stat)

@@ -31,14 +31,56 @@
         }                                                                                          \
     } while (0)
 
-/* The third argument of ioctl, and the call served here or passed on. */
-#define IOCTL_BODY(next)                                                                           \
-    va_list ap;                                                                                    \
-    va_start(ap, request);                                                                         \
-    void *arg = va_arg(ap, void *);                                                                \
-    va_end(ap);                                                                                    \
-    if (drive_owns_fd(fd))                                                                         \
-        return drive_ioctl(fd, (unsigned long)request, arg);                                       \
-    return next(fd, request, arg)
+/* The calls' types, struct stat being what the including file's flags make it. */
+typedef int (*ioctl_fn)(int, unsigned long, void *);
+typedef int (*stat_fn)(const char *, struct stat *);
+typedef int (*fstat_fn)(int, struct stat *);
+typedef int (*fstatat_fn)(int, const char *, struct stat *, int);
+
+/* An ioctl under the C library name `name`: served here on the drive, else passed on. */
+#define IOCTL(name)                                                                                \
+    EXPORT int name(int fd, unsigned long request, ...)                                            \
+    {                                                                                              \
+        NEXT(ioctl_fn, name);                                                                      \
+        va_list ap;                                                                                \
+        va_start(ap, request);                                                                     \
+        void *arg = va_arg(ap, void *);                                                            \
+        va_end(ap);                                                                                \
+        if (drive_owns_fd(fd))                                                                     \
+            return drive_ioctl(fd, request, arg);                                                  \
+        return next_##name(fd, request, arg);                                                      \
+    }
+
+/* The stat of a path, a descriptor, or a path from a directory, under the C library name
+ * `name`: the C library's answer, the placeholder's made a device's. */
+#define STAT_PATH(name, fn_type, st_type)                                                          \
+    EXPORT int name(const char *path, st_type *st)                                                 \
+    {                                                                                              \
+        NEXT(fn_type, name);                                                                       \
+        int r = next_##name(path, st);                                                             \
+        if (r == 0)                                                                                \
+            AS_DEVICE(st);                                                                         \
+        return r;                                                                                  \
+    }
+
+#define STAT_FD(name, fn_type, st_type)                                                            \
+    EXPORT int name(int fd, st_type *st)                                                           \
+    {                                                                                              \
+        NEXT(fn_type, name);                                                                       \
+        int r = next_##name(fd, st);                                                               \
+        if (r == 0)                                                                                \
+            AS_DEVICE(st);                                                                         \
+        return r;                                                                                  \
+    }
+
+#define STAT_AT(name, fn_type, st_type)                                                            \
+    EXPORT int name(int dirfd, const char *path, st_type *st, int flags)                           \
+    {                                                                                              \
+        NEXT(fn_type, name);                                                                       \
+        int r = next_##name(dirfd, path, st, flags);                                               \
+        if (r == 0)                                                                                \
+            AS_DEVICE(st);                                                                         \
+        return r;                                                                                  \
+    }
 
 #endif
