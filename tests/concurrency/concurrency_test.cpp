@@ -39,10 +39,14 @@ struct stream_result {
     uint64_t sectors = 0;
 };
 
-bool is_pattern(const uint8_t *bytes, int size, uint32_t first_lba)
+// Whether the bytes are the pattern from `first_lba` on; if not, *why says where they differ.
+bool is_pattern(const uint8_t *bytes, int size, uint32_t first_lba, std::string *why)
 {
-    return static_cast<bool>(
-        cda_test::is_pattern_from(first_lba, bytes, static_cast<size_t>(size)));
+    ::testing::AssertionResult same =
+        cda_test::is_pattern_from(first_lba, bytes, static_cast<size_t>(size));
+    if (!same)
+        *why = same.message();
+    return static_cast<bool>(same);
 }
 
 // Reads packets from `sector` (from the track's start) on until the end, or `packets` of them.
@@ -65,10 +69,11 @@ bool read_from(AVFormatContext *ctx, uint32_t track_start, uint32_t sector, int 
             r.failure = "sector " + std::to_string(sector) + " gave " + std::to_string(result);
             return false;
         }
-        bool same = is_pattern(pkt.data, result, track_start + sector);
+        std::string why;
+        bool same = is_pattern(pkt.data, result, track_start + sector, &why);
         av_free_packet(&pkt);
         if (!same) {
-            r.failure = "sector " + std::to_string(sector) + " holds other bytes";
+            r.failure = "sector " + std::to_string(sector) + " holds other bytes: " + why;
             return false;
         }
         r.sectors += 4;
@@ -227,13 +232,15 @@ TEST_F(Concurrency, ADiscPulledOutWhileTracksStreamFailsEachCleanly)
                     ++r.failures;
                     continue;
                 }
+                std::string why;
                 bool ok = result == static_cast<int>(PACKET_BYTES) && r.failures == 0 &&
-                          is_pattern(pkt.data, result, sector);
+                          is_pattern(pkt.data, result, sector, &why);
                 if (result > 0)
                     av_free_packet(&pkt);
                 if (!ok) {
                     r.failure = "a result of " + std::to_string(result) + " at sector " +
-                                std::to_string(sector) + (r.failures ? " after a failure" : "");
+                                std::to_string(sector) + (r.failures ? " after a failure" : "") +
+                                (why.empty() ? "" : ": " + why);
                     break;
                 }
                 sector += 4;

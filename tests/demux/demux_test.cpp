@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "device_table.h"
 #include "dts_forms.h"
 #include "host_track.h"
+#include "scratch_dir.h"
 #include "test_data.h"
 
 using cda_platform::make_pattern_disc;
@@ -156,8 +156,7 @@ TEST_F(CdaDemuxer, ReportsTheLengthInWholeSecondsAsMicroseconds)
 // And asks the library to split its packets into frames, as its DTS decoder needs them.
 TEST_F(CdaDemuxer, LabelsATrackThatStartsWithADtsHeaderDts)
 {
-    std::ifstream in(cda_test::test_data("dts_head.be16"), std::ios::binary);
-    std::vector<uint8_t> head{std::istreambuf_iterator<char>(in), {}};
+    std::vector<uint8_t> head = cda_test::read_file(cda_test::test_data("dts_head.be16"));
     auto dts = cda_fixtures::convert_dts(head, cda_fixtures::dts_form::le14);
 
     auto disc = make_pattern_disc({1000, 1000});

@@ -4,13 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cda_demux.h"
 #include "dts_forms.h"
+#include "scratch_dir.h"
 #include "test_data.h"
 
 using cda_fixtures::convert_dts;
@@ -21,8 +20,7 @@ namespace {
 // A real frame from the ffmpeg DTS encoder, 16-bit big-endian words.
 std::vector<uint8_t> encoded_head()
 {
-    std::ifstream in(cda_test::test_data("dts_head.be16"), std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<uint8_t> bytes = cda_test::read_file(cda_test::test_data("dts_head.be16"));
     EXPECT_EQ(bytes.size(), 512u);
     return bytes;
 }

@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "cda_demux.h"
-#include "device_table.h"
+#include "byte_check.h"
+#include "delivered_sectors.h"
 #include "dts_frames.h"
-#include "host.h"
-#include "memory_drive.h"
+#include "host_track.h"
 #include "scratch_dir.h"
 
 namespace {
 
 using cda_platform::SECTOR_BYTES;
+using cda_test::same_bytes;
+using cda_test::track_path;
 
 constexpr int SECONDS = 10;
 constexpr uint32_t PCM_SECTORS = 100;
@@ -49,33 +50,27 @@ struct played {
     int result = 0;  // av_read_frame's last
 };
 
-class DtsPlayback : public ::testing::Test {
+class DtsPlayback : public cda_test::HostTrack {
 protected:
     void SetUp() override
     {
-        host_reset_registrations();
+        HostTrack::SetUp();
         avcodec_register_all();
-        av_register_input_format(&cda_demuxer);
-        live_ = host_live_allocations();
         const auto &stream = dts_cd_stream();
         ASSERT_GT(stream.size(), 1000000u) << "the encoder script made no stream";
         uint32_t dts_sectors =
             static_cast<uint32_t>((stream.size() + SECTOR_BYTES - 1) / SECTOR_BYTES);
         std::vector<uint8_t> image(size_t{PCM_SECTORS + dts_sectors} * SECTOR_BYTES);
         std::copy(stream.begin(), stream.end(), image.begin() + PCM_SECTORS * SECTOR_BYTES);
-        drive_ = std::make_shared<cda_platform::memory_drive>(
-            1, std::vector<cda_platform::track_layout>{{0}, {PCM_SECTORS}}, image);
-        cda_platform::mount('D', drive_);
-        ASSERT_EQ(av_open_input_file(&ic_, "D:\\Track02.cda", nullptr, 0, nullptr), 0);
-        ASSERT_EQ(ic_->streams[0]->codec->codec_id, CODEC_ID_DTS);
+        mount(std::make_shared<cda_platform::memory_drive>(
+            1, std::vector<cda_platform::track_layout>{{0}, {PCM_SECTORS}}, image));
+        ASSERT_EQ(open(track_path(2)), 0);
+        ASSERT_EQ(ctx_->streams[0]->codec->codec_id, CODEC_ID_DTS);
     }
 
     void TearDown() override
     {
-        if (ic_)
-            av_close_input_file(ic_);
-        cda_platform::unmount_all();
-        EXPECT_EQ(host_live_allocations(), live_);
+        HostTrack::TearDown();
         host_reset_registrations();
     }
 
@@ -83,14 +78,14 @@ protected:
     played play(bool decode)
     {
         played p;
-        AVCodecContext *codec = ic_->streams[0]->codec;
+        AVCodecContext *codec = ctx_->streams[0]->codec;
         if (decode) {
             EXPECT_EQ(avcodec_open(codec, avcodec_find_decoder(CODEC_ID_DTS)), 0);
         }
         std::vector<int16_t> samples(AVCODEC_MAX_AUDIO_FRAME_SIZE / 2);
         for (;;) {
             AVPacket pkt;
-            p.result = av_read_frame(ic_, &pkt);
+            p.result = av_read_frame(ctx_, &pkt);
             if (p.result < 0)
                 break;
             p.bytes.insert(p.bytes.end(), pkt.data, pkt.data + pkt.size);
@@ -109,28 +104,23 @@ protected:
         return p;
     }
 
-    // The bytes of the track the module delivers from `first` on: reads of 4 sectors while
-    // 290 or more sectors follow the read's first.
+    // The bytes of the track the module delivers from `first` on.
     std::vector<uint8_t> delivered(uint32_t first = 0) const
     {
         uint32_t track = static_cast<uint32_t>(drive_->image().size() / SECTOR_BYTES) - PCM_SECTORS;
-        uint32_t sectors = ((track - 291 - first) / 4 + 1) * 4;
         const uint8_t *at = drive_->image().data() + size_t{PCM_SECTORS + first} * SECTOR_BYTES;
-        return std::vector<uint8_t>(at, at + size_t{sectors} * SECTOR_BYTES);
+        return std::vector<uint8_t>(at, at + size_t{cda_test::delivered_sectors(track, first)} *
+                                                 SECTOR_BYTES);
     }
-
-    std::shared_ptr<cda_platform::memory_drive> drive_;
-    AVFormatContext *ic_ = nullptr;
-    long live_ = 0;
 };
 
 TEST_F(DtsPlayback, PlaysInWholeFramesBecauseTheModuleAskedForParsing)
 {
-    EXPECT_EQ(ic_->streams[0]->need_parsing, AVSTREAM_PARSE_FULL);
+    EXPECT_EQ(ctx_->streams[0]->need_parsing, AVSTREAM_PARSE_FULL);
     played p = play(true);
     EXPECT_EQ(p.result, AVERROR_IO);
     // The frames hold the track's bytes in order; all but the cut last are 2,048 bytes.
-    EXPECT_TRUE(p.bytes == delivered());
+    EXPECT_TRUE(same_bytes(delivered(), p.bytes));
     ASSERT_GT(p.sizes.size(), 2u);
     for (size_t i = 0; i + 1 < p.sizes.size(); ++i)
         ASSERT_EQ(p.sizes[i], 2048) << "frame " << i;
@@ -142,9 +132,9 @@ TEST_F(DtsPlayback, PlaysInWholeFramesBecauseTheModuleAskedForParsing)
 
 TEST_F(DtsPlayback, DecodesToNothingWhenTheStreamAsksForNoParsing)
 {
-    ic_->streams[0]->need_parsing = AVSTREAM_PARSE_NONE;
+    ctx_->streams[0]->need_parsing = AVSTREAM_PARSE_NONE;
     played p = play(true);
-    EXPECT_TRUE(p.bytes == delivered());
+    EXPECT_TRUE(same_bytes(delivered(), p.bytes));
     for (int size : p.sizes)
         ASSERT_EQ(size, static_cast<int>(PACKET_BYTES));
     EXPECT_EQ(p.samples, 0u);
@@ -156,10 +146,10 @@ TEST_F(DtsPlayback, GetsThePacketsAsReadFromALibraryWithoutADtsParser)
     host_reset_registrations();
     av_register_input_format(&cda_demuxer);
     played p = play(false);
-    EXPECT_TRUE(p.bytes == delivered());
+    EXPECT_TRUE(same_bytes(delivered(), p.bytes));
     for (int size : p.sizes)
         ASSERT_EQ(size, static_cast<int>(PACKET_BYTES));
-    EXPECT_EQ(ic_->streams[0]->need_parsing, AVSTREAM_PARSE_NONE);
+    EXPECT_EQ(ctx_->streams[0]->need_parsing, AVSTREAM_PARSE_NONE);
 }
 
 TEST_F(DtsPlayback, AFailedReadHandsOnWhatTheParserHoldsThenTheFailure)
@@ -170,20 +160,20 @@ TEST_F(DtsPlayback, AFailedReadHandsOnWhatTheParserHoldsThenTheFailure)
     std::vector<int> sizes;
     AVPacket pkt;
     int result;
-    while ((result = av_read_frame(ic_, &pkt)) == 0) {
+    while ((result = av_read_frame(ctx_, &pkt)) == 0) {
         sizes.push_back(pkt.size);
         av_free_packet(&pkt);
     }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(sizes, (std::vector<int>{2048, 2048, 2048, 2048, 1216}));
-    EXPECT_EQ(av_read_frame(ic_, &pkt), -1);
+    EXPECT_EQ(av_read_frame(ctx_, &pkt), -1);
 }
 
 TEST_F(DtsPlayback, ASeekStartsTheFramesAfreshAtTheWholeSecond)
 {
-    ASSERT_EQ(av_seek_frame(ic_, 0, 3500000, 0), 0);
+    ASSERT_EQ(av_seek_frame(ctx_, 0, 3500000, 0), 0);
     played p = play(true);
-    EXPECT_TRUE(p.bytes == delivered(3 * 75));
+    EXPECT_TRUE(same_bytes(delivered(3 * 75), p.bytes));
     // 3 s of sectors is 258.4 frames: a cut frame first, then whole ones.
     EXPECT_GE(p.refused, 1);
     EXPECT_LE(p.refused, 2);

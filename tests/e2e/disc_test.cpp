@@ -176,8 +176,7 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
         std::string last = c.last_line;
         last.replace(last.find("{}"), 2, dir);
         EXPECT_EQ(r.err, expected_err + last);
-        auto names = files_in(dir);
-        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected_files);
+        EXPECT_EQ(names_in(dir), expected_files);
         EXPECT_EQ(drive->open_handles(), 0);
         cda_platform::unmount('D');
     }

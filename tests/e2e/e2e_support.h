@@ -1,5 +1,5 @@
 // What the end-to-end tests share beside tests/support: the disc image the fixture wrote,
-// running the built cda-play, reading WAV files.
+// running the built cda-play, what it left in a directory, reading WAV files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,35 @@ using cda_test::write_file;
 inline std::string image_path(const std::string &name)
 {
     return std::string(CDA_E2E_IMAGES) + "/" + name;
+}
+
+// The fixture's disc (make_images.sh): a PCM tone, then a track of 1000 generated sectors;
+// track 7 is a DTS-CD track.
+constexpr int PCM_TRACK = 1;
+constexpr int LONG_TRACK = 2;
+constexpr int DTS_TRACK = 7;
+
+// cda-play's arguments with the fixture's disc as drive D: first.
+inline std::vector<std::string> with_disc(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"--drive", "D=" + image_path("disc.cue")});
+    return args;
+}
+
+// The names in `dir`, in any order.
+inline std::set<std::string> names_in(const std::string &dir)
+{
+    auto names = files_in(dir);
+    return {names.begin(), names.end()};
+}
+
+// Whether a file of `dir` is one that cda-play writes under a temporary name.
+inline bool has_temporary(const std::string &dir)
+{
+    for (const auto &name : files_in(dir))
+        if (name.find(".part") != std::string::npos)
+            return true;
+    return false;
 }
 
 // The test's own directory, as a string for the command lines.
@@ -88,18 +118,17 @@ inline std::string quote(const std::string &arg)
     return q + "'";
 }
 
-// The shell command that runs `program` in `dir` with the given arguments; `env` goes
-// before it (such as "CDA_DRIVE_D=..."), and every CDA_DRIVE_ variable of the test's own
-// environment is cleared. `shell` runs first, in the same shell (such as "ulimit -f 10").
+// The shell command that runs the built cda-play in `dir` with the given arguments; `env`
+// goes before it (such as "CDA_DRIVE_D=..."), and every CDA_DRIVE_ variable of the test's
+// own environment is cleared. `shell` runs first, in the same shell (such as "ulimit -f 10").
 inline std::string play_command(const std::string &dir, const std::vector<std::string> &args,
-                                const std::string &env = "", const std::string &shell = "",
-                                const std::string &program = CDA_PLAY)
+                                const std::string &env = "", const std::string &shell = "")
 {
     std::string cmd =
         "cd " + quote(dir) + " && " + (shell.empty() ? "" : shell + "; ") + "exec env";
     for (char l = 'A'; l <= 'Z'; ++l)
         cmd += std::string(" -u CDA_DRIVE_") + l;
-    cmd += " " + env + " " + quote(program);
+    cmd += " " + env + " " + quote(CDA_PLAY);
     for (const auto &a : args)
         cmd += " " + quote(a);
     return cmd;
@@ -108,12 +137,11 @@ inline std::string play_command(const std::string &dir, const std::vector<std::s
 // Runs the built cda-play (see play_command); its output and errors are collected beside
 // `dir`, not in it.
 inline play_result run_play(const std::string &dir, const std::vector<std::string> &args,
-                            const std::string &env = "", const std::string &shell = "",
-                            const std::string &program = CDA_PLAY)
+                            const std::string &env = "", const std::string &shell = "")
 {
     std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
-    std::string cmd = "(" + play_command(dir, args, env, shell, program) + ") >" + quote(out_path) +
-                      " 2>" + quote(err_path);
+    std::string cmd = "(" + play_command(dir, args, env, shell) + ") >" + quote(out_path) + " 2>" +
+                      quote(err_path);
     int status = std::system(cmd.c_str());
     play_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(out_path),
                   text_of(err_path)};

@@ -2,10 +2,12 @@
 # What `make install` installs, staged under a DESTDIR: PREFIX/bin/cda-play and
 # PREFIX/lib/cda/ with cda.plg, and the installed cda-play runs from there with the
 # installed module, nothing of the build tree.
-# Usage: install_test.sh BUILD_DIR WORK_DIR IMAGES_DIR
+# Usage: install_test.sh BUILD_DIR WORK_DIR IMAGES_DIR CDA_DELIVERED_SECTORS
 set -euo pipefail
-build=$1 work=$2 images=$3
+build=$1 work=$2 images=$3 delivered_sectors=$4
 die() { echo "install_test: $*" >&2; exit 1; }
+cue=$images/disc.cue bin=$images/disc.bin
+source "$(dirname "$0")/../support/track-bounds.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -16,13 +18,19 @@ expected=$(printf '%s\n' ./opt/cda/bin/cda-play ./opt/cda/lib/cda/cda.plg ./opt/
   ./opt/cda/lib/cda/libcda_host_format.so ./opt/cda/lib/cda/libcda_platform.so)
 [ "$files" = "$expected" ] || die "installed files: $files"
 for f in "$prefix/bin/cda-play" "$prefix"/lib/cda/*; do
-  ! readelf -d "$f" | grep -qF "$build" || die "$f still looks into the build tree"
+  dyn=$(readelf -d "$f") || die "readelf cannot read $f"
+  ! grep -qF "$build" <<<"$dyn" || die "$f still looks into the build tree"
 done
 
 play=$prefix/bin/cda-play
 "$play" --version | grep -qx 'cda-play [0-9.]*' || die "no version"
-list=$("$play" --drive "D=$images/disc.cue" --list D:)
+list=$("$play" --drive "D=$cue" --list D:)
 grep -q '^    7 .* audio  dca$' <<<"$list" || die "the installed module did not list the disc: $list"
-"$play" --drive "D=$images/disc.cue" --raw "$work/track01.raw" 'D:\Track01.cda' 2>/dev/null
-cmp -n "$(stat -c %s "$work/track01.raw")" "$work/track01.raw" "$images/disc.bin" || die "rip differs"
+"$play" --drive "D=$cue" --raw "$work/track01.raw" 'D:\Track01.cda' 2>/dev/null
+read -r start length < <(track_bounds 1) || die "the disc has no track 1"
+bytes=$(( $("$delivered_sectors" "$length") * 2352 ))
+[ "$bytes" -gt 0 ] || die "track 1 is too short to read anything"
+size=$(stat -c %s "$work/track01.raw")
+[ "$size" -eq "$bytes" ] || die "a rip of $size bytes, where $bytes belong"
+cmp -n "$bytes" -i "0:$((start * 2352))" "$work/track01.raw" "$bin" || die "rip differs"
 echo "installed and ran from $prefix"

@@ -21,16 +21,8 @@ namespace {
 
 using namespace e2e;
 
-constexpr int LONG_TRACK = 2;
-constexpr int DTS_TRACK = 7;
 const char *const LONG_TRACK_FILE = "D:\\Track02.cda";
 const std::string BEFORE = "what was there before";
-
-std::vector<std::string> with_disc(std::vector<std::string> args)
-{
-    args.insert(args.begin(), {"--drive", "D=" + image_path("disc.cue")});
-    return args;
-}
 
 // The bytes the module delivers of track 2.
 std::vector<uint8_t> long_track_bytes()
@@ -43,12 +35,6 @@ mode_t kind_of(const std::string &path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
-}
-
-std::set<std::string> names_in(const std::string &dir)
-{
-    auto names = files_in(dir);
-    return {names.begin(), names.end()};
 }
 
 // A character device node of the given numbers, or a reason it cannot be made here.
@@ -406,14 +392,6 @@ bool wait_for(const std::function<bool()> &condition)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
-}
-
-bool has_temporary(const std::string &dir)
-{
-    for (const auto &name : files_in(dir))
-        if (name.find(".part") != std::string::npos)
-            return true;
     return false;
 }
 

@@ -14,24 +14,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr int PCM_TRACK = 1;
-constexpr int LONG_TRACK = 2;
-constexpr int DTS_TRACK = 7;
-
-std::vector<std::string> with_disc(std::vector<std::string> args)
-{
-    args.insert(args.begin(), {"--drive", "D=" + image_path("disc.cue")});
-    return args;
-}
-
-bool leaves_no_temporary(const std::string &dir)
-{
-    for (const auto &name : files_in(dir))
-        if (name.find(".part") != std::string::npos)
-            return false;
-    return true;
-}
-
 TEST(Play, RawRipHoldsTheTrackUpToTheEndGuard)
 {
     std::string dir = work_dir();
@@ -53,7 +35,7 @@ TEST(Play, RawRipHoldsTheTrackUpToTheEndGuard)
                   std::string::npos)
             << r.err;
     }
-    EXPECT_TRUE(leaves_no_temporary(dir));
+    EXPECT_FALSE(has_temporary(dir));
 }
 
 TEST(Play, PcmTrackDecodesToItsOwnSamples)
@@ -74,7 +56,7 @@ TEST(Play, PcmTrackDecodesToItsOwnSamples)
     auto expected = image_sectors(t.start, delivered_sectors(t.sectors));
     EXPECT_TRUE(same_bytes(expected, w.data));
     EXPECT_TRUE(same_bytes(expected, read_file(raw)));
-    EXPECT_TRUE(leaves_no_temporary(dir));
+    EXPECT_FALSE(has_temporary(dir));
 }
 
 TEST(Play, InfoReportsWhatTheModuleFound)
@@ -300,8 +282,7 @@ TEST(Play, RipAllWritesEveryTrack)
             std::string::npos)
             << line;
     }
-    auto names = files_in(dir + "/rips");
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected_files);
+    EXPECT_EQ(names_in(dir + "/rips"), expected_files);
     EXPECT_NE(r.err.find("\nripped 7 of 7 audio tracks of D: into rips\n"), std::string::npos)
         << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 8);

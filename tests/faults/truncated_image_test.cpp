@@ -1,6 +1,7 @@
-// cda-play over a disc image whose .bin is cut short. A drive sizes its disc from the file
-// when it is opened, so a file cut before that is only a shorter disc; one cut while the
-// drive is mounted (the image on a share that shrank) makes the device fail past the cut.
+// cda-play over a disc image whose sectors' file is cut short. A drive sizes its disc from
+// the file when it is opened, so a file cut before that is only a shorter disc; one cut
+// while the drive is mounted (the image on a share that shrank) makes the device fail: the
+// project's cue-sheet reader past the cut, libcdio's drive (Nero images) at once.
 // cda-play's own code runs here in the test's process, with the real module, so that the
 // cut can come between mounting and playing.
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "bin_cue_drive.h"
+#include "byte_check.h"
+#include "delivered_sectors.h"
 #include "device_table.h"
 #include "disc_files.h"
 #include "memory_drive.h"
@@ -20,20 +23,41 @@
 namespace {
 
 using cda_platform::SECTOR_BYTES;
+using cda_test::delivered_sectors;
 using cda_test::files_in;
+using cda_test::is_pattern_from;
 using cda_test::play_result;
+using cda_test::read_file;
 using cda_test::run_player;
+
+// Where the sectors lie: a .bin beside its cue sheet, or a Nero image of the same disc
+// (libcdio's reader).
+enum class image_kind { cue_sheet, nero };
 
 // Track 1 of 300 sectors, track 2 of 600 from sector 300, in a folder of its own.
 struct pattern_image {
     cda_platform_test::image_dir dir;
-    std::string cue;
-    std::string bin;
+    std::string source;  // what the drive opens
+    std::string data;  // the file holding the sectors
+    std::vector<std::string> files;
 
-    explicit pattern_image(const std::string &folder) : dir(folder)
+    explicit pattern_image(const std::string &folder, image_kind kind = image_kind::cue_sheet)
+        : dir(folder)
     {
-        bin = dir.write("disc.bin", cda_platform::make_pattern_disc({300, 600})->image());
-        cue = dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {300}}));
+        auto disc = cda_platform::make_pattern_disc({300, 600});
+        if (kind == image_kind::cue_sheet) {
+            data = dir.write("disc.bin", disc->image());
+            source = dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {300}}));
+            files = {"disc.bin", "disc.cue"};
+            return;
+        }
+        auto track_2 = disc->image().begin() + 300 * SECTOR_BYTES;
+        std::vector<std::vector<uint8_t>> tracks{{disc->image().begin(), track_2},
+                                                 {track_2, disc->image().end()}};
+        std::string error;
+        EXPECT_TRUE(cda_fixtures::write_nrg_image(dir.path() + "/disc", tracks, &error)) << error;
+        source = data = dir.path() + "/disc.nrg";
+        files = {"disc.nrg"};
     }
 };
 
@@ -43,29 +67,29 @@ struct cut_case {
     const char *name;
     opener open_drive;
     const char *option;
-    uint64_t cut_at;  // bytes kept of the .bin
+    uint64_t cut_at;  // bytes kept of the file holding the sectors
     const char *message;
+    image_kind kind = image_kind::cue_sheet;
 };
 
-// Mounts the image's drive, cuts the .bin, plays track 2: cda-play must fail with the
-// message and leave no output.
+// Mounts the image's drive, cuts the file of its sectors, plays track 2: cda-play must fail with
+// the message and leave no output.
 void play_after_cut(const cut_case &c, const std::string &folder)
 {
     SCOPED_TRACE(c.name);
-    pattern_image image(folder);
+    pattern_image image(folder, c.kind);
     std::string error;
-    auto drive = c.open_drive(image.cue, &error);
+    auto drive = c.open_drive(image.source, &error);
     ASSERT_TRUE(drive) << error;
     cda_platform::mount('D', drive);
-    std::filesystem::resize_file(image.bin, c.cut_at);
+    std::filesystem::resize_file(image.data, c.cut_at);
 
     std::string target = image.dir.path() + "/track02.out";
     play_result r = run_player({c.option, target, "D:\\Track02.cda"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(files_in(image.dir.path()), (std::vector<std::string>{"disc.bin", "disc.cue"}))
-        << "an output was left behind";
+    EXPECT_EQ(files_in(image.dir.path()), image.files) << "an output was left behind";
     cda_platform::unmount('D');
     drive.reset();
     EXPECT_EQ(cda_platform::open_handle_count(), 0);
@@ -97,20 +121,39 @@ TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
         play_after_cut(c, std::to_string(&c - cases));
 }
 
-// A read that the cut file ends within must fail, or cda-play writes the packet's
-// uninitialised bytes and exits 0 (libcdio's image readers report such a read as complete;
-// open_source now serves cue sheets with the project's reader, and guards libcdio's).
-TEST(TruncatedImage, LibcdioFailsAReadThatTheCutEndsWithin)
+// A Nero image holds the first track's 150-sector gap before sector 0.
+constexpr uint64_t NERO_GAP = 150 * SECTOR_BYTES;
+constexpr char FAILS_AT_0[] = "cda-play: device failure at sector 0 (0.00 s into the track)\n";
+
+// libcdio's image readers report a read that runs past the end of the file as complete,
+// and cda-play would write the packet's uninitialised bytes and exit 0. Its drive fails
+// every read once the image is smaller than at open, wherever the cut lies: the first read
+// of track 2 fails, even where the cut leaves all of the track's sectors in the file.
+TEST(TruncatedImage, LibcdioFailsEveryReadOnceItsImageShrank)
 {
+    constexpr auto NERO = image_kind::nero;
+    auto open = cda_platform::open_source;
     // clang-format off
     const cut_case cases[] = {
-        {"cut within a packet", cda_platform::open_source, "--raw", AT_40 + 2 * SECTOR_BYTES, FAILS_AT_40},
-        {"cut within a sector", cda_platform::open_source, "--raw", AT_40 + SECTOR_BYTES + 1000, FAILS_AT_40},
-        {"cut within the last packet", cda_platform::open_source, "--raw", (300 + 310) * SECTOR_BYTES, FAILS_AT_308},
+        {"cut between two packets", open, "--raw", NERO_GAP + AT_40, FAILS_AT_0, NERO},
+        {"cut within a sector", open, "--raw", NERO_GAP + AT_40 + SECTOR_BYTES + 1000, FAILS_AT_0, NERO},
+        {"cut within the last packet", open, "--raw", NERO_GAP + (300 + 310) * SECTOR_BYTES, FAILS_AT_0, NERO},
+        {"cut of the chunks alone", open, "--raw", NERO_GAP + 900 * SECTOR_BYTES, FAILS_AT_0, NERO},
+        {"decoding", open, "--out", NERO_GAP + AT_40, FAILS_AT_0, NERO},
     };
     // clang-format on
     for (const auto &c : cases)
         play_after_cut(c, std::to_string(&c - cases));
+
+    SCOPED_TRACE("not cut: the failures are the cut's");
+    pattern_image image("whole", NERO);
+    std::string raw = image.dir.path() + "/track02.raw";
+    play_result r = run_player({"--drive", "D=" + image.source, "--raw", raw, "D:\\Track02.cda"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<uint8_t> ripped = read_file(raw);
+    EXPECT_EQ(ripped.size(), uint64_t{delivered_sectors(600)} * SECTOR_BYTES);
+    EXPECT_TRUE(is_pattern_from(300, ripped));
+    cda_platform::unmount_all();
 }
 
 TEST(TruncatedImage, CutBeforeMountingIsAShorterDiscOrNoneAtAll)
@@ -118,9 +161,10 @@ TEST(TruncatedImage, CutBeforeMountingIsAShorterDiscOrNoneAtAll)
     {
         SCOPED_TRACE("cut within the last track: it is shorter");
         pattern_image image("shorter");
-        std::filesystem::resize_file(image.bin, (300 + 400) * SECTOR_BYTES);
+        std::filesystem::resize_file(image.data, (300 + 400) * SECTOR_BYTES);
         std::string raw = image.dir.path() + "/track02.raw";
-        play_result r = run_player({"--drive", "D=" + image.cue, "--raw", raw, "D:\\Track02.cda"});
+        play_result r =
+            run_player({"--drive", "D=" + image.source, "--raw", raw, "D:\\Track02.cda"});
         EXPECT_EQ(r.status, 0) << r.err;
         // 400 sectors: reads at 0 to 108 are served, 112 sectors in all.
         EXPECT_EQ(std::filesystem::file_size(raw), 112u * SECTOR_BYTES);
@@ -128,12 +172,13 @@ TEST(TruncatedImage, CutBeforeMountingIsAShorterDiscOrNoneAtAll)
     {
         SCOPED_TRACE("cut within the first track: the second starts past the end");
         pattern_image image("none");
-        std::filesystem::resize_file(image.bin, 200 * SECTOR_BYTES);
+        std::filesystem::resize_file(image.data, 200 * SECTOR_BYTES);
         std::string raw = image.dir.path() + "/track01.raw";
-        play_result r = run_player({"--drive", "D=" + image.cue, "--raw", raw, "D:\\Track01.cda"});
+        play_result r =
+            run_player({"--drive", "D=" + image.source, "--raw", raw, "D:\\Track01.cda"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("cda-play: cannot open disc image or device '" + image.cue + "'", 0),
-                  0u)
+        EXPECT_EQ(
+            r.err.rfind("cda-play: cannot open disc image or device '" + image.source + "'", 0), 0u)
             << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(files_in(image.dir.path()).size(), 2u);

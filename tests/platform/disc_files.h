@@ -1,6 +1,6 @@
 // Disc images on disk for the drives that read files: a folder of the running test's own,
 // and the files, beside the cue sheets of tools/mkdisc, that a pattern disc's sectors are
-// read from (cdrdao tables, WAVE files).
+// read from (cdrdao tables, Nero images, WAVE files).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,13 @@ private:
 // SWAP); the last runs to the lead-out.
 std::string cdrdao_toc(const std::string &bin_path,
                        const std::vector<cda_fixtures::cue_track> &tracks, uint32_t leadout);
+
+// A Nero image of the audio tracks, sector 0 at the start of `sectors`, laid out as
+// cda-mkdisc writes one (a 150-sector gap, the sectors, CUEX, DAOX, SINF, END!, "NER5"),
+// but with tracks of any length: cda-mkdisc pads each to 300 sectors. At most 9 tracks.
+std::vector<uint8_t> nero_image(const std::vector<uint8_t> &sectors,
+                                const std::vector<cda_fixtures::cue_track> &tracks,
+                                uint32_t leadout);
 
 // A 16-bit 44,100 Hz stereo WAVE file of CD samples.
 std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples);

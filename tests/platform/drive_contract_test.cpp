@@ -1,6 +1,6 @@
 // One suite over every drive back-end, through the Windows device calls as the track
 // reader makes them: the in-memory drive, and the image readers behind open_source (cue
-// sheet, cdrdao table).
+// sheet, cdrdao table, cue sheet of WAVE files, and libcdio's for Nero images).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +68,11 @@ const backend BACKENDS[] = {
              sheet += "FILE \"" + name + "\" WAVE\n  TRACK 0" + std::to_string(i + 1) + " AUDIO\n    INDEX 01 00:00:00\n";
          }
          return open_source(dir.write("disc.cue", sheet), error);
+     }},
+    // libcdio's drive; not through cda-mkdisc's writer, which pads track 2 to 300 sectors.
+    {"nero_image",
+     [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
+         return open_source(dir.write("disc.nrg", cda_platform_test::nero_image(disc->image(), TRACKS, LEADOUT)), error);
      }},
 };
 // clang-format on
