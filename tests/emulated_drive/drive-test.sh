@@ -7,6 +7,7 @@
 #   drive-test.sh info KIND TRACK CODEC    --info names the decoder CODEC
 #   drive-test.sh bad-sector KIND          an unreadable sector mid-track
 #   drive-test.sh tray KIND                the tray opened mid-track
+#   drive-test.sh mixed                    Wine: the drive as D: beside an image as E:
 #   drive-test.sh cd-info | cd-paranoia    libcdio's own tools on the drive, as a cross-check
 # Each one asserts from the drive's log that its requests reached the drive. The
 # environment gives the places (see CMakeLists.txt).
@@ -154,6 +155,20 @@ bad-sector)
   [ "$(reads | tail -n 2 | cut -d' ' -f1,2 | sort -u)" = "100 4" ] ||
     die "the read after the failure asked for other sectors: $(reads | tail -n 2)"
   [ "$(reads | tail -n 2 | cut -d' ' -f3 | grep -c ok)" = 0 ] || die "a failed sector was served"
+  ;;
+mixed)
+  # Wine: the emulated drive as the system's D: beside the same image mounted as E:. The
+  # device layer then serves both, D: through Wine's own calls.
+  start mixed-wine
+  read -r begin length < <(track_bounds 1)
+  sectors=$("$CDA_DELIVERED_SECTORS" "$length" 0)
+  dd if="$bin" of="$out/expected.raw" bs="$SECTOR_BYTES" skip="$begin" count="$sectors" status=none
+  for letter in D E; do
+    with_drive --wine-prefix "$CDA_WINE_PREFIX" -- "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" \
+      --drive 'D=\\.\D:' --drive "E=$cue" --raw "$out/$letter.raw" "$letter:\\Track01.cda"
+    cmp "$out/expected.raw" "$out/$letter.raw" || die "track 1 of $letter: not the image's sectors"
+  done
+  [ "$(reads | wc -l)" -gt "$((sectors / READ_SECTORS))" ] || die "D:'s reads did not reach the drive"
   ;;
 tray)
   kind=$2
