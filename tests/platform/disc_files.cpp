@@ -54,51 +54,13 @@ std::vector<uint8_t> nero_image(const std::vector<uint8_t> &sectors,
                                 const std::vector<cda_fixtures::cue_track> &tracks,
                                 uint32_t leadout)
 {
-    using cda_fixtures::put_be;
-    constexpr uint32_t GAP = 150;
-    auto offset = [](uint32_t lba) {
-        return uint64_t{lba + GAP} * cda_fixtures::IMAGE_SECTOR_BYTES;
-    };
-    // CUEX: the lead-in, each track's index 0 and 1 (numbers below 10 read the same in
-    // BCD), the lead-out.
-    std::string cuex;
-    auto entry = [&](unsigned track, unsigned index, int32_t address) {
-        cuex += {'\x01', static_cast<char>(track), static_cast<char>(index), '\0'};
-        put_be(cuex, static_cast<uint32_t>(address), 4);
-    };
-    entry(0, 0, -static_cast<int32_t>(GAP));
-    for (size_t i = 0; i < tracks.size(); i++) {
-        auto start = static_cast<int32_t>(tracks[i].start_lba);
-        entry(static_cast<unsigned>(i + 1), 0, i == 0 ? -static_cast<int32_t>(GAP) : start);
-        entry(static_cast<unsigned>(i + 1), 1, start);
-    }
-    entry(0xAA, 1, static_cast<int32_t>(leadout));
-    // DAOX: its size, catalogue number, disc type, first and last track; per track ISRC,
-    // sector size, mode (audio) and the file offsets of index 0, index 1 and its end.
-    std::string body(16, '\0');
-    body += {'\x01', static_cast<char>(tracks.size())};
-    for (size_t i = 0; i < tracks.size(); i++) {
-        uint32_t end = i + 1 < tracks.size() ? tracks[i + 1].start_lba : leadout;
-        body.append(12, '\0');
-        put_be(body, cda_fixtures::IMAGE_SECTOR_BYTES, 2);
-        put_be(body, 0x0700, 2);
-        put_be(body, 0x0001, 2);
-        put_be(body, offset(tracks[i].start_lba), 8);
-        put_be(body, offset(tracks[i].start_lba), 8);
-        put_be(body, offset(end), 8);
-    }
-    std::string daox, sinf, tail;
-    put_be(daox, body.size() + 8, 4);
-    daox += body;
-    put_be(sinf, tracks.size(), 4);
-    cda_fixtures::put_nero_chunk(tail, "CUEX", cuex);
-    cda_fixtures::put_nero_chunk(tail, "DAOX", daox);
-    cda_fixtures::put_nero_chunk(tail, "SINF", sinf);
-    cda_fixtures::put_nero_chunk(tail, "END!", "");
-    tail += "NER5";
-    put_be(tail, offset(0) + sectors.size(), 8);
-
-    std::vector<uint8_t> file(offset(0), 0);
+    std::vector<uint32_t> starts;
+    for (const auto &t : tracks)
+        starts.push_back(t.start_lba);
+    starts.push_back(leadout);
+    std::string tail = cda_fixtures::nrg_tail(starts);
+    std::vector<uint8_t> file(
+        uint64_t{cda_fixtures::NRG_GAP_SECTORS} * cda_fixtures::IMAGE_SECTOR_BYTES, 0);
     file.insert(file.end(), sectors.begin(), sectors.end());
     file.insert(file.end(), tail.begin(), tail.end());
     return file;

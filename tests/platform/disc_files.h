@@ -32,7 +32,7 @@ std::string cdrdao_toc(const std::string &bin_path,
 
 // A Nero image of the audio tracks, sector 0 at the start of `sectors`, laid out as
 // cda-mkdisc writes one (a 150-sector gap, the sectors, CUEX, DAOX, SINF, END!, "NER5"),
-// but with tracks of any length: cda-mkdisc pads each to 300 sectors. At most 9 tracks.
+// but with tracks of any length: cda-mkdisc pads each to 300 sectors.
 std::vector<uint8_t> nero_image(const std::vector<uint8_t> &sectors,
                                 const std::vector<cda_fixtures::cue_track> &tracks,
                                 uint32_t leadout);
