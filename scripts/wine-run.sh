@@ -2,18 +2,18 @@
 # Runs a 32-bit Windows console program under Wine in a prefix of its own, which is created
 # quietly on first use. The program's stdout, stderr and exit status pass through; Wine's
 # own messages do not, and it opens no window and offers to install nothing.
-# Usage: scripts/wine-run.sh PREFIX_DIR EXE [ARGS...]
+# Usage: scripts/wine-run.sh PREFIX_DIR [EXE [ARGS...]]   (without EXE: only make the prefix)
 # Unix paths among ARGS work as they are: Wine maps / to Z:, so /tmp/x.cue is Z:\tmp\x.cue.
 set -euo pipefail
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 PREFIX_DIR EXE [ARGS...]" >&2
+if [ $# -lt 1 ]; then
+  echo "usage: $0 PREFIX_DIR [EXE [ARGS...]]" >&2
   exit 2
 fi
-prefix=$(realpath -m "$1")
-exe=$2
-shift 2
-if [ ! -f "$exe" ]; then
+prefix=$(realpath -m -- "$1")
+exe=${2:-}
+shift $(($# < 2 ? $# : 2))
+if [ -n "$exe" ] && [ ! -f "$exe" ]; then
   echo "wine-run: no such program: $exe" >&2
   exit 127
 fi
@@ -42,4 +42,4 @@ if [ ! -f "$prefix/.cda-ready" ]; then
   exec 9>&-
 fi
 
-exec wine "$exe" "$@"
+[ -z "$exe" ] || exec wine "$exe" "$@"
