@@ -1,7 +1,7 @@
-// The emulated drive answers as the Linux sr driver does, limits included: run under
-// scripts/with-cd-drive (the device in CDA_CD_DEVICE), with sector 500 unreadable, or,
-// for the Tray cases, with the tray opening after 2 reads, for Delay, 30 ms a request, and
-// for Pregap, on a disc whose first track starts late.
+// The emulated drive answers as the Linux sr driver does, limits included. Each case runs
+// on the drive drive_setups.cpp gives it (the device in CDA_CD_DEVICE): sector 500
+// unreadable, or, for the Tray cases, the tray opening after 2 reads, for Delay, 30 ms a
+// request, and for Pregap, a disc whose first track starts late.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/cdrom.h>
