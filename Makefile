@@ -14,7 +14,7 @@ deps:
 	scripts/install-deps.sh core
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCDA_WINDOWS_BUILD=$(WINDOWS_BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCDA_WINDOWS_BUILD="$(WINDOWS_BUILD)" $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 build-asan: deps
@@ -61,12 +61,15 @@ test-fuzz: build-fuzz
 
 # The 32-bit Windows module cda.plg and the reference host (avformat.dll, avcodec.dll,
 # cda_platform.dll, cda-play.exe) in $(WINDOWS_BUILD)/bin.
+# The toolchain file names the cross compilers; flags meant for the native compiler
+# (CFLAGS and the like in the environment) stay out of the cross build.
+CROSS_ENV = env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS
 windows: deps
 	scripts/install-deps.sh windows
-	scripts/build-libdca-mingw.sh $(WINDOWS_BUILD)/libdca
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DCDA_LIBDCA_PREFIX=$(WINDOWS_BUILD)/libdca
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	scripts/build-libdca-mingw.sh "$(WINDOWS_BUILD)/libdca"
+	$(CROSS_ENV) cmake -S . -B "$(WINDOWS_BUILD)" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DCDA_LIBDCA_PREFIX="$(WINDOWS_BUILD)/libdca"
+	$(CROSS_ENV) cmake --build "$(WINDOWS_BUILD)" -j $(JOBS)
 
 test: deps
 	scripts/install-deps.sh all

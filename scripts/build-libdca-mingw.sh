@@ -18,8 +18,11 @@ work=$(realpath -m "${2:-$prefix-work}")
 # printf would bring wide-character and locale code, and their kernel32 imports, into the
 # module.
 cppflags="-D__USE_MINGW_ANSI_STDIO=0"
+# What the archive was built with: an archive built otherwise (an older recipe, a compiler
+# from the environment) is built again.
+built_with="CC=$host-gcc CPPFLAGS=$cppflags"
 stamp="$prefix/.cda-build-flags"
-if [ -f "$prefix/lib/libdca.a" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$cppflags" ]; then
+if [ -f "$prefix/lib/libdca.a" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$built_with" ]; then
   exit 0
 fi
 
@@ -57,15 +60,22 @@ if ! has_source; then
   has_source || die "apt-get cannot find the source package libdca"
 fi
 
-mkdir -p "$work"
-cd "$work"
+mkdir -p "$work" "$prefix"
+# configure refuses a source or build path that holds a space, and libtool's install rules
+# do not quote every path: build and install through links that hold none.
+links=$(mktemp -d "${TMPDIR:-/tmp}/cda-libdca.XXXXXX")
+trap 'rm -rf "$links"' EXIT
+[[ "$links" != *[[:space:]]* ]] || die "the temporary folder $links holds a space (set TMPDIR)"
+ln -s "$work" "$links/work"
+ln -s "$prefix" "$links/prefix"
+cd "$links/work"
 src=$(find . -maxdepth 1 -type d -name 'libdca-*' | sort | tail -n 1)
 if [ -z "$src" ]; then
   apt-get source -qq libdca >/dev/null 2>apt-source.log || { cat apt-source.log >&2; die "apt-get source failed"; }
   src=$(find . -maxdepth 1 -type d -name 'libdca-*' | sort | tail -n 1)
   [ -n "$src" ] || die "apt-get source left no libdca-* directory"
 fi
-src=$(realpath "$src")
+src=$links/work/${src#./}
 
 # The release ships without configure, config.sub and ltmain.sh (its bootstrap makes them):
 # generate them with the installed autotools, which know the mingw-w64 triplet.
@@ -74,19 +84,24 @@ if [ ! -f "$src/.cda-autoreconf" ]; then
   touch "$src/.cda-autoreconf"
 fi
 
-build="$work/build-$host"
+build="$links/work/build-$host"
 rm -rf "$build"
 mkdir -p "$build"
 cd "$build"
-"$src/configure" --host="$host" --enable-static --disable-shared --prefix="$prefix" CPPFLAGS="$cppflags" \
-  >configure.log 2>&1 || { tail -n 30 configure.log >&2; die "configure failed (see $build/configure.log)"; }
+# The cross tools by name, and none of the native build's flags that the environment may
+# hold (CC=gcc, CFLAGS=-march=native): configure would take them over --host.
+unset CC CXX CPP CFLAGS CXXFLAGS CPPFLAGS LDFLAGS LIBS AR RANLIB
+"$src/configure" --host="$host" --enable-static --disable-shared --prefix="$links/prefix" \
+  CC="$host-gcc" AR="$host-ar" RANLIB="$host-ranlib" CPPFLAGS="$cppflags" \
+  >configure.log 2>&1 || { tail -n 30 configure.log >&2; die "configure failed (see $work/build-$host/configure.log)"; }
 
 # Only the library and its public header: the command-line programs are not needed.
 jobs=$(nproc 2>/dev/null || echo 2)
-make -C libdca -j "$jobs" >make.log 2>&1 || { tail -n 30 make.log >&2; die "make failed (see $build/make.log)"; }
-make -C libdca install >>make.log 2>&1 || die "make install failed (see $build/make.log)"
-make -C include install >>make.log 2>&1 || die "installing the headers failed (see $build/make.log)"
+log="$work/build-$host/make.log"
+make -C libdca -j "$jobs" >make.log 2>&1 || { tail -n 30 make.log >&2; die "make failed (see $log)"; }
+make -C libdca install >>make.log 2>&1 || die "make install failed (see $log)"
+make -C include install >>make.log 2>&1 || die "installing the headers failed (see $log)"
 for f in lib/libdca.a include/dca.h; do
   [ -f "$prefix/$f" ] || die "$f was not installed into $prefix"
 done
-echo "$cppflags" >"$stamp"
+echo "$built_with" >"$stamp"
