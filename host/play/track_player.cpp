@@ -175,6 +175,9 @@ private:
     uint64_t bytes_ = 0;
     uint64_t decoded_bytes_ = 0;
     uint64_t refused_ = 0;  // packets the decoder would not take
+    bool last_refused_ = false;
+    // The stream's last packet was refused: the frame the module's early end cuts.
+    bool last_frame_cut_ = false;
     int channels_ = 0;
     int sample_rate_ = 0;
 };
@@ -264,6 +267,7 @@ bool player::decode(const AVPacket &packet)
     AVCodecContext *c = in_.stream->codec;
     uint8_t *data = packet.data;
     int left = packet.size;
+    last_refused_ = false;
     while (left > 0) {
         int produced = SAMPLE_BUFFER_BYTES;
         int used = avcodec_decode_audio2(c, samples_, &produced, data, left);
@@ -271,6 +275,7 @@ bool player::decode(const AVPacket &packet)
         // track cuts, bytes between frames) is skipped, and the summary counts it.
         if (used < 0) {
             ++refused_;
+            last_refused_ = true;
             break;
         }
         if (produced > 0) {
@@ -321,8 +326,13 @@ bool player::read_packets()
         if (result < 0) {
             av_free_packet(&packet);
             bar.finish();
-            if (result == AVERROR_IO)
+            if (result == AVERROR_IO) {
+                if (last_refused_) {
+                    --refused_;
+                    last_frame_cut_ = true;
+                }
                 return true;
+            }
             return fail("device failure at " + where());
         }
         bool ok = true;
@@ -347,7 +357,7 @@ bool player::read_packets()
 
 bool player::finish()
 {
-    if (decoding_ && decoded_bytes_ == 0 && refused_ > 0)
+    if (decoding_ && decoded_bytes_ == 0 && (refused_ > 0 || last_frame_cut_))
         return fail(std::string("the decoder '") + in_.decoder->name +
                     "' refused every packet of the track");
     if (wav_.is_open()) {
@@ -389,6 +399,13 @@ void player::print_summary()
                " s before the end of the " +
                seconds_text(static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND) +
                " s track";
+    if (last_frame_cut_) {
+        char guard[16];
+        std::snprintf(guard, sizeof guard, "%.1f",
+                      static_cast<double>(MODULE_END_GUARD_SECTORS) / SECTORS_PER_SECOND);
+        note += std::string("; the last frame is incomplete: the module stops ") + guard +
+                " s before the track's end";
+    }
     if (refused_ > 0)
         note += "; " + std::to_string(refused_) + (refused_ == 1 ? " packet" : " packets") +
                 " the decoder refused, skipped";

@@ -11,6 +11,10 @@ ffmpeg -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_ra
   -ac 2 -ar 44100 -f s16le tone.raw
 "$make_dts" tone.dts 6
 "$mkdisc" disc pcm:tone.raw pattern:1000 pattern:300 pattern:301 pattern:302 pattern:303 dts14le:tone.dts
+# The DTS stream with 4 KiB of it cleared mid-track: at least one frame lost its sync word.
+cp tone.dts damaged.dts
+dd if=/dev/zero of=damaged.dts bs=4096 seek=50 count=1 conv=notrunc status=none
+"$mkdisc" damaged-dts dts14le:damaged.dts >/dev/null
 printf 'These are notes, not a track.\n' > notes.txt
 # What is no track of a mounted drive: a track file's 44 bytes copied to an ordinary
 # disk, and an ordinary WAV file.
