@@ -153,6 +153,7 @@ TEST(Outputs, EachKindOfTargetIsWrittenAsItShouldBe)
          }},
     };
     // clang-format on
+    std::string not_run;  // rows this system cannot prepare: the test is then a skip, not a pass
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string dir = root + "/" + std::to_string(&c - cases);
@@ -160,7 +161,7 @@ TEST(Outputs, EachKindOfTargetIsWrittenAsItShouldBe)
         std::string why;
         std::string target = c.prepare(dir, &why);
         if (target.empty()) {
-            std::printf("[ SKIPPED  ] %s: %s\n", c.name, why.c_str());
+            not_run += std::string("; ") + c.name + ": " + why;
             continue;
         }
         auto r = run_play(dir, with_disc({"--raw", target, LONG_TRACK_FILE}));
@@ -173,6 +174,8 @@ TEST(Outputs, EachKindOfTargetIsWrittenAsItShouldBe)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         c.check(dir);
     }
+    if (!not_run.empty())
+        GTEST_SKIP() << "rows not run here" << not_run;
 }
 
 // A write that fails half-way, into a file system that fills up (a small tmpfs, where one
@@ -197,6 +200,7 @@ TEST(Outputs, AWriteErrorStopsAtOnceAndKeepsTheTarget)
         {"file size limit, WAV", "--out", "trap '' XFSZ; ulimit -f 128", false, "File too large"},
     };
     // clang-format on
+    std::string not_run;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string dir = root + "/" + std::to_string(&c - cases);
@@ -204,8 +208,8 @@ TEST(Outputs, AWriteErrorStopsAtOnceAndKeepsTheTarget)
         bool mounted = false;
         if (c.needs_small_mount) {
             if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") != 0) {
-                std::printf("[ SKIPPED  ] %s: cannot mount a tmpfs here (%s)\n", c.name,
-                            std::strerror(errno));
+                not_run += std::string("; ") + c.name + ": cannot mount a tmpfs here (" +
+                           std::strerror(errno) + ")";
                 continue;
             }
             mounted = true;
@@ -221,6 +225,8 @@ TEST(Outputs, AWriteErrorStopsAtOnceAndKeepsTheTarget)
             EXPECT_EQ(umount(dir.c_str()), 0);
         }
     }
+    if (!not_run.empty())
+        GTEST_SKIP() << "rows not run here" << not_run;
 }
 
 TEST(Outputs, OneFileUnderTwoNamesIsRefusedBeforeAnythingIsRead)
