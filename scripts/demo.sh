@@ -46,9 +46,11 @@ for n in 01 02; do
   play --out "$demo/track$n.wav" "$track"
 done
 
+# Paths as a shell takes them back, so that a line pastes as it is printed.
+q() { printf '%q' "$1"; }
 echo
 echo "== Done. The module stops 290 sectors (3.9 s) short of each track's end, as it always has."
-echo "   Disc image:  $demo/demo.cue, $demo/demo.bin"
-echo "   Track 1 (PCM, 330/495 Hz tone):   $demo/track01.wav"
-echo "   Track 2 (DTS-CD, 440/660 Hz tone): $demo/track02.wav"
-echo "   cda-play:    $bin/cda-play (try: $bin/cda-play --drive D=/path/to/your.cue --list D:)"
+echo "   Disc image:  $(q "$demo/demo.cue"), $(q "$demo/demo.bin")"
+echo "   Track 1 (PCM, 330/495 Hz tone):   $(q "$demo/track01.wav")"
+echo "   Track 2 (DTS-CD, 440/660 Hz tone): $(q "$demo/track02.wav")"
+echo "   Try:  $(q "$bin/cda-play") --drive D=$(q "$demo/demo.cue") --list D:"
