@@ -23,6 +23,8 @@ cue=$disc_dir/disc.cue
 bin=$disc_dir/disc.bin
 
 die() { echo "drive-test: $*" >&2; exit 1; }
+# need TOOL PACKAGE: a missing tool fails the test with the package that brings it.
+need() { command -v "$1" >/dev/null || die "$1 is missing: install Debian's $2 (scripts/install-deps.sh all)"; }
 
 # A fresh directory and log for this test; the log is shown when the test fails.
 start() {
@@ -45,7 +47,8 @@ play() {
   case "$kind" in
     linux) with_drive "${drive_options[@]}" -- bash -c 'exec "$0" --plugin "$1" --drive "D=$CDA_CD_DEVICE" "${@:2}"' \
              "$CDA_PLAY" "$CDA_PLUGIN" "$@" ;;
-    wine) with_drive --wine-prefix "$CDA_WINE_PREFIX" "${drive_options[@]}" -- \
+    wine) need wine wine
+          with_drive --wine-prefix "$CDA_WINE_PREFIX" "${drive_options[@]}" -- \
             "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --drive 'D=\\.\D:' "$@" ;;
     *) die "no kind $kind" ;;
   esac
@@ -56,7 +59,8 @@ read_after_failure() {
   case "$kind" in
     linux) with_drive "$@" -- bash -c 'exec "$0" --plugin "$1" "$CDA_CD_DEVICE" "D:\\Track01.cda"' \
              "$CDA_READ_AFTER_FAILURE" "$CDA_PLUGIN" ;;
-    wine) with_drive --wine-prefix "$CDA_WINE_PREFIX" "$@" -- \
+    wine) need wine wine
+          with_drive --wine-prefix "$CDA_WINE_PREFIX" "$@" -- \
             "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_READ_AFTER_FAILURE_EXE" '\\.\D:' 'D:\Track01.cda' ;;
   esac
 }
@@ -99,6 +103,7 @@ expect_failure() {
 
 case "${1:-}" in
 disc)
+  need ffmpeg ffmpeg
   rm -rf "$disc_dir"
   mkdir -p "$disc_dir"
   cd "$disc_dir"
@@ -184,6 +189,7 @@ tray)
     die "the read after the tray opened: $(reads | tail -n 1)"
   ;;
 cd-info)
+  need cd-info libcdio-utils
   start cd-info
   listing=$(with_drive -- sh -c 'cd-info --no-header --no-device-info --no-cddb "$CDA_CD_DEVICE"')
   printf '%s\n' "$listing"
@@ -205,6 +211,7 @@ $want"
   expect_log 'packet=READ_TOC op=0x43 format=5 .* -> sense=5/24/00'
   ;;
 cd-paranoia)
+  need cd-paranoia cd-paranoia
   start cd-paranoia
   for track in 1 2; do
     read -r begin length < <(track_bounds "$track")
