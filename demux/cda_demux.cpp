@@ -32,6 +32,29 @@ cda_track_reader *open_reader(cda_demux_context *c, const char *file_name)
     return c->reader;
 }
 
+// Whether the track begins with a DTS frame header, judged on its first PROBE_SECTORS as
+// they read. A failed read says nothing of the track, yet its block used to be judged all
+// the same, so one bad sector made a DTS track PCM: the next block that reads within the
+// first second is judged instead, and the failed block's answer stands only if none does.
+bool starts_with_dts(cda_track_reader &reader)
+{
+    // Cleared first: a short read must not leave stale bytes for the detection to judge.
+    uint8_t probe[PROBE_BYTES] = {};
+    uint32_t got = reader.read(probe, PROBE_BYTES);
+    bool dts = cda_detect_dts(probe, PROBE_BYTES);
+    for (uint32_t block = PROBE_SECTORS;
+         got == READ_FAILED && block + PROBE_SECTORS <= SECTORS_PER_SECOND;
+         block += PROBE_SECTORS) {
+        std::memset(probe, 0, sizeof probe);
+        reader.current_sector = reader.start_sector + block;
+        got = reader.read(probe, PROBE_BYTES);
+        // 0 is the end of the track: nothing more to judge.
+        if (got != READ_FAILED && got != 0)
+            dts = cda_detect_dts(probe, PROBE_BYTES);
+    }
+    return dts;
+}
+
 int cda_probe(AVProbeData *p)
 {
     if (p->buf_size < CDA_RIFF_BYTES)
@@ -50,10 +73,7 @@ int cda_read_header(AVFormatContext *s, AVFormatParameters *)
     url_fseek(&s->pb, 0, SEEK_SET);
     if (!open_reader(c, s->filename))
         return AVERROR_NOMEM;
-    // Cleared first: a short read must not leave stale bytes for the detection to judge.
-    uint8_t probe[PROBE_BYTES] = {};
-    c->reader->read(probe, PROBE_BYTES);
-    bool dts = cda_detect_dts(probe, PROBE_BYTES);
+    bool dts = starts_with_dts(*c->reader);
     url_fseek(&s->pb, 0, SEEK_SET);
     destroy_reader(c);
 

@@ -9,7 +9,8 @@
 
 class cda_track_reader;
 
-constexpr uint32_t PROBE_BYTES = 8 * SECTOR_BYTES;  // the sectors the DTS detection looks at
+constexpr uint32_t PROBE_SECTORS = 8;  // the sectors the DTS detection looks at
+constexpr uint32_t PROBE_BYTES = PROBE_SECTORS * SECTOR_BYTES;
 constexpr uint32_t PACKET_BYTES = 4 * SECTOR_BYTES;  // one packet
 constexpr int CDA_RIFF_BYTES = 44;  // the size of a Windows track file
 

@@ -174,6 +174,66 @@ TEST_F(CdaDemuxer, LabelsATrackThatStartsWithADtsHeaderDts)
     EXPECT_EQ(ctx_->streams[0]->need_parsing, AVSTREAM_PARSE_NONE);
 }
 
+// A bad sector among the first 8 says nothing of the track: the label comes from the first
+// block of 8 that reads within the track's first second, and from the failed block as
+// before only when none does.
+TEST_F(CdaDemuxer, LabelsATrackWhoseFirstSectorsFailByTheNextBlockThatReads)
+{
+    std::vector<uint8_t> head = cda_test::read_file(cda_test::test_data("dts_head.be16"));
+    auto dts = cda_fixtures::convert_dts(head, cda_fixtures::dts_form::le14);
+    auto pcm_disc = make_pattern_disc({1000, 1000});
+    // A header in each of the first 100 sectors of track 2, beyond the first second too.
+    std::vector<uint8_t> dts_image = pcm_disc->image();
+    for (uint32_t sector = 1000; sector < 1100; ++sector)
+        std::memcpy(dts_image.data() + size_t{sector} * SECTOR_BYTES + 100, dts.data(), dts.size());
+
+    const std::vector<uint32_t> every_block_of_the_first_second = {0,  8,  16, 24, 32,
+                                                                   40, 48, 56, 64};
+    struct Case {
+        const char *name;
+        bool dts_track;
+        std::vector<uint32_t> bad;  // the track's sectors that cannot be read, from its start
+        CodecID label;
+        std::vector<uint32_t> probed;  // the header's reads of 8, by their first sector
+    } const cases[] = {
+        {"DTS, no bad sector", true, {}, CODEC_ID_DTS, {0}},
+        {"DTS, sector 3 bad", true, {3}, CODEC_ID_DTS, {0, 8}},
+        {"DTS, sectors 7 and 12 bad", true, {7, 12}, CODEC_ID_DTS, {0, 8, 16}},
+        {"DTS, a bad sector in every block of the first second", true,
+         every_block_of_the_first_second, CODEC_ID_CDA, every_block_of_the_first_second},
+        {"PCM, sector 0 bad", false, {0}, CODEC_ID_CDA, {0, 8}},
+        {"PCM, a bad sector in every block of the first second", false,
+         every_block_of_the_first_second, CODEC_ID_CDA, every_block_of_the_first_second},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mount(std::make_shared<memory_drive>(1,
+                                             std::vector<cda_platform::track_layout>{{0}, {1000}},
+                                             c.dts_track ? dts_image : pcm_disc->image()));
+        std::vector<uint32_t> bad = c.bad;
+        drive_->fail_reads([bad](uint64_t, const cda_platform::raw_read_args &a) {
+            uint32_t first = static_cast<uint32_t>(a.disk_offset / 2048) - 1000;
+            for (uint32_t sector : bad)
+                if (sector >= first && sector < first + a.sector_count)
+                    return true;
+            return false;
+        });
+        ASSERT_EQ(open(), 0);
+        EXPECT_EQ(static_cast<uint32_t>(ctx_->streams[0]->codec->codec_id),
+                  static_cast<uint32_t>(c.label));
+        std::vector<uint32_t> probed;
+        for (const auto &read : raw_reads()) {
+            EXPECT_EQ(read.sector_count, PROBE_SECTORS);
+            probed.push_back(static_cast<uint32_t>(read.disk_offset / 2048) - 1000);
+        }
+        EXPECT_EQ(probed, c.probed);
+        // Playback starts at the track's start all the same, on a fresh reader.
+        EXPECT_EQ(reader()->current_sector, 1000u);
+        EXPECT_EQ(drive_->closes(), 1);
+        close();
+    }
+}
+
 TEST_F(CdaDemuxer, DeliversTheSectorsInPacketsOfFour)
 {
     mount(make_pattern_disc({1000, 2000}));

@@ -6,6 +6,7 @@
 #   drive-test.sh rip KIND TRACK [SECONDS] --raw equals the image's sectors up to the end guard
 #   drive-test.sh info KIND TRACK CODEC    --info names the decoder CODEC
 #   drive-test.sh bad-sector KIND          an unreadable sector mid-track
+#   drive-test.sh dts-bad-sector KIND      an unreadable sector among the DTS track's first 8
 #   drive-test.sh tray KIND                the tray opened mid-track
 #   drive-test.sh mixed                    Wine: the drive as D: beside an image as E:
 #   drive-test.sh cd-info | cd-paranoia    libcdio's own tools on the drive, as a cross-check
@@ -161,6 +162,18 @@ bad-sector)
     die "the read after the failure asked for other sectors: $(reads | tail -n 2)"
   [ "$(reads | tail -n 2 | cut -d' ' -f3 | grep -c ok)" = 0 ] || die "a failed sector was served"
   ;;
+dts-bad-sector)
+  kind=$2
+  start "dts-bad-sector-$kind"
+  read -r begin _ < <(track_bounds 2)
+  # The probe's read fails; the next 8 sectors read, and their DTS headers name the codec.
+  info=$(play "$kind" --fail-sectors $((begin + 3)) -- --info 'D:\Track02.cda' | tr -d '\r')
+  printf '%s\n' "$info"
+  grep -qx "codec: dca" <<<"$info" || die "the DTS track after a bad sector: not labelled dca"
+  failed=$([ "$kind" = wine ] && echo EIO || echo sense=3/11/00)
+  want=$(printf '%s\n' "$begin $PROBE_SECTORS $failed" "$((begin + PROBE_SECTORS)) $PROBE_SECTORS ok")
+  [ "$(reads | head -n 2)" = "$want" ] || die "the probe's reads were not these: $want"
+  ;;
 mixed)
   # Wine: the emulated drive as the system's D: beside the same image mounted as E:. The
   # device layer then serves both, D: through Wine's own calls.
@@ -222,7 +235,7 @@ cd-paranoia)
   expect_log 'packet=READ_CD op=0xbe .* type=1 .* -> ok'
   ;;
 *)
-  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | tray KIND | cd-info | cd-paranoia" >&2
+  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | dts-bad-sector KIND | tray KIND | mixed | cd-info | cd-paranoia" >&2
   exit 2
   ;;
 esac
