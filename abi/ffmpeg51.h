@@ -338,162 +338,98 @@ inline void av_free_packet(AVPacket *pkt)
         pkt->destruct(pkt);
 }
 
+// The layout pinned: each row gives a member's offset (or a structure's size) in the host's
+// i686 build and in the same revision's published headers compiled for x86-64, which native
+// builds of the host's libraries hold. One row a member, so neither column can miss one.
 #if defined(__i386__) || defined(_M_IX86)
-#define CDA_PIN(type, member, offset)                                                              \
-    static_assert(offsetof(type, member) == (offset), #type "." #member)
-static_assert(sizeof(AVInputFormat) == 64, "AVInputFormat");
-CDA_PIN(AVInputFormat, name, 0);
-CDA_PIN(AVInputFormat, long_name, 4);
-CDA_PIN(AVInputFormat, priv_data_size, 8);
-CDA_PIN(AVInputFormat, read_probe, 12);
-CDA_PIN(AVInputFormat, read_header, 16);
-CDA_PIN(AVInputFormat, read_packet, 20);
-CDA_PIN(AVInputFormat, read_close, 24);
-CDA_PIN(AVInputFormat, read_seek, 28);
-CDA_PIN(AVInputFormat, read_timestamp, 32);
-CDA_PIN(AVInputFormat, flags, 36);
-CDA_PIN(AVInputFormat, extensions, 40);
-CDA_PIN(AVInputFormat, value, 44);
-CDA_PIN(AVInputFormat, read_play, 48);
-CDA_PIN(AVInputFormat, read_pause, 52);
-CDA_PIN(AVInputFormat, codec_tag, 56);
-CDA_PIN(AVInputFormat, next, 60);
-
-static_assert(sizeof(AVCodec) == 52, "AVCodec");
-CDA_PIN(AVCodec, name, 0);
-CDA_PIN(AVCodec, type, 4);
-CDA_PIN(AVCodec, id, 8);
-CDA_PIN(AVCodec, priv_data_size, 12);
-CDA_PIN(AVCodec, init, 16);
-CDA_PIN(AVCodec, encode, 20);
-CDA_PIN(AVCodec, close, 24);
-CDA_PIN(AVCodec, decode, 28);
-CDA_PIN(AVCodec, capabilities, 32);
-CDA_PIN(AVCodec, next, 36);
-CDA_PIN(AVCodec, flush, 40);
-CDA_PIN(AVCodec, supported_framerates, 44);
-CDA_PIN(AVCodec, pix_fmts, 48);
-
-static_assert(sizeof(AVProbeData) == 12, "AVProbeData");
-CDA_PIN(AVProbeData, buf, 4);
-CDA_PIN(AVProbeData, buf_size, 8);
-
-static_assert(sizeof(AVPacket) == 56, "AVPacket");
-CDA_PIN(AVPacket, pts, 0);
-CDA_PIN(AVPacket, dts, 8);
-CDA_PIN(AVPacket, data, 16);
-CDA_PIN(AVPacket, size, 20);
-CDA_PIN(AVPacket, stream_index, 24);
-CDA_PIN(AVPacket, destruct, 36);
-CDA_PIN(AVPacket, pos, 48);
-
-CDA_PIN(AVFrame, key_frame, 48);
-
-static_assert(sizeof(ByteIOContext) == 80, "ByteIOContext");
-static_assert(sizeof(AVStream) == 208, "AVStream");
-CDA_PIN(AVStream, id, 4);
-CDA_PIN(AVStream, codec, 8);
-CDA_PIN(AVStream, time_base, 64);
-CDA_PIN(AVStream, start_time, 88);
-CDA_PIN(AVStream, duration, 96);
-CDA_PIN(AVStream, need_parsing, 108);
-CDA_PIN(AVStream, cur_dts, 120);
-
-CDA_PIN(AVFormatContext, priv_data, 12);
-CDA_PIN(AVFormatContext, pb, 16);
-CDA_PIN(AVFormatContext, nb_streams, 96);
-CDA_PIN(AVFormatContext, streams, 100);
-CDA_PIN(AVFormatContext, filename, 180);
-CDA_PIN(AVFormatContext, start_time, 3824);
-CDA_PIN(AVFormatContext, duration, 3832);  // the published place; see its declaration
-
-CDA_PIN(AVCodecContext, sample_rate, 64);
-CDA_PIN(AVCodecContext, channels, 68);
-CDA_PIN(AVCodecContext, frame_size, 76);
-CDA_PIN(AVCodecContext, codec, 132);
-CDA_PIN(AVCodecContext, priv_data, 136);
-CDA_PIN(AVCodecContext, codec_name, 192);
-CDA_PIN(AVCodecContext, codec_type, 224);
-CDA_PIN(AVCodecContext, codec_id, 228);
-CDA_PIN(AVCodecContext, block_align, 272);
-CDA_PIN(AVCodecContext, coded_frame, 408);
-
-static_assert(sizeof(AVFormatParameters) == 52, "AVFormatParameters");
-#undef CDA_PIN
+#define CDA_PIN(type, member, i686, x86_64) static_assert(offsetof(type, member) == (i686), #type "." #member)
+#define CDA_SIZE(type, i686, x86_64) static_assert(sizeof(type) == (i686), #type)
 #elif defined(__x86_64__) || defined(_M_X64)
-// The same revision's published headers compiled for x86-64: what native builds of the
-// host's libraries hold.
-#define CDA_PIN(type, member, offset)                                                              \
-    static_assert(offsetof(type, member) == (offset), #type "." #member)
-static_assert(sizeof(AVInputFormat) == 128, "AVInputFormat");
-CDA_PIN(AVInputFormat, name, 0);
-CDA_PIN(AVInputFormat, long_name, 8);
-CDA_PIN(AVInputFormat, priv_data_size, 16);
-CDA_PIN(AVInputFormat, read_probe, 24);
-CDA_PIN(AVInputFormat, read_header, 32);
-CDA_PIN(AVInputFormat, read_packet, 40);
-CDA_PIN(AVInputFormat, read_close, 48);
-CDA_PIN(AVInputFormat, read_seek, 56);
-CDA_PIN(AVInputFormat, read_timestamp, 64);
-CDA_PIN(AVInputFormat, flags, 72);
-CDA_PIN(AVInputFormat, extensions, 80);
-CDA_PIN(AVInputFormat, value, 88);
-CDA_PIN(AVInputFormat, read_play, 96);
-CDA_PIN(AVInputFormat, read_pause, 104);
-CDA_PIN(AVInputFormat, codec_tag, 112);
-CDA_PIN(AVInputFormat, next, 120);
-
-static_assert(sizeof(AVCodec) == 96, "AVCodec");
-CDA_PIN(AVCodec, name, 0);
-CDA_PIN(AVCodec, type, 8);
-CDA_PIN(AVCodec, id, 12);
-CDA_PIN(AVCodec, priv_data_size, 16);
-CDA_PIN(AVCodec, init, 24);
-CDA_PIN(AVCodec, encode, 32);
-CDA_PIN(AVCodec, close, 40);
-CDA_PIN(AVCodec, decode, 48);
-CDA_PIN(AVCodec, capabilities, 56);
-CDA_PIN(AVCodec, next, 64);
-CDA_PIN(AVCodec, flush, 72);
-CDA_PIN(AVCodec, supported_framerates, 80);
-CDA_PIN(AVCodec, pix_fmts, 88);
-
-static_assert(sizeof(AVProbeData) == 24, "AVProbeData");
-CDA_PIN(AVProbeData, buf, 8);
-CDA_PIN(AVProbeData, buf_size, 16);
-
-static_assert(sizeof(AVPacket) == 64, "AVPacket");
-CDA_PIN(AVPacket, data, 16);
-CDA_PIN(AVPacket, size, 24);
-CDA_PIN(AVPacket, stream_index, 28);
-CDA_PIN(AVPacket, destruct, 40);
-
-CDA_PIN(AVFrame, key_frame, 80);
-
-static_assert(sizeof(ByteIOContext) == 128, "ByteIOContext");
-static_assert(sizeof(AVStream) == 216, "AVStream");
-CDA_PIN(AVStream, id, 4);
-CDA_PIN(AVStream, codec, 8);
-CDA_PIN(AVStream, time_base, 72);
-CDA_PIN(AVStream, start_time, 96);
-CDA_PIN(AVStream, duration, 104);
-CDA_PIN(AVStream, need_parsing, 116);
-CDA_PIN(AVStream, cur_dts, 128);
-
-CDA_PIN(AVFormatContext, priv_data, 24);
-CDA_PIN(AVFormatContext, pb, 32);
-CDA_PIN(AVFormatContext, nb_streams, 160);
-CDA_PIN(AVFormatContext, streams, 168);
-CDA_PIN(AVFormatContext, filename, 328);
-CDA_PIN(AVFormatContext, duration, 3984);  // the published place; see its declaration
-
-CDA_PIN(AVCodecContext, sample_rate, 80);
-CDA_PIN(AVCodecContext, channels, 84);
-CDA_PIN(AVCodecContext, frame_size, 92);
-CDA_PIN(AVCodecContext, codec_name, 232);
-CDA_PIN(AVCodecContext, codec_type, 264);
-CDA_PIN(AVCodecContext, codec_id, 268);
-CDA_PIN(AVCodecContext, block_align, 324);
-CDA_PIN(AVCodecContext, coded_frame, 488);
-#undef CDA_PIN
+#define CDA_PIN(type, member, i686, x86_64) static_assert(offsetof(type, member) == (x86_64), #type "." #member)
+#define CDA_SIZE(type, i686, x86_64) static_assert(sizeof(type) == (x86_64), #type)
+#else
+#define CDA_PIN(type, member, i686, x86_64) static_assert(true, "")
+#define CDA_SIZE(type, i686, x86_64) static_assert(true, "")
 #endif
+// clang-format off
+CDA_SIZE(AVInputFormat,                     64, 128);
+CDA_PIN(AVInputFormat, name,                 0,   0);
+CDA_PIN(AVInputFormat, long_name,            4,   8);
+CDA_PIN(AVInputFormat, priv_data_size,       8,  16);
+CDA_PIN(AVInputFormat, read_probe,          12,  24);
+CDA_PIN(AVInputFormat, read_header,         16,  32);
+CDA_PIN(AVInputFormat, read_packet,         20,  40);
+CDA_PIN(AVInputFormat, read_close,          24,  48);
+CDA_PIN(AVInputFormat, read_seek,           28,  56);
+CDA_PIN(AVInputFormat, read_timestamp,      32,  64);
+CDA_PIN(AVInputFormat, flags,               36,  72);
+CDA_PIN(AVInputFormat, extensions,          40,  80);
+CDA_PIN(AVInputFormat, value,               44,  88);
+CDA_PIN(AVInputFormat, read_play,           48,  96);
+CDA_PIN(AVInputFormat, read_pause,          52, 104);
+CDA_PIN(AVInputFormat, codec_tag,           56, 112);
+CDA_PIN(AVInputFormat, next,                60, 120);
+
+CDA_SIZE(AVCodec,                           52,  96);
+CDA_PIN(AVCodec, name,                       0,   0);
+CDA_PIN(AVCodec, type,                       4,   8);
+CDA_PIN(AVCodec, id,                         8,  12);
+CDA_PIN(AVCodec, priv_data_size,            12,  16);
+CDA_PIN(AVCodec, init,                      16,  24);
+CDA_PIN(AVCodec, encode,                    20,  32);
+CDA_PIN(AVCodec, close,                     24,  40);
+CDA_PIN(AVCodec, decode,                    28,  48);
+CDA_PIN(AVCodec, capabilities,              32,  56);
+CDA_PIN(AVCodec, next,                      36,  64);
+CDA_PIN(AVCodec, flush,                     40,  72);
+CDA_PIN(AVCodec, supported_framerates,      44,  80);
+CDA_PIN(AVCodec, pix_fmts,                  48,  88);
+
+CDA_SIZE(AVProbeData,                       12,  24);
+CDA_PIN(AVProbeData, buf,                    4,   8);
+CDA_PIN(AVProbeData, buf_size,               8,  16);
+
+CDA_SIZE(AVPacket,                          56,  64);
+CDA_PIN(AVPacket, pts,                       0,   0);
+CDA_PIN(AVPacket, dts,                       8,   8);
+CDA_PIN(AVPacket, data,                     16,  16);
+CDA_PIN(AVPacket, size,                     20,  24);
+CDA_PIN(AVPacket, stream_index,             24,  28);
+CDA_PIN(AVPacket, destruct,                 36,  40);
+CDA_PIN(AVPacket, pos,                      48,  56);
+
+CDA_PIN(AVFrame, key_frame,                 48,  80);
+
+CDA_SIZE(ByteIOContext,                     80, 128);
+CDA_SIZE(AVStream,                         208, 216);
+CDA_PIN(AVStream, id,                        4,   4);
+CDA_PIN(AVStream, codec,                     8,   8);
+CDA_PIN(AVStream, time_base,                64,  72);
+CDA_PIN(AVStream, start_time,               88,  96);
+CDA_PIN(AVStream, duration,                 96, 104);
+CDA_PIN(AVStream, need_parsing,            108, 116);
+CDA_PIN(AVStream, cur_dts,                 120, 128);
+
+CDA_PIN(AVFormatContext, priv_data,         12,  24);
+CDA_PIN(AVFormatContext, pb,                16,  32);
+CDA_PIN(AVFormatContext, nb_streams,        96, 160);
+CDA_PIN(AVFormatContext, streams,          100, 168);
+CDA_PIN(AVFormatContext, filename,         180, 328);
+CDA_PIN(AVFormatContext, start_time,      3824, 3976);
+CDA_PIN(AVFormatContext, duration,        3832, 3984);  // the published place; see its declaration
+
+CDA_PIN(AVCodecContext, sample_rate,        64,  80);
+CDA_PIN(AVCodecContext, channels,           68,  84);
+CDA_PIN(AVCodecContext, frame_size,         76,  92);
+CDA_PIN(AVCodecContext, codec,             132, 152);
+CDA_PIN(AVCodecContext, priv_data,         136, 160);
+CDA_PIN(AVCodecContext, codec_name,        192, 232);
+CDA_PIN(AVCodecContext, codec_type,        224, 264);
+CDA_PIN(AVCodecContext, codec_id,          228, 268);
+CDA_PIN(AVCodecContext, block_align,       272, 324);
+CDA_PIN(AVCodecContext, coded_frame,       408, 488);
+
+CDA_SIZE(AVFormatParameters,                52,  64);
+// clang-format on
+#undef CDA_PIN
+#undef CDA_SIZE
