@@ -22,7 +22,7 @@ const std::string DISC_DIR = WORK + "/disc";
 
 struct setup {
     const char *suites;  // the cases it serves, as a GoogleTest filter
-    const char *image;   // in DISC_DIR
+    const char *image;  // in DISC_DIR
     std::vector<std::string> drive_options;
     const char *log;  // CDA_CD_LOG, or none
 };
@@ -93,7 +93,9 @@ int main(int argc, char **argv)
     // The emulator comes first in LD_PRELOAD, ahead of a sanitizer's runtime, on purpose.
     const char *asan = std::getenv("ASAN_OPTIONS");
     setenv("ASAN_OPTIONS",
-           (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0").c_str(), 1);
+           (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0")
+               .c_str(),
+           1);
     const std::string user = GTEST_FLAG_GET(filter);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     const char *user_log = std::getenv("CDA_CD_LOG");
