@@ -1,6 +1,7 @@
 // The module's one entry point: the host calls it once, before it opens any file.
 #include "cda_audio.h"
 #include "cda_demux.h"
+#include "plugin_entry.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -9,9 +10,7 @@
 #define CDA_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-using cda_callback = int (*)(AVCodecContext *);
-
-CDA_EXPORT int plugin_open(cda_callback *slot)
+CDA_EXPORT int plugin_open(plugin_callback *slot)
 {
     *slot = cda_close;
     register_avcodec(&cda_audio_decoder);

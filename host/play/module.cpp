@@ -1,17 +1,10 @@
 #include "module.h"
 
 #include "host.h"
+#include "plugin_entry.h"
 #include "system.h"
 
 namespace cda_play {
-
-namespace {
-
-// The slot receives a function of the module's that the host may call later.
-using plugin_callback = int (*)();
-using plugin_open_function = int (*)(void *slot);
-
-}  // namespace
 
 std::string default_module_path()
 {
@@ -46,7 +39,7 @@ bool start_host(const std::string &path, std::string *error)
         *error = "cannot load the module '" + path + "': " + reason;
         return false;
     }
-    auto open = reinterpret_cast<plugin_open_function>(library_symbol(module, "plugin_open"));
+    auto open = reinterpret_cast<plugin_open_function>(library_symbol(module, PLUGIN_OPEN_NAME));
     if (!open) {
         *error = "'" + path + "' is no module: it exports no plugin_open";
         return false;

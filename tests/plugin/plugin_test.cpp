@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host.h"
+#include "plugin_entry.h"
 
 namespace {
 
@@ -25,16 +26,18 @@ TEST(PluginOpen, RegistersTheCodecAndTheFormatAndHandsOutAHarmlessCallback)
     avcodec_register_all();
     void *module = dlopen(CDA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    auto plugin_open = reinterpret_cast<int (*)(void *)>(dlsym(module, "plugin_open"));
+    auto plugin_open = reinterpret_cast<plugin_open_function>(dlsym(module, PLUGIN_OPEN_NAME));
     ASSERT_NE(plugin_open, nullptr);
 
-    using callback = int (*)(void *, int, const char *);
-    callback slot = nullptr;
+    plugin_callback slot = nullptr;
     EXPECT_EQ(plugin_open(&slot), 0);
     ASSERT_NE(slot, nullptr);
     EXPECT_TRUE(lies_in_module(reinterpret_cast<void *>(slot)));
-    EXPECT_EQ(slot(nullptr, 0, nullptr), 0);
-    EXPECT_EQ(slot(&slot, -1, "anything"), 0);
+    // Called as a host might call it, with arguments of its own.
+    auto as_the_host_calls_it =
+        reinterpret_cast<int (*)(void *, int, const char *)>(reinterpret_cast<void (*)()>(slot));
+    EXPECT_EQ(as_the_host_calls_it(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(as_the_host_calls_it(&slot, -1, "anything"), 0);
 
     AVCodec *by_id = avcodec_find_decoder(static_cast<CodecID>(static_cast<int>(0xA0434441u)));
     ASSERT_NE(by_id, nullptr);
