@@ -108,6 +108,10 @@ double crossings_per_second(const std::vector<uint8_t> &data, int channel, uint3
     return frames ? static_cast<double>(crossings) * rate / static_cast<double>(frames) : 0;
 }
 
+// What the summary of a DTS track says of the frame the module's early end cuts.
+const std::string CUT_LAST_FRAME =
+    "; the last frame is incomplete: the module stops 3.9 s before the track's end; ";
+
 // Frames refused before the end are counted as before, beside the cut last frame.
 TEST(Play, DtsFramesRefusedMidTrackAreCounted)
 {
@@ -115,10 +119,7 @@ TEST(Play, DtsFramesRefusedMidTrackAreCounted)
     auto r = run_play(dir, {"--drive", "D=" + image_path("damaged-dts.cue"), "--out",
                             dir + "/t.wav", track_path(1)});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("; the last frame is incomplete: the module stops 3.9 s before the "
-                         "track's end; "),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(CUT_LAST_FRAME), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" the decoder refused, skipped; wrote "), std::string::npos) << r.err;
 }
 
@@ -130,10 +131,7 @@ TEST(Play, DtsTrackDecodesToTheTone)
     auto r = run_play(dir, with_disc({"--out", wav, track_path(DTS_TRACK)}));
     ASSERT_EQ(r.status, 0) << r.err;
     // The frame the module's early end cuts is named as that, not as a refusal.
-    EXPECT_NE(r.err.find("; the last frame is incomplete: the module stops 3.9 s before the "
-                         "track's end; wrote "),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(CUT_LAST_FRAME + "wrote "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("refused"), std::string::npos) << r.err;
 
     wav_file w = read_wav(wav);
