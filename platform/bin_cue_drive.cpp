@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image_drive.h"
+#include "quoted_text.h"
 #include "sheet_text.h"
 
 namespace cda_platform {
@@ -35,6 +36,7 @@ struct cue_mark {
 struct cue_track {
     int number;
     bool data;
+    uint32_t sector_bytes;  // in the file: 2,352 raw, 2,048 and others for cooked data
     size_t line;
     int64_t pregap = 0, postgap = 0;  // sectors of silence
     std::vector<cue_mark> indexes;
@@ -90,24 +92,54 @@ std::string mark_name(int index, int track, size_t line)
            std::to_string(line) + ")";
 }
 
+// The name of a FILE line written without quotes: all between FILE and the type, blanks
+// and all, as peers read `FILE My Album.wav WAVE`.
+std::string unquoted_name(const std::string &line, const std::string &type)
+{
+    size_t begin = line.find_first_not_of(" \t");
+    begin = line.find_first_of(" \t", begin);
+    begin = line.find_first_not_of(" \t", begin);
+    size_t end = line.find_last_not_of(" \t");
+    end = end + 1 - type.size();
+    while (end > begin && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        end--;
+    return line.substr(begin, end - begin);
+}
+
+struct track_mode {
+    const char *name;
+    uint32_t sector_bytes;
+};
+constexpr track_mode TRACK_MODES[] = {
+    {"AUDIO", SECTOR_BYTES},    {"MODE1/2352", SECTOR_BYTES}, {"MODE2/2352", SECTOR_BYTES},
+    {"CDI/2352", SECTOR_BYTES}, {"MODE1/2048", 2048},         {"MODE2/2048", 2048},
+    {"MODE2/2324", 2324},       {"MODE2/2336", 2336},         {"CDI/2336", 2336},
+};
+
 // The reason the line cannot be served, or empty.
-std::string parse_line(const std::vector<std::string> &words, size_t line, cue_sheet &sheet)
+std::string parse_line(const std::vector<std::string> &words, const std::string &text, size_t line,
+                       cue_sheet &sheet)
 {
     const std::string &command = words[0];
     if (same_word(command, "FILE")) {
-        if (words.size() != 3 || words[1].empty())
+        bool quoted = text.find('"') != std::string::npos;
+        if (words.size() < 3 || (quoted && words.size() != 3) || words[1].empty())
             return "FILE needs a name and a type";
+        const std::string &type = words.back();
+        std::string name = quoted ? words[1] : unquoted_name(text, type);
+        if (name.find('\0') != std::string::npos)
+            return "the FILE name " + quoted_text(name) + " holds a NUL byte";
         file_kind kind;
-        if (same_word(words[2], "BINARY"))
+        if (same_word(type, "BINARY"))
             kind = file_kind::little_endian;
-        else if (same_word(words[2], "MOTOROLA"))
+        else if (same_word(type, "MOTOROLA"))
             kind = file_kind::big_endian;
-        else if (same_word(words[2], "WAVE") || same_word(words[2], "AIFF") ||
-                 same_word(words[2], "FLAC"))
+        else if (same_word(type, "WAVE") || same_word(type, "AIFF") || same_word(type, "FLAC"))
             kind = file_kind::sound;
         else
-            return "FILE type " + words[2] + " (BINARY, MOTOROLA, WAVE, AIFF and FLAC are read)";
-        sheet.files.push_back(cue_file{words[1], kind, line});
+            return "FILE type " + quoted_text(type) +
+                   " (BINARY, MOTOROLA, WAVE, AIFF and FLAC are read)";
+        sheet.files.push_back(cue_file{name, kind, line});
         return "";
     }
     if (same_word(command, "TRACK")) {
@@ -119,10 +151,21 @@ std::string parse_line(const std::vector<std::string> &words, size_t line, cue_s
         if (!sheet.tracks.empty() && number <= sheet.tracks.back().number)
             return "TRACK " + words[1] + " after TRACK " + two_digits(sheet.tracks.back().number) +
                    " (tracks go up in number)";
-        bool data = same_word(words[2], "MODE1/2352") || same_word(words[2], "MODE2/2352");
-        if (!data && !same_word(words[2], "AUDIO"))
-            return "track mode " + words[2] + " (only 2,352-byte sectors are read)";
-        sheet.tracks.push_back(cue_track{static_cast<int>(number), data, line, 0, 0, {}});
+        const track_mode *mode = nullptr;
+        for (const track_mode &m : TRACK_MODES)
+            if (same_word(words[2], m.name))
+                mode = &m;
+        if (!mode)
+            return "track mode " + quoted_text(words[2]) +
+                   " (AUDIO, MODE1/2352, MODE2/2352, CDI/2352 and the data modes MODE1/2048, "
+                   "MODE2/2048, MODE2/2324, MODE2/2336 and CDI/2336 are read)";
+        bool data = mode != &TRACK_MODES[0];
+        if (data && mode->sector_bytes != SECTOR_BYTES &&
+            sheet.files.back().kind == file_kind::sound)
+            return "a data track of " + std::to_string(mode->sector_bytes) +
+                   "-byte sectors in a sound file";
+        sheet.tracks.push_back(
+            cue_track{static_cast<int>(number), data, mode->sector_bytes, line, 0, 0, {}});
         return "";
     }
     bool pregap = same_word(command, "PREGAP");
@@ -131,8 +174,9 @@ std::string parse_line(const std::vector<std::string> &words, size_t line, cue_s
         if (sheet.tracks.empty())
             return command + " before TRACK";
         cue_track &track = sheet.tracks.back();
-        if (words.size() != 2 || !parse_msf(words[1], sectors))
-            return command + " needs mm:ss:ff";
+        std::string why;
+        if (words.size() != 2 || !parse_msf(words[1], sectors, &why))
+            return command + " needs mm:ss:ff" + (why.empty() ? "" : ": " + why);
         if (pregap && (!track.indexes.empty() || track.pregap))
             return "PREGAP after INDEX or PREGAP (it comes before a track's first INDEX)";
         if (!pregap && (!track.index_01() || track.postgap))
@@ -145,9 +189,10 @@ std::string parse_line(const std::vector<std::string> &words, size_t line, cue_s
         if (sheet.tracks.empty())
             return "INDEX before TRACK";
         cue_track &track = sheet.tracks.back();
+        std::string why;
         if (words.size() != 3 || !parse_decimal(words[1], 2, number) ||
-            !parse_msf(words[2], sector))
-            return "INDEX needs a number and mm:ss:ff";
+            !parse_msf(words[2], sector, &why))
+            return "INDEX needs a number and mm:ss:ff" + (why.empty() ? "" : ": " + why);
         if (track.postgap)
             return "INDEX after POSTGAP";
         int previous = track.indexes.empty() ? -1 : track.indexes.back().number;
@@ -172,7 +217,7 @@ std::string parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet)
         std::vector<std::string> words = split_words(lines[i]);
         if (words.empty())
             continue;
-        std::string reason = parse_line(words, i + 1, sheet);
+        std::string reason = parse_line(words, lines[i], i + 1, sheet);
         if (!reason.empty())
             return "line " + std::to_string(i + 1) + ": " + reason;
     }
@@ -208,12 +253,19 @@ std::string parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet)
     return "";
 }
 
+// A FILE of the sheet as the disc takes it.
+struct placed_file {
+    size_t source = image_layout::SILENCE;  // none for the sectors of cooked data
+    uint64_t frames = 0;  // what the source holds
+    uint64_t sectors = 0;
+};
+
 // The sheet's files one after another, with the silence of the gaps where the sheet puts
 // it, and where each track starts.
 class disc_builder {
 public:
-    disc_builder(image_layout &layout, const std::vector<uint64_t> &sectors)
-        : layout_(layout), sectors_(sectors)
+    disc_builder(image_layout &layout, const std::vector<placed_file> &files)
+        : layout_(layout), files_(files)
     {
     }
 
@@ -221,36 +273,109 @@ public:
     void advance_to(size_t file, int64_t sector)
     {
         while (file_ < file) {
-            append_file(sectors_[file_]);
+            append_file(files_[file_].sectors);
             file_++;
             position_ = 0;
         }
         append_file(static_cast<uint64_t>(sector));
     }
-    void to_the_end() { advance_to(sectors_.size() - 1, static_cast<int64_t>(sectors_.back())); }
+    void to_the_end()
+    {
+        advance_to(files_.size() - 1, static_cast<int64_t>(files_.back().sectors));
+    }
 
 private:
     // Up to `sector` of the current file; a sound file's last sector padded with silence.
     void append_file(uint64_t sector)
     {
-        uint64_t frames = layout_.source(file_).frames();
+        const placed_file &file = files_[file_];
         uint64_t from = position_ * SECTOR_FRAMES, to = sector * SECTOR_FRAMES;
-        uint64_t held = to < frames ? to : frames;
-        if (held > from)
-            layout_.append(file_, from, held - from);
-        layout_.append_silence(to - (held > from ? held : from));
         position_ = sector;
+        if (file.source == image_layout::SILENCE) {
+            layout_.append_unreadable(to - from);
+            return;
+        }
+        uint64_t held = to < file.frames ? to : file.frames;
+        if (held > from)
+            layout_.append(file.source, from, held - from);
+        layout_.append_silence(to - (held > from ? held : from));
     }
 
     image_layout &layout_;
-    const std::vector<uint64_t> &sectors_;
+    const std::vector<placed_file> &files_;
     size_t file_ = 0;
     uint64_t position_ = 0;
 };
 
+// The size of the sectors of each FILE, from its tracks; a file's tracks share one.
+std::string sector_sizes(const cue_sheet &sheet, std::vector<uint32_t> &sizes)
+{
+    sizes.assign(sheet.files.size(), 0);
+    for (const cue_track &track : sheet.tracks) {
+        const cue_file &file = sheet.files[track.indexes.front().file];
+        uint32_t &size = sizes[track.indexes.front().file];
+        for (const cue_mark &mark : track.indexes)
+            if (mark.file != track.indexes.front().file && track.sector_bytes != SECTOR_BYTES)
+                return "TRACK " + two_digits(track.number) + " (line " +
+                       std::to_string(track.line) + ") of " + std::to_string(track.sector_bytes) +
+                       "-byte sectors spans two files";
+        if (size && size != track.sector_bytes)
+            return "line " + std::to_string(track.line) + ": TRACK " + two_digits(track.number) +
+                   " of " + std::to_string(track.sector_bytes) + "-byte sectors in " +
+                   quoted_text(file.name) + ", whose tracks before it have " +
+                   std::to_string(size) + "-byte sectors (one size to a file)";
+        size = track.sector_bytes;
+    }
+    for (uint32_t &size : sizes)
+        if (!size)
+            size = SECTOR_BYTES;
+    return "";
+}
+
+// Where each FILE is. A sheet whose only file is absent is read from the .bin named like
+// the sheet (a sheet copied from a disc of another name), with a note.
+std::string find_files(const std::string &cue_path, const cue_sheet &sheet,
+                       std::vector<std::string> &paths, std::vector<std::string> *notes)
+{
+    file_finder finder(cue_path);
+    paths.clear();
+    bool one_name = true;
+    for (const cue_file &file : sheet.files) {
+        const file_finder::found &found = finder.find(file.name);
+        paths.push_back(found.path);
+        one_name = one_name && file.name == sheet.files[0].name;
+        if (found.elsewhere && notes)
+            notes->push_back("line " + std::to_string(file.line) + ": FILE " +
+                             quoted_text(file.name) + " read as " + quoted_text(found.path) +
+                             ", beside the sheet");
+    }
+    const cue_file &only = sheet.files[0];
+    if (!one_name || only.kind == file_kind::sound || finder.find(only.name).exists)
+        return "";
+    size_t slash = cue_path.find_last_of("/\\");
+    std::string base = cue_path.substr(slash == std::string::npos ? 0 : slash + 1);
+    base = base.substr(0, base.size() - 4) + ".bin";
+    file_finder::found bin = finder.beside_sheet(base);
+    if (!bin.exists)
+        return "";
+    for (std::string &path : paths)
+        path = bin.path;
+    if (notes)
+        notes->push_back("line " + std::to_string(only.line) + ": FILE " + quoted_text(only.name) +
+                         " is not there; read " + quoted_text(bin.path) +
+                         ", the .bin named like the sheet");
+    return "";
+}
+
 }  // namespace
 
 std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string *error)
+{
+    return open_bin_cue(cue_path, error, nullptr);
+}
+
+std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string *error,
+                                       std::vector<std::string> *notes)
 {
     std::vector<std::string> lines;
     std::string reason;
@@ -258,44 +383,68 @@ std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string 
         return image_failure(cue_path, reason, error);
     cue_sheet sheet;
     reason = parse_sheet(lines, sheet);
+    std::vector<uint32_t> sector_bytes;
+    if (reason.empty())
+        reason = sector_sizes(sheet, sector_bytes);
+    std::vector<std::string> paths;
+    if (reason.empty())
+        reason = find_files(cue_path, sheet, paths, notes);
     if (!reason.empty())
         return image_failure(cue_path, reason, error);
 
     image_layout layout;
-    std::vector<uint64_t> sectors;
-    for (const cue_file &file : sheet.files) {
-        std::string path = file_beside(cue_path, file.name);
-        std::unique_ptr<image_source> source =
-            file.kind == file_kind::sound
-                ? open_sound_file(path, &reason)
-                : open_raw_source(path, 0, file.kind == file_kind::big_endian, &reason);
-        if (!source)
+    image_parts parts(layout);
+    std::vector<placed_file> files;
+    for (size_t i = 0; i < sheet.files.size(); i++) {
+        const cue_file &file = sheet.files[i];
+        const std::string &path = paths[i];
+        placed_file placed;
+        bool opened;
+        uint64_t bytes = 0;
+        if (sector_bytes[i] != SECTOR_BYTES) {
+            // Cooked data: its sectors take their place on the disc, never read as audio.
+            opened = image_file_size(path, bytes, &reason);
+            placed.sectors = bytes / sector_bytes[i];
+        } else if (file.kind == file_kind::sound) {
+            opened = parts.sound(path, placed.source, &reason);
+        } else {
+            opened = parts.raw(path, 0, file.kind == file_kind::big_endian, placed.source, &reason);
+        }
+        if (!opened)
             return image_failure(cue_path, "line " + std::to_string(file.line) + ": " + reason,
                                  error);
-        uint64_t frames = source->frames();
-        // A raw file is whole sectors; a sound file's samples end where they end, and the
-        // last sector is filled with silence as a writer fills it.
-        sectors.push_back(file.kind == file_kind::sound
-                              ? (frames + SECTOR_FRAMES - 1) / SECTOR_FRAMES
-                              : frames / SECTOR_FRAMES);
-        layout.add_source(std::move(source));
+        if (placed.source != image_layout::SILENCE) {
+            placed.frames = layout.source(placed.source).frames();
+            bytes = placed.frames * FRAME_BYTES;
+            // A raw file is whole sectors; a sound file's samples end where they end, and
+            // the last sector is filled with silence as a writer fills it.
+            placed.sectors = file.kind == file_kind::sound
+                                 ? (placed.frames + SECTOR_FRAMES - 1) / SECTOR_FRAMES
+                                 : placed.frames / SECTOR_FRAMES;
+        }
+        if (file.kind != file_kind::sound && bytes % sector_bytes[i] && notes)
+            notes->push_back("line " + std::to_string(file.line) + ": " + quoted_text(path) +
+                             " ends " + std::to_string(bytes % sector_bytes[i]) +
+                             " bytes into a sector of " + std::to_string(sector_bytes[i]) +
+                             " bytes; that part sector is not on the disc");
+        files.push_back(placed);
     }
     for (const cue_track &track : sheet.tracks)
         for (const cue_mark &mark : track.indexes) {
-            uint64_t end = sectors[mark.file];
+            uint64_t end = files[mark.file].sectors;
             // A track starts on a sector its file holds.
             if (static_cast<uint64_t>(mark.sector) > end ||
                 (&mark == track.index_01() && mark.sector == int64_t(end)))
-                return image_failure(cue_path,
-                                     "line " + std::to_string(mark.line) + ": INDEX " +
-                                         two_digits(mark.number) + " " +
-                                         sector_msf(static_cast<uint64_t>(mark.sector)) +
-                                         " lies past the end of '" + sheet.files[mark.file].name +
-                                         "' (" + sector_msf(end) + ")",
-                                     error);
+                return image_failure(
+                    cue_path,
+                    "line " + std::to_string(mark.line) + ": INDEX " + two_digits(mark.number) +
+                        " " + sector_msf(static_cast<uint64_t>(mark.sector)) +
+                        " lies past the end of " + quoted_text(sheet.files[mark.file].name) + " (" +
+                        sector_msf(end) + ")",
+                    error);
         }
 
-    disc_builder disc(layout, sectors);
+    disc_builder disc(layout, files);
     std::vector<track_layout> tracks;
     for (size_t i = 0; i < sheet.tracks.size(); i++) {
         const cue_track &track = sheet.tracks[i];

@@ -1,7 +1,8 @@
 // The drives of CD devices and Nero images through libcdio, and the dispatch of every
-// source: cue sheets and cdrdao tables go to the project's own readers, since libcdio reads
-// the data of "x.cue" from "x.bin" whatever the sheet names, and a cdrdao table's raw audio
-// as little-endian; a Nero image reaches libcdio only once its chunks have passed
+// source: cue sheets, cdrdao tables and a .bin beside its sheet go to the project's own
+// readers (file_source.h), since libcdio reads the data of "x.cue" from "x.bin" whatever
+// the sheet names, a cdrdao table's raw audio as little-endian, and any file a sheet names
+// unchecked; a Nero image reaches libcdio only once its chunks have passed
 // check_nero_file. open_source() outside Windows.
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -9,12 +10,11 @@
 #include <filesystem>
 #include <mutex>
 
-#include "bin_cue_drive.h"
 #include "device_table.h"
+#include "file_source.h"
 #include "image_drive.h"
 #include "nero_image.h"
 #include "sheet_text.h"
-#include "toc_drive.h"
 
 namespace cda_platform {
 
@@ -74,30 +74,47 @@ private:
 
 std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error)
 {
+    return open_source(source, error, nullptr);
+}
+
+std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error,
+                                      std::vector<std::string> *notes)
+{
     static std::once_flag quiet;
     std::call_once(quiet, [] { cdio_log_set_handler(quiet_log); });
 
-    std::error_code ec;
-    if (!std::filesystem::exists(source, ec))
-        return image_failure(source, "no such file", error);
-    if (has_extension(source, ".cue"))
-        return open_bin_cue(source, error);
-    if (has_extension(source, ".toc"))
-        return open_cdrdao_toc(source, error);
-    std::string damage;
-    if (std::filesystem::is_regular_file(source, ec) &&
-        check_nero_file(source, &damage) == nero_image::damaged)
-        return image_failure(source, damage, error);
-    unique_cdio cdio(cdio_open(source.c_str(), DRIVER_UNKNOWN));
-    if (!cdio)
-        return image_failure(source, "", error);
-    // "x.bin" beside "x.cue", or a table under another name.
-    driver_id_t driver = cdio_get_driver_id(cdio.get());
-    if (driver == DRIVER_BINCUE || driver == DRIVER_CDRDAO) {
-        const char *sheet = cdio_get_arg(cdio.get(), driver == DRIVER_BINCUE ? "cue" : "source");
-        std::string path = sheet ? sheet : source;
-        return driver == DRIVER_BINCUE ? open_bin_cue(path, error) : open_cdrdao_toc(path, error);
+    std::shared_ptr<cd_drive> drive;
+    file_source_kind kind = open_file_source(source, drive, error, notes);
+    if (kind == file_source_kind::sheet || kind == file_source_kind::refused)
+        return drive;
+    // Only a device or a Nero image whose chunks have passed the checks reaches libcdio:
+    // its image drivers would read a sheet's files unchecked (a FIFO, /dev/zero).
+    unique_cdio cdio;
+    if (kind == file_source_kind::device) {
+        cdio.reset(cdio_open(source.c_str(), DRIVER_DEVICE));
+        if (!cdio)
+            return image_failure(source, "a device that is no CD drive, or cannot be opened",
+                                 error);
+    } else {
+        std::string damage;
+        switch (check_nero_file(source, &damage)) {
+        case nero_image::absent:
+            if (has_extension(source, ".nrg"))
+                return image_failure(source,
+                                     "not a Nero image: no Nero footer at its end "
+                                     "(empty, cut short or not an image)",
+                                     error);
+            return nullptr;  // *error says why already
+        case nero_image::damaged:
+            return image_failure(source, damage, error);
+        case nero_image::sound:
+            break;
+        }
+        cdio.reset(cdio_open(source.c_str(), DRIVER_NRG));
+        if (!cdio)
+            return image_failure(source, "a Nero image libcdio cannot read", error);
     }
+    driver_id_t driver = cdio_get_driver_id(cdio.get());
 
     track_t first = cdio_get_first_track_num(cdio.get());
     track_t count = cdio_get_num_tracks(cdio.get());
@@ -118,6 +135,7 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
     }
     auto leadout_lba = static_cast<uint32_t>(leadout);
     bool image = driver == DRIVER_NRG;
+    std::error_code ec;
     uint64_t size = image ? std::filesystem::file_size(source, ec) : 0;
     return std::make_shared<cdio_drive>(std::move(cdio), make_toc(first, tracks, leadout_lba),
                                         leadout_lba, image ? source : std::string(), ec ? 0 : size);

@@ -19,7 +19,8 @@ void image_layout::append(size_t source, uint64_t first, uint64_t count)
         return;
     if (!extents_.empty()) {
         extent &last = extents_.back();
-        if (last.source == source && (source == SILENCE || last.first + last.count == first)) {
+        if (last.source == source &&
+            (source == SILENCE || source == UNREADABLE || last.first + last.count == first)) {
             last.count += count;
             frames_ += count;
             return;
@@ -32,6 +33,11 @@ void image_layout::append(size_t source, uint64_t first, uint64_t count)
 void image_layout::append_silence(uint64_t count)
 {
     append(SILENCE, 0, count);
+}
+
+void image_layout::append_unreadable(uint64_t count)
+{
+    append(UNREADABLE, 0, count);
 }
 
 void image_layout::pad_to_sector()
@@ -59,6 +65,8 @@ protected:
         for (--it; frame < end; ++it) {
             uint64_t within = frame - it->start;
             uint64_t n = std::min(it->count - within, end - frame);
+            if (it->source == image_layout::UNREADABLE)
+                return false;
             if (it->source == image_layout::SILENCE)
                 std::memset(out, 0, static_cast<size_t>(n * FRAME_BYTES));
             else if (!layout_.sources_[it->source]->read(it->first + within, n, out))
@@ -73,6 +81,63 @@ private:
     std::mutex mutex_;
     image_layout layout_;
 };
+
+bool image_parts::open(const std::string &path, const std::string &kind, size_t &index,
+                       image_file &file, std::string *reason)
+{
+    if (!open_image_file(path, file, reason))
+        return false;
+    auto known = opened_.find(file.identity + " " + kind);
+    if (known == opened_.end())
+        return true;
+    index = known->second;
+    file.stream.reset();
+    return true;
+}
+
+bool image_parts::raw(const std::string &path, uint32_t phase, bool big_endian, size_t &index,
+                      std::string *reason)
+{
+    std::string kind = std::to_string(phase) + (big_endian ? "b" : "l");
+    image_file file;
+    if (!open(path, kind, index, file, reason))
+        return false;
+    if (!file.stream)
+        return true;
+    std::string identity = file.identity;
+    std::unique_ptr<image_source> source =
+        open_raw_source(std::move(file), path, phase, big_endian, reason);
+    if (!source)
+        return false;
+    index = layout_.add_source(std::move(source));
+    opened_.emplace(identity + " " + kind, index);
+    return true;
+}
+
+bool image_parts::sound(const std::string &path, size_t &index, std::string *reason)
+{
+    image_file file;
+    if (!open(path, "sound", index, file, reason))
+        return false;
+    if (!file.stream)
+        return true;
+    std::string identity = file.identity;
+    std::unique_ptr<image_source> source = open_sound_file(std::move(file), path, reason);
+    if (!source)
+        return false;
+    index = layout_.add_source(std::move(source));
+    opened_.emplace(identity + " sound", index);
+    return true;
+}
+
+bool image_file_size(const std::string &path, uint64_t &size, std::string *reason)
+{
+    image_file file;
+    if (!open_image_file(path, file, reason))
+        return false;
+    size = file.size;
+    return true;
+}
 
 std::shared_ptr<cd_drive> make_image_drive(const std::string &source, image_layout layout,
                                            uint8_t first_track,

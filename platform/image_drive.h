@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ public:
     // Frames [first, first + count) of a source, next on the disc.
     void append(size_t source, uint64_t first, uint64_t count);
     void append_silence(uint64_t count);
+    // Frames whose reads fail: a data track whose sectors the image does not hold raw.
+    void append_unreadable(uint64_t count);
     // Silence up to the next sector boundary, as a writer pads the end of a file or track.
     void pad_to_sector();
     uint64_t frames() const { return frames_; }
@@ -32,6 +35,7 @@ public:
         uint64_t first;  // in the source
     };
     static constexpr size_t SILENCE = ~size_t{0};
+    static constexpr size_t UNREADABLE = ~size_t{0} - 1;
 
 private:
     friend class image_drive;
@@ -39,6 +43,33 @@ private:
     std::vector<extent> extents_;
     uint64_t frames_ = 0;
 };
+
+// The files of an image as sources of a layout, each opened once however many times a
+// sheet names it (by any name or link): a sheet of thousands of lines naming one file
+// holds one open file.
+class image_parts {
+public:
+    explicit image_parts(image_layout &layout) : layout_(layout) {}
+
+    // The layout's source of the raw samples of `path` that start at byte `phase` (0 to 3)
+    // of the file, big-endian or little-endian. False, with a reason naming the file, when
+    // it is not a regular file or cannot be read.
+    bool raw(const std::string &path, uint32_t phase, bool big_endian, size_t &index,
+             std::string *reason);
+    // The same for a WAVE, AIFF or FLAC file.
+    bool sound(const std::string &path, size_t &index, std::string *reason);
+
+private:
+    bool open(const std::string &path, const std::string &kind, size_t &index, image_file &file,
+              std::string *reason);
+
+    image_layout &layout_;
+    std::map<std::string, size_t> opened_;  // identity and kind: the layout's source
+};
+
+// The size of `path` when it is a regular file, as open_image_file tells it: for a data
+// track, whose sectors only take their place.
+bool image_file_size(const std::string &path, uint64_t &size, std::string *reason);
 
 // The disc of a layout that fills whole sectors; tracks as make_toc takes them. A layout
 // longer than a disc's 99 minutes is refused as image_failure refuses `source`.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "image_file.h"
+
 namespace cda_platform {
 
 constexpr uint32_t SECTOR_FRAMES = 588;
@@ -22,14 +24,16 @@ public:
     virtual bool read(uint64_t first, uint64_t count, uint8_t *out) = 0;
 };
 
-// Raw samples from byte `offset` on, little-endian or, where big_endian, swapped from
-// big-endian. A trailing part of a frame is not audio. None, with a reason, when the file
-// cannot be opened or holds less than `offset` bytes.
-std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t offset,
-                                              bool big_endian, std::string *error);
+// Raw samples of an opened file (open_image_file) from byte `offset` on, little-endian or,
+// where big_endian, swapped from big-endian. A trailing part of a frame is not audio. None,
+// with a reason naming `path`, when the file holds less than `offset` bytes.
+std::unique_ptr<image_source> open_raw_source(image_file file, const std::string &path,
+                                              uint64_t offset, bool big_endian, std::string *error);
 
-// A file whose header says what it holds (WAVE, AIFF, FLAC): only 16-bit 44,100 Hz stereo
-// PCM. None, with a reason, for anything else or where the build cannot read such files.
-std::unique_ptr<image_source> open_sound_file(const std::string &path, std::string *error);
+// An opened file whose header says what it holds (WAVE, AIFF, FLAC): only 16-bit 44,100 Hz
+// stereo PCM. None, with a reason, for anything else or where the build cannot read such
+// files.
+std::unique_ptr<image_source> open_sound_file(image_file file, const std::string &path,
+                                              std::string *error);
 
 }  // namespace cda_platform

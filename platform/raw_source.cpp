@@ -4,8 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "image_file.h"
 #include "image_source.h"
-#include "unique_file.h"
+#include "quoted_text.h"
 
 namespace cda_platform {
 
@@ -32,15 +33,14 @@ public:
 
     bool read(uint64_t first, uint64_t count, uint8_t *out) override
     {
-        // Within the file, whose size came from ftell: the offset fits a long.
-        long at = static_cast<long>(offset_ + first * FRAME_BYTES);
+        uint64_t at = offset_ + first * FRAME_BYTES;
         size_t bytes = static_cast<size_t>(count * FRAME_BYTES);
-        if ((at != position_ && std::fseek(file_.get(), at, SEEK_SET) != 0) ||
+        if ((at != position_ && !seek_file(file_.get(), at)) ||
             std::fread(out, 1, bytes, file_.get()) != bytes) {
-            position_ = -1;
+            position_ = UNKNOWN;
             return false;
         }
-        position_ = at + static_cast<long>(bytes);
+        position_ = at + bytes;
         if (big_endian_)
             for (size_t i = 0; i + 1 < bytes; i += 2)
                 std::swap(out[i], out[i + 1]);
@@ -53,38 +53,29 @@ private:
     const uint64_t offset_;
     const uint64_t frames_;
     const bool big_endian_;
-    long position_ = -1;  // where the stream stands, -1 when unknown
+    static constexpr uint64_t UNKNOWN = ~uint64_t{0};
+    uint64_t position_ = UNKNOWN;  // where the stream stands
 };
 
 }  // namespace
 
-std::unique_ptr<image_source> open_raw_source(const std::string &path, uint64_t offset,
-                                              bool big_endian, std::string *error)
+std::unique_ptr<image_source> open_raw_source(image_file file, const std::string &path,
+                                              uint64_t offset, bool big_endian, std::string *error)
 {
-    unique_file file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        *error = "no such file '" + path + "'";
-        return nullptr;
-    }
     // Before any other use of the stream, as setvbuf must be; should it fail, stdio keeps its own.
     std::vector<char> buffer(READ_BUFFER_BYTES + PAGE_BYTES);
     void *page = buffer.data();
     size_t room = buffer.size();
-    std::setvbuf(file.get(),
+    std::setvbuf(file.stream.get(),
                  static_cast<char *>(std::align(PAGE_BYTES, READ_BUFFER_BYTES, page, room)), _IOFBF,
                  READ_BUFFER_BYTES);
-    long size = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
-    if (size < 0) {
-        *error = "cannot read '" + path + "'";
+    if (offset > file.size) {
+        *error = quoted_text(path) + " holds " + std::to_string(file.size) +
+                 " bytes, fewer than the offset " + std::to_string(offset);
         return nullptr;
     }
-    if (offset > static_cast<uint64_t>(size)) {
-        *error = "'" + path + "' holds " + std::to_string(size) + " bytes, fewer than the offset " +
-                 std::to_string(offset);
-        return nullptr;
-    }
-    uint64_t frames = (static_cast<uint64_t>(size) - offset) / FRAME_BYTES;
-    return std::make_unique<raw_source>(std::move(file), std::move(buffer), offset, frames,
+    uint64_t frames = (file.size - offset) / FRAME_BYTES;
+    return std::make_unique<raw_source>(std::move(file.stream), std::move(buffer), offset, frames,
                                         big_endian);
 }
 

@@ -3,45 +3,62 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "ascii_case.h"
 #include "cd_da.h"
-#include "unique_file.h"
+#include "image_file.h"
+#include "quoted_text.h"
 
 namespace cda_platform {
 
 bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, std::string *reason)
 {
-    unique_file file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        *reason = "no such file";
+    // The sheet is the source itself, named in the message already.
+    image_file file;
+    if (look_at_file(path, reason, false) != file_type::regular ||
+        !open_image_file(path, file, reason))
+        return false;
+    if (file.size > SHEET_BYTES) {
+        *reason = "not a disc description (too large)";
         return false;
     }
     std::string text;
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.stream.get())) > 0;) {
         text.append(buffer, n);
-        if (text.size() > (1u << 20)) {
+        // It may have grown since it was looked at.
+        if (text.size() > SHEET_BYTES) {
             *reason = "not a disc description (too large)";
             return false;
         }
     }
-    // A folder opens as a file here, and then fails to read.
-    if (std::ferror(file.get())) {
+    if (std::ferror(file.stream.get())) {
         *reason = std::string("cannot read it: ") + std::strerror(errno);
+        return false;
+    }
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+        *reason = "written in UTF-16 (a sheet is read as UTF-8 or ASCII text)";
         return false;
     }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
+    // A line ends at LF, CR LF, CR alone (old Macs), or CR CR LF (CR LF converted twice).
     for (size_t begin = 0; begin < text.size();) {
-        size_t end = text.find('\n', begin);
+        size_t end = text.find_first_of("\r\n", begin);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
+        lines.push_back(text.substr(begin, end - begin));
+        if (end == text.size())
+            break;
+        begin = end;
+        while (begin < text.size() && text[begin] == '\r')
+            begin++;
+        if (begin < text.size() && text[begin] == '\n')
+            begin++;  // one line end, however many CRs before the LF
+        else
+            for (size_t crs = begin - end; crs > 1; crs--)
+                lines.emplace_back();  // CR alone ends each line
     }
     return true;
 }
@@ -64,7 +81,7 @@ bool parse_decimal(const std::string &text, size_t digits, int64_t &value)
     return true;
 }
 
-bool parse_msf(const std::string &text, int64_t &sectors)
+bool parse_msf(const std::string &text, int64_t &sectors, std::string *why)
 {
     size_t first = text.find(':');
     size_t second = first == std::string::npos ? first : text.find(':', first + 1);
@@ -73,8 +90,15 @@ bool parse_msf(const std::string &text, int64_t &sectors)
     int64_t m, s, f;
     if (!parse_decimal(text.substr(0, first), 3, m) ||
         !parse_decimal(text.substr(first + 1, second - first - 1), 2, s) ||
-        !parse_decimal(text.substr(second + 1), 2, f) || s > 59 || f > 74)
+        !parse_decimal(text.substr(second + 1), 2, f))
         return false;
+    if (s > 59 || f > 74) {
+        if (why)
+            *why = quoted_text(text) + ": " +
+                   (s > 59 ? "the seconds " + std::to_string(s) + " are out of range (0-59)"
+                           : "the frame " + std::to_string(f) + " is out of range (0-74)");
+        return false;
+    }
     sectors =
         frames_of_msf(static_cast<uint32_t>(m), static_cast<uint32_t>(s), static_cast<uint32_t>(f));
     return true;
@@ -95,6 +119,104 @@ std::string file_beside(const std::string &sheet_path, const std::string &name)
         return name;
     size_t slash = sheet_path.find_last_of("/\\");
     return slash == std::string::npos ? name : sheet_path.substr(0, slash + 1) + name;
+}
+
+namespace {
+
+bool exists(const std::string &path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::u8path(path), ec);
+}
+
+// The one entry of `folder` named `name` without case; empty when none is, or more than one.
+std::string entry_without_case(const std::string &folder, const std::string &name)
+{
+    std::error_code ec;
+    std::string match;
+    for (std::filesystem::directory_iterator
+             it(std::filesystem::u8path(folder.empty() ? "." : folder), ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().u8string();
+        if (same_ignoring_case(entry, name)) {
+            if (!match.empty())
+                return "";
+            match = entry;
+        }
+    }
+    return match;
+}
+
+// `path` (with '/' between its parts) found part by part without case.
+std::string path_without_case(const std::string &path)
+{
+    std::string done;
+    size_t begin = 0;
+    if (!path.empty() && path[0] == '/') {
+        done = "/";
+        begin = 1;
+    }
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(begin, end - begin);
+        begin = end + 1;
+        if (part.empty())
+            continue;
+        std::string next = done + part;
+        if (part != "." && part != ".." && !exists(next)) {
+            std::string entry = entry_without_case(done, part);
+            if (entry.empty())
+                return "";
+            next = done + entry;
+        }
+        done = next + (end < path.size() ? "/" : "");
+    }
+    return done;
+}
+
+}  // namespace
+
+file_finder::found file_finder::beside_sheet(const std::string &name)
+{
+    std::string path = file_beside(sheet_, name);
+    if (exists(path))
+        return found{path, true, false};
+    size_t slash = path.find_last_of("/\\");
+    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string entry = entry_without_case(folder, name);
+    if (!entry.empty())
+        return found{folder + entry, true, false};
+    return found{path, false, false};
+}
+
+const file_finder::found &file_finder::find(const std::string &name)
+{
+    auto known = found_.find(name);
+    if (known != found_.end())
+        return known->second;
+    found result{file_beside(sheet_, name), false, false};
+    std::string separated = name;
+    for (char &c : separated)
+        if (c == '\\')
+            c = '/';
+    std::string path = file_beside(sheet_, separated);
+    if (exists(result.path)) {
+        result.exists = true;
+    } else if (exists(path)) {
+        result = found{path, true, false};
+    } else if (!(path = path_without_case(path)).empty()) {
+        result = found{path, true, false};
+    } else {
+        size_t slash = separated.find_last_of('/');
+        std::string base = slash == std::string::npos ? separated : separated.substr(slash + 1);
+        found beside = beside_sheet(base);
+        if (beside.exists && slash != std::string::npos)
+            result = found{beside.path, true, true};
+    }
+    return found_.emplace(name, result).first->second;
 }
 
 }  // namespace cda_platform

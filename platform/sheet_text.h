@@ -3,20 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace cda_platform {
 
-// The lines of a text file of at most 1 MiB, a byte-order mark and CRs taken off. False,
-// with a reason, when it cannot be read or is larger.
+constexpr uint64_t SHEET_BYTES = 1u << 20;
+
+// The lines of a text file of at most SHEET_BYTES, a byte-order mark taken off; lines end
+// at LF, CR LF, CR CR LF or a lone CR. False, with a reason, when it is not a regular file,
+// cannot be read or is larger.
 bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines,
                       std::string *reason);
 
 bool same_word(const std::string &word, const char *upper);
 
-// mm:ss:ff (seconds below 60, frames below 75) as a count of sectors.
-bool parse_msf(const std::string &text, int64_t &sectors);
+// mm:ss:ff (seconds below 60, frames below 75) as a count of sectors. Where the fields are
+// numbers but out of range, *why says which.
+bool parse_msf(const std::string &text, int64_t &sectors, std::string *why = nullptr);
 
 // A decimal number of at most `digits` digits.
 bool parse_decimal(const std::string &text, size_t digits, int64_t &value);
@@ -26,5 +31,27 @@ bool has_extension(const std::string &path, const char *extension);
 
 // A file a sheet names: relative names are taken from the sheet's folder.
 std::string file_beside(const std::string &sheet_path, const std::string &name);
+
+// The files a sheet names, found as a Windows user's sheet names them: the name as
+// written, then with `\` as a separator, then without case, then its base name in the
+// sheet's folder. A name that exists as written is always what is found.
+class file_finder {
+public:
+    explicit file_finder(const std::string &sheet_path) : sheet_(sheet_path) {}
+
+    struct found {
+        std::string path;  // as written (beside the sheet) when nothing matched
+        bool exists = false;
+        bool elsewhere = false;  // its base name beside the sheet: worth a note
+    };
+    const found &find(const std::string &name);
+
+    // `name` (a base name) in the sheet's folder, as written or without case.
+    found beside_sheet(const std::string &name);
+
+private:
+    const std::string sheet_;
+    std::map<std::string, found> found_;  // each name looked up once
+};
 
 }  // namespace cda_platform

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image_source.h"
+#include "quoted_text.h"
 
 namespace cda_platform {
 
@@ -17,8 +18,8 @@ using unique_sound_file = std::unique_ptr<SNDFILE, sound_file_closer>;
 
 class sound_file_source : public image_source {
 public:
-    sound_file_source(unique_sound_file file, uint64_t frames)
-        : file_(std::move(file)), frames_(frames)
+    sound_file_source(unique_file stream, unique_sound_file file, uint64_t frames)
+        : stream_(std::move(stream)), file_(std::move(file)), frames_(frames)
     {
     }
 
@@ -48,6 +49,7 @@ public:
     }
 
 private:
+    unique_file stream_;  // what libsndfile reads: declared first, so closed after it
     unique_sound_file file_;
     const uint64_t frames_;
     int64_t position_ = 0;
@@ -84,22 +86,25 @@ std::string channel_kind(int channels)
 
 }  // namespace
 
-std::unique_ptr<image_source> open_sound_file(const std::string &path, std::string *error)
+std::unique_ptr<image_source> open_sound_file(image_file source, const std::string &path,
+                                              std::string *error)
 {
     SF_INFO info{};
-    unique_sound_file file(sf_open(path.c_str(), SFM_READ, &info));
+    unique_sound_file file(sf_open_fd(fileno(source.stream.get()), SFM_READ, &info, SF_FALSE));
     if (!file) {
-        *error = "cannot read '" + path + "' as WAVE, AIFF or FLAC: " + sf_strerror(nullptr);
+        *error =
+            "cannot read " + quoted_text(path) + " as WAVE, AIFF or FLAC: " + sf_strerror(nullptr);
         return nullptr;
     }
     if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 || info.samplerate != 44100 ||
         info.channels != 2 || info.frames < 0) {
-        *error = "'" + path + "' holds " + sample_kind(info.format) + " " +
+        *error = quoted_text(path) + " holds " + sample_kind(info.format) + " " +
                  std::to_string(info.samplerate) + " Hz " + channel_kind(info.channels) +
                  " audio; only 16-bit 44100 Hz stereo PCM is read";
         return nullptr;
     }
-    return std::make_unique<sound_file_source>(std::move(file), static_cast<uint64_t>(info.frames));
+    return std::make_unique<sound_file_source>(std::move(source.stream), std::move(file),
+                                               static_cast<uint64_t>(info.frames));
 }
 
 }  // namespace cda_platform

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "image_drive.h"
+#include "quoted_text.h"
 #include "sheet_text.h"
 
 namespace cda_platform {
@@ -56,26 +57,45 @@ bool is_time(const token &t)
     return !t.quoted && !t.text.empty() && t.text[0] >= '0' && t.text[0] <= '9';
 }
 
-// mm:ss:ff in sectors, or a count of samples (bytes in a data track), as frames.
-bool parse_time(const token &t, bool data, uint64_t &frames)
+// mm:ss:ff in sectors, or a count of samples (bytes in a data track of `data_bytes`-byte
+// sectors, 0 for audio), as frames. Cooked data counts in whole sectors.
+bool parse_time(const token &t, uint32_t data_bytes, uint64_t &frames, std::string *why = nullptr)
 {
     int64_t value;
     if (t.text.find(':') != std::string::npos) {
-        if (!parse_msf(t.text, value))
+        if (!parse_msf(t.text, value, why))
             return false;
         frames = static_cast<uint64_t>(value) * SECTOR_FRAMES;
         return true;
     }
     if (!parse_decimal(t.text, 12, value))
         return false;
-    frames = data ? static_cast<uint64_t>(value) / FRAME_BYTES : static_cast<uint64_t>(value);
+    auto count = static_cast<uint64_t>(value);
+    frames = data_bytes == 0              ? count
+             : data_bytes == SECTOR_BYTES ? count / FRAME_BYTES
+                                          : count / data_bytes * SECTOR_FRAMES;
     return true;
 }
 
+struct track_mode {
+    const char *name;
+    uint32_t data_bytes;  // 0 for audio
+};
+constexpr track_mode TRACK_MODES[] = {
+    {"AUDIO", 0},
+    {"MODE1_RAW", SECTOR_BYTES},
+    {"MODE2_RAW", SECTOR_BYTES},
+    {"MODE1", 2048},
+    {"MODE2_FORM1", 2048},
+    {"MODE2_FORM2", 2324},
+    {"MODE2_FORM_MIX", 2336},
+    {"MODE2", 2336},
+};
+
 class toc_reader {
 public:
-    toc_reader(const std::string &path, std::vector<token> tokens)
-        : path_(path), tokens_(std::move(tokens))
+    toc_reader(const std::string &path, std::vector<token> tokens, std::vector<std::string> *notes)
+        : path_(path), tokens_(std::move(tokens)), notes_(notes), finder_(path), parts_(layout)
     {
     }
 
@@ -93,7 +113,7 @@ public:
             } else if (word("CATALOG")) {
                 next();
             } else if (!word("CD_DA") && !word("CD_ROM") && !word("CD_ROM_XA")) {
-                return at("'" + peek().text + "' (not a statement of a cdrdao table)");
+                return at(quoted_text(peek().text) + " (not a statement of a cdrdao table)");
             }
         }
         if (tracks_.empty())
@@ -144,14 +164,16 @@ private:
         size_t number = tracks_.size() + 1;
         if (number > 99)
             return at("more than 99 tracks");
-        bool data;
-        if (word("AUDIO"))
-            data = false;
-        else if (word("MODE1_RAW") || word("MODE2_RAW"))
-            data = true;
-        else
-            return at("TRACK " + (more() ? peek().text : std::string()) +
-                      " (only AUDIO, MODE1_RAW and MODE2_RAW, 2,352-byte sectors, are read)");
+        const track_mode *mode = nullptr;
+        for (const track_mode &m : TRACK_MODES)
+            if (!mode && word(m.name))
+                mode = &m;
+        if (!mode)
+            return at("TRACK " + (more() ? quoted_text(peek().text) : std::string()) +
+                      " (AUDIO, MODE1_RAW, MODE2_RAW and the data modes MODE1, MODE2, "
+                      "MODE2_FORM1, MODE2_FORM2 and MODE2_FORM_MIX are read)");
+        const uint32_t data_bytes = mode->data_bytes;
+        const bool data = data_bytes != 0, cooked = data && data_bytes != SECTOR_BYTES;
         if (word("RW") || word("RW_RAW"))
             return at("sub-channel data " + tokens_[i_ - 1].text + " (not read)");
         uint64_t begin = layout.frames();
@@ -169,8 +191,9 @@ private:
                     return at("CD_TEXT without its { }");
             } else if (word("PREGAP")) {
                 uint64_t frames;
-                if (!more() || !parse_time(next(), data, frames))
-                    return at("PREGAP needs mm:ss:ff");
+                std::string why;
+                if (!more() || !parse_time(next(), data_bytes, frames, &why))
+                    return at("PREGAP needs mm:ss:ff" + (why.empty() ? "" : ": " + why));
                 if (has_data || pregap >= 0)
                     return at("PREGAP after the track's data or START");
                 layout.append_silence(frames);
@@ -180,12 +203,16 @@ private:
                        word("MODE2_RAW") || word("RW") || word("RW_RAW")) {
                 }
                 uint64_t frames;
-                if (!more() || !parse_time(next(), data, frames))
-                    return at("SILENCE or ZERO needs a length");
-                layout.append_silence(frames);
+                std::string why;
+                if (!more() || !parse_time(next(), data_bytes, frames, &why))
+                    return at("SILENCE or ZERO needs a length" + (why.empty() ? "" : ": " + why));
+                if (cooked)
+                    layout.append_unreadable(frames);
+                else
+                    layout.append_silence(frames);
                 has_data = true;
             } else if (word("FILE") || word("AUDIOFILE") || word("DATAFILE")) {
-                std::string reason = read_file(tokens_[i_ - 1].text, data);
+                std::string reason = read_file(tokens_[i_ - 1].text, data_bytes);
                 if (!reason.empty())
                     return reason;
                 has_data = true;
@@ -196,18 +223,20 @@ private:
                     return at("START after START or PREGAP");
                 uint64_t frames = layout.frames() - begin;
                 if (more() && is_time(peek())) {
-                    if (!parse_time(next(), false, frames))
-                        return at("START needs mm:ss:ff");
+                    std::string why;
+                    if (!parse_time(next(), 0, frames, &why))
+                        return at("START needs mm:ss:ff" + (why.empty() ? "" : ": " + why));
                 } else {
                     frames = (frames + SECTOR_FRAMES - 1) / SECTOR_FRAMES * SECTOR_FRAMES;
                 }
                 pregap = static_cast<int64_t>(frames);
             } else if (word("INDEX")) {
                 uint64_t frames;
-                if (!more() || !parse_time(next(), false, frames))
-                    return at("INDEX needs mm:ss:ff");
+                std::string why;
+                if (!more() || !parse_time(next(), 0, frames, &why))
+                    return at("INDEX needs mm:ss:ff" + (why.empty() ? "" : ": " + why));
             } else {
-                return at("'" + peek().text + "' (not a statement of a track)");
+                return at(quoted_text(peek().text) + " (not a statement of a track)");
             }
         }
         uint64_t length = layout.frames() - begin;
@@ -224,12 +253,14 @@ private:
     }
 
     // FILE "name" [SWAP] [#offset] start [length], or DATAFILE "name" [#offset] [length].
-    std::string read_file(const std::string &statement, bool data)
+    std::string read_file(const std::string &statement, uint32_t data_bytes)
     {
         bool datafile = same_word(statement, "DATAFILE");
         if (!more() || !peek().quoted)
             return at(statement + " needs a file name in quotes");
         std::string name = next().text;
+        if (name.find('\0') != std::string::npos)
+            return at("the file name " + quoted_text(name) + " holds a NUL byte");
         bool swap = word("SWAP");
         uint64_t offset = 0;
         if (more() && !peek().quoted && !peek().text.empty() && peek().text[0] == '#') {
@@ -239,37 +270,78 @@ private:
             offset = static_cast<uint64_t>(value);
         }
         uint64_t start = 0, length = 0;
+        std::string why;
         if (!datafile) {
-            if (!more() || !is_time(peek()) || !parse_time(next(), data, start))
-                return at(statement + " needs a start (mm:ss:ff or samples)");
+            if (!more() || !is_time(peek()) || !parse_time(next(), data_bytes, start, &why))
+                return at(statement + " needs a start (mm:ss:ff or samples)" +
+                          (why.empty() ? "" : ": " + why));
         }
-        if (more() && is_time(peek()) && !parse_time(next(), data, length))
-            return at(statement + ": a length is mm:ss:ff or samples");
+        if (more() && is_time(peek()) && !parse_time(next(), data_bytes, length, &why))
+            return at(statement + ": a length is mm:ss:ff or samples" +
+                      (why.empty() ? "" : ": " + why));
 
-        std::string path = file_beside(path_, name), reason;
-        std::unique_ptr<image_source> source;
-        if (!datafile && has_extension(name, ".wav")) {
-            if (swap || offset)
-                return at("SWAP or #offset on a WAVE file (only raw files take them)");
-            source = open_sound_file(path, &reason);
+        const file_finder::found &found = finder_.find(name);
+        const std::string &path = found.path;
+        if (found.elsewhere && notes_)
+            notes_->push_back(at(statement + " " + quoted_text(name) + " read as " +
+                                 quoted_text(path) + ", beside the table"));
+        std::string reason;
+        uint64_t frames, first = 0;
+        bool cooked = data_bytes != 0 && data_bytes != SECTOR_BYTES;
+        if (cooked) {
+            // Its sectors take their place on the disc, never read as audio.
+            uint64_t bytes;
+            if (!image_file_size(path, bytes, &reason))
+                return at(reason);
+            if (offset > bytes)
+                return at(quoted_text(name) + " holds " + std::to_string(bytes) +
+                          " bytes, fewer than the offset " + std::to_string(offset));
+            frames = (bytes - offset) / data_bytes * SECTOR_FRAMES;
         } else {
-            // Data sectors are bytes as they are; raw audio is big-endian unless SWAP says
-            // otherwise.
-            source = open_raw_source(path, offset, !data && !swap, &reason);
+            size_t index;
+            if (!datafile && has_extension(name, ".wav")) {
+                if (swap || offset)
+                    return at("SWAP or #offset on a WAVE file (only raw files take them)");
+                if (!parts_.sound(path, index, &reason))
+                    return at(reason);
+                frames = layout.source(index).frames();
+            } else {
+                // Data sectors are bytes as they are; raw audio is big-endian unless SWAP
+                // says otherwise. One source for each byte of a frame the offset starts at.
+                if (!parts_.raw(path, static_cast<uint32_t>(offset % FRAME_BYTES),
+                                !data_bytes && !swap, index, &reason))
+                    return at(reason);
+                first = offset / FRAME_BYTES;
+                uint64_t held = layout.source(index).frames();
+                if (first > held)
+                    return at(quoted_text(name) + " holds fewer bytes than the offset " +
+                              std::to_string(offset));
+                frames = held - first;
+                if (data_bytes && (frames * FRAME_BYTES) % SECTOR_BYTES && notes_)
+                    notes_->push_back(at(quoted_text(path) + " ends " +
+                                         std::to_string(frames * FRAME_BYTES % SECTOR_BYTES) +
+                                         " bytes into a sector; the rest of it is silence"));
+            }
+            source_ = index;
         }
-        if (!source)
-            return at(reason);
-        uint64_t frames = source->frames();
         if (start > frames || (length && start + length > frames))
-            return at("'" + name + "' holds " + std::to_string(frames) + " samples, fewer than " +
-                      std::to_string(start + length) + " (start and length)");
-        size_t index = layout.add_source(std::move(source));
-        layout.append(index, start, length ? length : frames - start);
+            return at(quoted_text(name) + " holds " + std::to_string(frames) +
+                      " samples, fewer than " + std::to_string(start + length) +
+                      " (start and length)");
+        uint64_t count = length ? length : frames - start;
+        if (cooked)
+            layout.append_unreadable(count);
+        else
+            layout.append(source_, first + start, count);
         return "";
     }
 
     const std::string path_;
     const std::vector<token> tokens_;
+    std::vector<std::string> *const notes_;
+    file_finder finder_;
+    image_parts parts_;
+    size_t source_ = 0;
     size_t i_ = 0;
 };
 
@@ -277,11 +349,17 @@ private:
 
 std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::string *error)
 {
+    return open_cdrdao_toc(toc_path, error, nullptr);
+}
+
+std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::string *error,
+                                          std::vector<std::string> *notes)
+{
     std::vector<std::string> lines;
     std::string reason;
     if (!read_sheet_lines(toc_path, lines, &reason))
         return image_failure(toc_path, reason, error);
-    toc_reader reader(toc_path, tokenize(lines));
+    toc_reader reader(toc_path, tokenize(lines), notes);
     reason = reader.read();
     if (!reason.empty())
         return image_failure(toc_path, reason, error);

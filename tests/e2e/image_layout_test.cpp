@@ -242,8 +242,8 @@ const refusal_case REFUSALS[] = {
      "line 3: 'b.pcm' holds 220941 samples, fewer than 264600"},
     {"toc: START past the track's data", "rstart.toc", "CD_DA\nTRACK AUDIO\nFILE \"b.pcm\" 0\nSTART 00:06:00\n",
      "TRACK 1 (line 2): START lies at or past the end of its data"},
-    {"toc: a track mode of other sectors", "rmode.toc", "CD_DA\nTRACK MODE1\nDATAFILE \"a.bin\"\n",
-     "line 2: TRACK MODE1 (only AUDIO, MODE1_RAW and MODE2_RAW"},
+    {"toc: a track mode cdrdao has not", "rmode.toc", "CD_DA\nTRACK MODE3\nDATAFILE \"a.bin\"\n",
+     "line 2: TRACK 'MODE3' (AUDIO, MODE1_RAW, MODE2_RAW and the data modes"},
     {"toc: SWAP on a WAVE file", "rswap.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.wav\" SWAP 0\n", "line 3: SWAP or #offset"},
 };
 // clang-format on

@@ -132,7 +132,7 @@ constexpr char FAILS_AT_0[] = "cda-play: device failure at sector 0 (0.00 s into
 TEST(TruncatedImage, LibcdioFailsEveryReadOnceItsImageShrank)
 {
     constexpr auto NERO = image_kind::nero;
-    auto open = cda_platform::open_source;
+    opener open = cda_platform::open_source;
     // clang-format off
     const cut_case cases[] = {
         {"cut between two packets", open, "--raw", NERO_GAP + AT_40, FAILS_AT_0, NERO},

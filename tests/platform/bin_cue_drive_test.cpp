@@ -2,6 +2,10 @@
 // down, each with its reason. The bytes of each layout: tests/e2e/image_layout_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
 #include "bin_cue_drive.h"
 #include "disc_files.h"
 #include "memory_drive.h"
@@ -9,6 +13,7 @@
 namespace cda_platform {
 namespace {
 
+using cda_platform_test::fifo_release;
 using cda_platform_test::image_dir;
 
 class BinCueDrive : public ::testing::Test {
@@ -79,22 +84,30 @@ TEST_F(BinCueDrive, ReadsTheSheetsOfOneBinaryFile)
 
 TEST_F(BinCueDrive, TurnsDownWhatItCannotServe)
 {
+    using namespace std::string_view_literals;
     struct sheet_case {
         const char *name;
-        const char *sheet;
+        std::string_view sheet;
         const char *reason;
     };
     // clang-format off
     constexpr sheet_case cases[] = {
         {"no FILE", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: TRACK before FILE"},
-        {"an MP3 file", "FILE \"disc.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: FILE type MP3"},
-        {"2,048-byte sectors", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n", "MODE1/2048"},
+        {"an MP3 file", "FILE \"disc.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: FILE type 'MP3'"},
+        {"a mode of no CD", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE3/2352\nINDEX 01 00:00:00\n", "line 2: track mode 'MODE3/2352'"},
+        {"cooked and raw sectors in one file", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"
+                                               "TRACK 02 AUDIO\nINDEX 01 00:00:02\n",
+         "line 4: TRACK 02 of 2352-byte sectors in 'disc.bin', whose tracks before it have 2048-byte sectors"},
+        {"cooked data in a sound file", "FILE \"disc.wav\" WAVE\nTRACK 01 MODE1/2048\n", "line 2: a data track of 2048-byte sectors in a sound file"},
         {"no tracks", "FILE \"disc.bin\" BINARY\n", "no TRACK"},
         {"no INDEX 01", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n",
          "TRACK 01 (line 2) has no INDEX 01"},
         {"INDEX before TRACK", "FILE \"disc.bin\" BINARY\nINDEX 01 00:00:00\n", "line 2: INDEX before TRACK"},
         // frame should be less than 75
-        {"bad MSF", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:75\n", "line 3: INDEX"},
+        {"bad MSF", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:19:75\n",
+         "line 3: INDEX needs a number and mm:ss:ff: '00:19:75': the frame 75 is out of range (0-74)"},
+        {"seconds past 59", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nPREGAP 00:60:00\n",
+         "line 3: PREGAP needs mm:ss:ff: '00:60:00': the seconds 60 are out of range (0-59)"},
         {"MSF missing a field", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00\n", "line 3: INDEX"},
         {"track 0", "FILE \"disc.bin\" BINARY\nTRACK 00 AUDIO\nINDEX 01 00:00:00\n", "line 2: TRACK needs"},
         {"tracks out of order", "FILE \"disc.bin\" BINARY\nTRACK 03 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n",
@@ -125,16 +138,31 @@ TEST_F(BinCueDrive, TurnsDownWhatItCannotServe)
          "line 1: no such file"},
         {"missing second file", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"b.wav\" WAVE\n"
                                 "TRACK 02 AUDIO\nINDEX 01 00:00:00\n",
-         "line 4: cannot read"},
+         "line 4: no such file '"},
+        // The name cut at the NUL would be disc.bin, which is there.
+        {"a NUL in a name", "FILE \"disc.bin\0.txt\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"sv,
+         "line 1: the FILE name 'disc.bin\\x00.txt' holds a NUL byte"},
+        {"a folder", "FILE \"folder\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "/folder' is a folder, not a regular file"},
+        {"a device", "FILE \"zero.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "/zero.bin' is a device, not a regular file"},
+        {"a FIFO", "FILE \"fifo.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "/fifo.bin' is a FIFO, not a regular file"},
+        {"a FIFO as a WAVE file", "FILE \"fifo.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "/fifo.wav' is a FIFO, not a regular file"},
+        {"a link in a loop", "FILE \"loop.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "line 1: cannot read '"},
+        {"an escape in a line", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\x1b[2J\n", "line 2: track mode 'AUDIO\\x1b[2J'"},
     };
     // clang-format on
+    std::filesystem::create_directory(dir_.path() + "/folder");
+    std::filesystem::create_symlink("/dev/zero", dir_.path() + "/zero.bin");
+    std::filesystem::create_symlink("loop.bin", dir_.path() + "/loop.bin");
+    fifo_release fifos({dir_.path() + "/fifo.bin", dir_.path() + "/fifo.wav"});
     for (const sheet_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(open(c.sheet, &error));
+        EXPECT_FALSE(open(std::string(c.sheet), &error));
         EXPECT_NE(error.find("cannot open disc image or device '"), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+    EXPECT_FALSE(fifos.released()) << "a FIFO was opened";
     std::string error;
     EXPECT_FALSE(open_bin_cue(dir_.path() + "/none.cue", &error));
     EXPECT_NE(error.find("no such file"), std::string::npos) << error;

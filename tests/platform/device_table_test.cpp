@@ -14,8 +14,11 @@
 namespace cda_platform {
 namespace {
 
+using cda_platform_test::fifo_release;
 using cda_platform_test::image_dir;
+using cda_platform_test::nero_image;
 using cda_platform_test::scoped_handle;
+using cda_platform_test::wave_file;
 
 HANDLE open_drive(const char *path)
 {
@@ -319,30 +322,66 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
     std::string no_data = dir.write("alone.cue", cda_fixtures::cue_sheet("alone.bin", 1, {{0}}));
     std::string folder_sheet = dir.path() + "/folder.cue";
     std::filesystem::create_directory(folder_sheet);
+    std::vector<uint8_t> sectors = make_pattern_disc({20})->image();
+    std::string lone_bin = dir.write("lone.bin", sectors);
+    // Beside x.bin, a x.cue that is a FIFO, and one that is /dev/zero.
+    std::string fifo_bin = dir.write("fifo.bin", sectors);
+    std::string zero_bin = dir.write("zero.bin", sectors);
+    std::filesystem::create_symlink("/dev/zero", dir.path() + "/zero.cue");
+    fifo_release fifos({dir.path() + "/fifo.cue", dir.path() + "/sheet-fifo.cue"});
+    std::string wave = dir.write("track.wav", wave_file(sectors));
+    std::string empty_nrg = dir.write("empty.nrg", std::string());
+    std::string garbage_nrg = dir.write("garbage.nrg", std::string(5000, 'x'));
+    std::vector<uint8_t> nero = nero_image(sectors, {{0}}, 20);
+    nero.resize(nero.size() - 6);
+    std::string cut_nrg = dir.write("cut.nrg", nero);
+    std::string looped = dir.path() + "/looped.bin";
+    std::filesystem::create_symlink("looped.bin", looped);
+    std::filesystem::create_directory(dir.path() + "/sub");
+    std::string toc_folder =
+        dir.write("folder.toc", std::string("CD_DA\nTRACK AUDIO\nFILE \"sub\" 0\n"));
+    std::string cue_folder = dir.write("cue-folder.cue", cda_fixtures::cue_sheet("sub", 1, {{0}}));
     struct source_case {
         const char *name;
         std::string source;
-        const char *reason;
+        std::string reason;
+        std::string shown = "";  // the source the message names, where not `source`
     };
     // clang-format off
     const source_case cases[] = {
         {"missing file", missing, "no such file"},
         {"not a disc image", garbage, ""},
-        {"sheet without its data", no_data, ""},
-        {"a folder", dir.path(), ""},
-        {"a folder named like a sheet", folder_sheet, "cannot read it: Is a directory"},
+        {"sheet without its data", no_data, "line 1: no such file '"},
+        {"a folder", dir.path(), "a folder (cue sheets (.cue), cdrdao tables (.toc), a .bin beside its .cue"},
+        {"a folder named like a sheet", folder_sheet, "': a folder (cue sheets"},
+        {"a .bin without a sheet", lone_bin, "raw sectors without a cue sheet: no 'lone.cue' beside it"},
+        // The sheet beside a .bin is named as the source.
+        {"a .bin beside a FIFO sheet", fifo_bin, "a FIFO, not a regular file", dir.path() + "/fifo.cue"},
+        {"a .bin beside /dev/zero as its sheet", zero_bin, "a device, not a regular file", dir.path() + "/zero.cue"},
+        {"a FIFO as the sheet", dir.path() + "/sheet-fifo.cue", "sheet-fifo.cue': a FIFO, not a regular file"},
+        {"a WAVE file", wave, "a sound file, not a disc image: give the cue sheet that names it"},
+        {"an empty .nrg", empty_nrg, "not a Nero image: no Nero footer at its end"},
+        {"a .nrg of garbage", garbage_nrg, "not a Nero image: no Nero footer at its end"},
+        {"a .nrg cut short", cut_nrg, "not a Nero image: no Nero footer at its end"},
+        {"a text file", "/etc/passwd", "not a disc image (cue sheets (.cue)"},
+        {"a device that is no drive", "/dev/null", "no disc or no table of contents"},
+        {"a link in a loop", looped, "': cannot read it: Too many levels of symbolic links"},
+        {"a folder as a cue FILE", cue_folder, "line 1: '" + dir.path() + "/sub' is a folder, not a regular file"},
+        {"a folder as a .toc FILE", toc_folder, "line 3: '" + dir.path() + "/sub' is a folder, not a regular file"},
     };
     // clang-format on
     for (const source_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
         EXPECT_FALSE(open_source(c.source, &error));
-        EXPECT_NE(error.find("cannot open disc image or device '" + c.source + "'"),
+        EXPECT_NE(error.find("cannot open disc image or device '" +
+                             (c.shown.empty() ? c.source : c.shown) + "': "),
                   std::string::npos)
             << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_FALSE(open_source(c.source, nullptr));
     }
+    EXPECT_FALSE(fifos.released()) << "a FIFO was opened";
 }
 
 }  // namespace

@@ -1,12 +1,68 @@
 #include "disc_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "scratch_dir.h"
 
 namespace cda_platform_test {
+
+struct fifo_release::state {
+    std::vector<std::string> paths;
+    std::mutex mutex;
+    std::condition_variable stop;
+    bool stopping = false;
+    std::atomic<bool> released{false};
+    std::thread watcher;
+};
+
+fifo_release::fifo_release(std::vector<std::string> paths) : state_(std::make_unique<state>())
+{
+    state_->paths = std::move(paths);
+    for (const std::string &path : state_->paths)
+        if (mkfifo(path.c_str(), 0644) != 0)
+            throw std::runtime_error("cannot make the FIFO " + path);
+    state *s = state_.get();
+    s->watcher = std::thread([s] {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        // A writer's open without waiting succeeds only while a reader has the FIFO open.
+        while (!s->stop.wait_for(lock, std::chrono::milliseconds(50), [s] { return s->stopping; }))
+            for (const std::string &path : s->paths) {
+                int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    s->released = true;
+                    ::close(fd);
+                }
+            }
+    });
+}
+
+fifo_release::~fifo_release()
+{
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->stop.notify_all();
+    state_->watcher.join();
+    for (const std::string &path : state_->paths)
+        std::remove(path.c_str());
+}
+
+bool fifo_release::released() const
+{
+    return state_->released;
+}
 
 image_dir::image_dir(const std::string &name)
 {

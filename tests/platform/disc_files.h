@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,20 @@ std::string cdrdao_toc(const std::string &bin_path,
 std::vector<uint8_t> nero_image(const std::vector<uint8_t> &sectors,
                                 const std::vector<cda_fixtures::cue_track> &tracks,
                                 uint32_t leadout);
+
+// FIFOs made for a test of what must never wait on one. Should a reader still open one
+// and block, it is let go after a while (a writer opens and closes the FIFO, so the
+// reader sees its end) and released() says so: a failure, not a test that hangs.
+class fifo_release {
+public:
+    explicit fifo_release(std::vector<std::string> paths);
+    ~fifo_release();
+    bool released() const;
+
+private:
+    struct state;
+    std::unique_ptr<state> state_;
+};
 
 // A 16-bit 44,100 Hz stereo WAVE file of CD samples.
 std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples);

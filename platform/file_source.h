@@ -1,0 +1,27 @@
+// The sources every build reads the same way, before its own back-ends (libcdio's Nero
+// reader and devices, the system's drives) see a source: cue sheets and cdrdao tables,
+// a .bin through the sheet beside it, and the reasons for a folder, a FIFO, a sound file
+// given as the source, or a file that is no image.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cd_drive.h"
+
+namespace cda_platform {
+
+enum class file_source_kind {
+    sheet,  // read here: the drive, or a reason
+    refused,  // no drive, the reason in *error
+    nero,  // a regular file that may be a Nero image: the back-end's (*error says why it
+           // is refused where it is not)
+    device,  // a block or character device: the back-end's
+};
+
+// The drive for a source read here (kind sheet), or the kind the back-end takes on.
+file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_drive> &drive,
+                                  std::string *error, std::vector<std::string> *notes);
+
+}  // namespace cda_platform
