@@ -367,14 +367,7 @@ std::string find_files(const std::string &cue_path, const cue_sheet &sheet,
     return "";
 }
 
-}  // namespace
-
-std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string *error)
-{
-    return open_bin_cue(cue_path, error, nullptr);
-}
-
-std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string *error,
+std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string *error,
                                        std::vector<std::string> *notes)
 {
     std::vector<std::string> lines;
@@ -462,6 +455,24 @@ std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string 
     disc.to_the_end();
     layout.append_silence(static_cast<uint64_t>(sheet.tracks.back().postgap) * SECTOR_FRAMES);
     return make_image_drive(cue_path, std::move(layout), tracks[0].number, tracks, error);
+}
+
+}  // namespace
+
+std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string *error)
+{
+    return open_bin_cue(cue_path, error, nullptr);
+}
+
+std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string *error,
+                                       std::vector<std::string> *notes)
+{
+    std::vector<std::string> found;
+    std::shared_ptr<cd_drive> drive = read_bin_cue(cue_path, error, &found);
+    if (drive && notes)
+        for (const std::string &note : found)
+            notes->push_back(quoted_text(cue_path) + " " + note);
+    return drive;
 }
 
 }  // namespace cda_platform

@@ -359,11 +359,17 @@ std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::stri
     std::string reason;
     if (!read_sheet_lines(toc_path, lines, &reason))
         return image_failure(toc_path, reason, error);
-    toc_reader reader(toc_path, tokenize(lines), notes);
+    std::vector<std::string> found;
+    toc_reader reader(toc_path, tokenize(lines), &found);
     reason = reader.read();
     if (!reason.empty())
         return image_failure(toc_path, reason, error);
-    return make_image_drive(toc_path, std::move(reader.layout), 1, reader.tracks_, error);
+    std::shared_ptr<cd_drive> drive =
+        make_image_drive(toc_path, std::move(reader.layout), 1, reader.tracks_, error);
+    if (drive && notes)
+        for (const std::string &note : found)
+            notes->push_back(quoted_text(toc_path) + " " + note);
+    return drive;
 }
 
 }  // namespace cda_platform

@@ -42,14 +42,15 @@ bool only_system_devices_mounted()
     return only_system_devices;
 }
 
-bool mount_drives(const std::vector<drive_option> &drives, std::string *error)
+bool mount_drives(const std::vector<drive_option> &drives, std::string *error,
+                  std::vector<std::string> *notes)
 {
     only_system_devices = !drives.empty();
     for (const auto &d : drives) {
         if (d.source.compare(0, DEVICE_PATH_PREFIX_LENGTH, DEVICE_PATH_PREFIX) != 0)
             only_system_devices = false;
         std::string reason;
-        auto drive = cda_platform::open_source(d.source, &reason);
+        auto drive = cda_platform::open_source(d.source, &reason, notes);
         if (!drive) {
             *error = source_error(d.source, reason);
             return false;

@@ -9,8 +9,10 @@
 
 namespace cda_play {
 
-// Opens each source and mounts it under its letter.
-bool mount_drives(const std::vector<drive_option> &drives, std::string *error);
+// Opens each source and mounts it under its letter. What the device layer found worth
+// telling of a source that opened (a file read in place of a missing one) goes to *notes.
+bool mount_drives(const std::vector<drive_option> &drives, std::string *error,
+                  std::vector<std::string> *notes = nullptr);
 
 // Whether every source mounted is a device of the system ("\\.\D:", Windows): the module
 // then reaches them through its own imports, which stay as they shipped. Beside an image,

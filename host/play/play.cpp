@@ -124,7 +124,11 @@ int run(int argc, const char *const *argv, std::FILE *out, std::FILE *err)
     }
     clear_stop();
     std::string module = options.plugin_path.empty() ? default_module_path() : options.plugin_path;
-    if (!mount_drives(options.drives, &error) || !start_host(module, &error)) {
+    std::vector<std::string> notes;
+    bool mounted = mount_drives(options.drives, &error, &notes);
+    for (const std::string &note : notes)
+        std::fprintf(err, "cda-play: %s\n", note.c_str());
+    if (!mounted || !start_host(module, &error)) {
         std::fprintf(err, "cda-play: %s\n", error.c_str());
         return EXIT_FAILURE_RUNTIME;
     }

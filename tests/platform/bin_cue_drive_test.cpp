@@ -200,5 +200,114 @@ TEST_F(BinCueDrive, APartialLastSectorIsOffTheDisc)
     EXPECT_EQ(drive->read_raw(args, out.data()), -1);
 }
 
+// Sheets as Windows users write them, and libcdio's own test sheets (cdda.cue names
+// CDDA.BIN for cdda.bin; p1.cue names BOING.BIN, which is absent, beside p1.bin).
+TEST_F(BinCueDrive, FindsFilesAsWindowsSheetsNameThem)
+{
+    image_dir sub("Disc 1");
+    sub.write("disc.bin", make_pattern_disc({25})->image());
+    dir_.write("plain.bin", make_pattern_disc({21})->image());
+    dir_.write("cdda.bin", make_pattern_disc({22})->image());
+    dir_.write("p1.bin", make_pattern_disc({23})->image());
+    dir_.write("My Album.bin", make_pattern_disc({24})->image());
+    dir_.write("Both.bin", make_pattern_disc({26})->image());
+    dir_.write("BOTH.BIN", make_pattern_disc({27})->image());
+    const std::string track = " BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    struct name_case {
+        const char *name;
+        const char *sheet_name;
+        std::string sheet;
+        uint32_t leadout;  // 0: refused
+        const char *note;  // "" for none
+    };
+    // clang-format off
+    const name_case cases[] = {
+        {"a folder with a backslash", "sheet.cue", "FILE \"Disc 1\\disc.bin\"" + track, 25, ""},
+        {"a Windows path, the file beside the sheet", "sheet.cue",
+         "FILE \"C:\\Users\\me\\Music\\plain.bin\"" + track, 21,
+         "FILE 'C:\\Users\\me\\Music\\plain.bin' read as '"},
+        {"another case", "sheet.cue", "FILE \"DISC.BIN\"" + track, 20, ""},
+        {"another case in a folder too", "sheet.cue", "FILE \"disc 1\\DISC.bin\"" + track, 25, ""},
+        {"libcdio's cdda.cue", "cdda.cue", "FILE \"CDDA.BIN\"" + track, 22, ""},
+        {"libcdio's p1.cue", "p1.cue", "FILE \"BOING.BIN\"" + track, 23,
+         "line 1: FILE 'BOING.BIN' is not there; read '"},
+        {"an unquoted name with blanks", "sheet.cue", "FILE My Album.bin" + track, 24, ""},
+        {"the name as written first", "sheet.cue", "FILE \"BOTH.BIN\"" + track, 27, ""},
+        {"two names that differ in case only", "sheet.cue", "FILE \"both.bin\"" + track, 0, ""},
+        {"the sheet's .bin only for its only file", "p1.cue",
+         "FILE \"BOING.BIN\"" + track + "FILE \"disc.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n", 0, ""},
+    };
+    // clang-format on
+    for (const name_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::vector<std::string> notes;
+        std::string sheet = dir_.write(c.sheet_name, c.sheet);
+        std::shared_ptr<cd_drive> drive = open_bin_cue(sheet, &error, &notes);
+        CDROM_TOC toc;
+        if (!c.leadout) {
+            EXPECT_FALSE(drive);
+            EXPECT_NE(error.find("no such file"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(drive) << error;
+        ASSERT_TRUE(drive->read_toc(toc));
+        EXPECT_EQ(toc_entry_lba(toc.TrackData[1]), c.leadout);
+        if (*c.note) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].find("'" + sheet + "' "), 0u) << notes[0];
+            EXPECT_NE(notes[0].find(c.note), std::string::npos) << notes[0];
+        } else {
+            EXPECT_TRUE(notes.empty()) << notes[0];
+        }
+    }
+}
+
+// A file that ends inside a sector is taken without its part sector, and said so.
+TEST_F(BinCueDrive, APartSectorIsNoted)
+{
+    std::vector<uint8_t> image = make_pattern_disc({3})->image();
+    image.resize(image.size() + 1000);
+    dir_.write("part.bin", image);
+    std::vector<std::string> notes;
+    std::string error;
+    EXPECT_TRUE(open_bin_cue(
+        dir_.write("part.cue", "FILE part.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"), &error,
+        &notes))
+        << error;
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("line 1: '" + dir_.path() +
+                            "/part.bin' ends 1000 bytes into a sector of 2352 bytes; that part "
+                            "sector is not on the disc"),
+              std::string::npos)
+        << notes[0];
+    notes.clear();
+    EXPECT_TRUE(open_bin_cue(
+        dir_.write("whole.cue", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
+        &error, &notes));
+    EXPECT_TRUE(notes.empty());
+}
+
+// Line ends of every system, and ends converted twice: the same disc, the same lines.
+TEST_F(BinCueDrive, ReadsEveryKindOfLineEnd)
+{
+    const char *lines[] = {"REM a remark",      "FILE \"disc.bin\" BINARY", "TRACK 01 AUDIO",   "",
+                           "INDEX 01 00:00:00", "TRACK 02 AUDIO",           "INDEX 01 00:00:20"};
+    for (const char *end : {"\n", "\r\n", "\r", "\r\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        std::string sheet;
+        for (const char *line : lines)
+            sheet += std::string(line) + end;
+        std::string error;
+        EXPECT_FALSE(open(sheet, &error));
+        // The last line's INDEX lies at the end of the file: line 7 of every sheet.
+        EXPECT_NE(error.find(": line 7: INDEX 01 00:00:20 lies past the end of 'disc.bin'"),
+                  std::string::npos)
+            << error;
+        sheet.replace(sheet.find("00:00:20"), 8, "00:00:10");
+        EXPECT_TRUE(open(sheet, &error)) << error;
+    }
+}
+
 }  // namespace
 }  // namespace cda_platform

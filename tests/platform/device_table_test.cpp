@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -382,6 +383,53 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
         EXPECT_FALSE(open_source(c.source, nullptr));
     }
     EXPECT_FALSE(fifos.released()) << "a FIFO was opened";
+}
+
+// A sheet may name one file thousands of times, by one name or by many links: each file is
+// opened once, whatever the open-file limit.
+TEST(DeviceSources, EachFileIsOpenedOnce)
+{
+    image_dir dir;
+    std::vector<uint8_t> sector = make_pattern_disc({1})->image();
+    dir.write("one.bin", sector);
+    constexpr int LINKS = 300, LINES = 40000;
+    std::string cue = "FILE \"one.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    std::string toc = "CD_DA\nTRACK AUDIO\n";
+    for (int i = 0; i < LINKS; i++) {
+        std::string name = "link" + std::to_string(i) + ".bin";
+        std::filesystem::create_symlink("one.bin", dir.path() + "/" + name);
+        cue += "FILE \"" + name + "\" BINARY\n";
+        toc += "FILE \"" + name + "\" SWAP 0\n";
+    }
+    for (int i = LINKS; i < LINES; i++) {
+        if (i + 1 < LINES)
+            cue += "FILE \"one.bin\" BINARY\n";
+        toc += "FILE \"one.bin\" SWAP #0 0\n";
+    }
+    std::string sheets[] = {dir.write("many.cue", cue), dir.write("many.toc", toc)};
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit lower = limit;
+    lower.rlim_cur = 128;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+    for (const std::string &sheet : sheets) {
+        SCOPED_TRACE(sheet);
+        std::string error;
+        std::shared_ptr<cd_drive> drive = open_source(sheet, &error);
+        ASSERT_TRUE(drive) << error;
+        CDROM_TOC contents;
+        ASSERT_TRUE(drive->read_toc(contents));
+        EXPECT_EQ(toc_entry_lba(contents.TrackData[1]), uint32_t{LINES});
+        raw_read_args args;
+        args.disk_offset = (LINES - 1) * 2048;
+        args.sector_count = 1;
+        args.track_mode = CDDA;
+        args.out_length = SECTOR_BYTES;
+        std::vector<uint8_t> out(SECTOR_BYTES);
+        ASSERT_EQ(drive->read_raw(args, out.data()), int64_t{SECTOR_BYTES});
+        EXPECT_EQ(out[100], pattern_byte(0, 100));
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
 }
 
 }  // namespace
