@@ -113,7 +113,7 @@ public:
             } else if (word("CATALOG")) {
                 next();
             } else if (!word("CD_DA") && !word("CD_ROM") && !word("CD_ROM_XA")) {
-                return at(quoted_text(peek().text) + " (not a statement of a cdrdao table)");
+                return at_next(quoted_text(peek().text) + " (not a statement of a cdrdao table)");
             }
         }
         if (tracks_.empty())
@@ -141,6 +141,12 @@ private:
         return "line " +
                std::to_string(tokens_.empty() ? 0 : (i_ > 0 ? tokens_[i_ - 1] : tokens_[0]).line) +
                ": " + reason;
+    }
+
+    // A reason for the token not yet taken, on its own line.
+    std::string at_next(const std::string &reason) const
+    {
+        return "line " + std::to_string(peek().line) + ": " + reason;
     }
 
     bool skip_block()
@@ -236,7 +242,7 @@ private:
                 if (!more() || !parse_time(next(), 0, frames, &why))
                     return at("INDEX needs mm:ss:ff" + (why.empty() ? "" : ": " + why));
             } else {
-                return at(quoted_text(peek().text) + " (not a statement of a track)");
+                return at_next(quoted_text(peek().text) + " (not a statement of a track)");
             }
         }
         uint64_t length = layout.frames() - begin;

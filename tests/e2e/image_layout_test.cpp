@@ -244,6 +244,11 @@ const refusal_case REFUSALS[] = {
      "TRACK 1 (line 2): START lies at or past the end of its data"},
     {"toc: a track mode cdrdao has not", "rmode.toc", "CD_DA\nTRACK MODE3\nDATAFILE \"a.bin\"\n",
      "line 2: TRACK 'MODE3' (AUDIO, MODE1_RAW, MODE2_RAW and the data modes"},
+    {"toc: an escape sequence that would clear the screen", "resc.toc", "CD_DA\n\x1b[2J\r\n",
+     "line 2: '\\x1b[2J' (not a statement of a cdrdao table)"},
+    {"toc: a frame out of range", "rframe.toc", "CD_DA\nTRACK AUDIO\nFILE \"b.pcm\" 0\nSTART 00:00:75\n",
+     "line 4: START needs mm:ss:ff: '00:00:75': the frame 75 is out of range (0-74)"},
+    {"toc: a folder as a FILE", "rdir.toc", "CD_DA\nTRACK AUDIO\nFILE \".\" 0\n", "/.' is a folder, not a regular file"},
     {"toc: SWAP on a WAVE file", "rswap.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.wav\" SWAP 0\n", "line 3: SWAP or #offset"},
 };
 // clang-format on

@@ -432,5 +432,54 @@ TEST(DeviceSources, EachFileIsOpenedOnce)
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
 }
 
+// A data track of 2,048-byte sectors (an ISO) before the audio: it takes its place on the
+// disc and stays a data track, whose sectors are not read as audio; the audio is served.
+TEST(DeviceSources, MixedModeImagesWithCookedDataServeTheirAudio)
+{
+    image_dir dir;
+    dir.write("data.iso", std::vector<uint8_t>(30 * 2048 + 100, 0x5A));
+    dir.write("audio.bin", make_pattern_disc({20})->image());
+    struct mixed_case {
+        const char *name;
+        std::string sheet;
+    };
+    // clang-format off
+    const mixed_case cases[] = {
+        {"cue", dir.write("mixed.cue", std::string(
+             "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+             "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+             "  TRACK 03 AUDIO\n    INDEX 01 00:00:10\n"))},
+        {"cdrdao", dir.write("mixed.toc", std::string(
+             "CD_ROM\nTRACK MODE1\nDATAFILE \"data.iso\"\n"
+             "TRACK AUDIO\nFILE \"audio.bin\" SWAP 0 00:00:10\n"
+             "TRACK AUDIO\nFILE \"audio.bin\" SWAP 00:00:10\n"))},
+    };
+    // clang-format on
+    for (const mixed_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::shared_ptr<cd_drive> drive = open_source(c.sheet, &error);
+        ASSERT_TRUE(drive) << error;
+        CDROM_TOC toc;
+        ASSERT_TRUE(drive->read_toc(toc));
+        ASSERT_EQ(toc.LastTrack, 3);
+        EXPECT_EQ(toc.TrackData[0].Control, 4);
+        EXPECT_EQ(toc.TrackData[1].Control, 0);
+        EXPECT_EQ(toc_entry_lba(toc.TrackData[1]), 30u);
+        EXPECT_EQ(toc_entry_lba(toc.TrackData[2]), 40u);
+        EXPECT_EQ(toc_entry_lba(toc.TrackData[3]), 50u);
+        raw_read_args args;
+        args.sector_count = 1;
+        args.track_mode = CDDA;
+        args.out_length = SECTOR_BYTES;
+        std::vector<uint8_t> out(SECTOR_BYTES);
+        args.disk_offset = 45 * 2048;
+        ASSERT_EQ(drive->read_raw(args, out.data()), int64_t{SECTOR_BYTES});
+        EXPECT_EQ(out[100], pattern_byte(15, 100));
+        args.disk_offset = 29 * 2048;
+        EXPECT_EQ(drive->read_raw(args, out.data()), -1);
+    }
+}
+
 }  // namespace
 }  // namespace cda_platform
