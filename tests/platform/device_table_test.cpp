@@ -481,5 +481,45 @@ TEST(DeviceSources, MixedModeImagesWithCookedDataServeTheirAudio)
     }
 }
 
+// Sizes and offsets past what 32 bits hold (sparse files: only the end holds the sectors).
+TEST(DeviceSources, FilesPastFourGibibytesReadWhereTheyLie)
+{
+    image_dir dir;
+    std::vector<uint8_t> sectors = make_pattern_disc({20})->image();
+    for (uint64_t gib : {3, 4}) {
+        SCOPED_TRACE(gib);
+        uint64_t offset = gib << 30;
+        std::string big = dir.write("big.bin", std::string());
+        std::filesystem::resize_file(big, offset);
+        {
+            std::FILE *file = std::fopen(big.c_str(), "ab");
+            ASSERT_TRUE(file);
+            ASSERT_EQ(std::fwrite(sectors.data(), 1, sectors.size(), file), sectors.size());
+            ASSERT_EQ(std::fclose(file), 0);
+        }
+        std::string error;
+        EXPECT_FALSE(open_source(dir.write("big.cue", cda_fixtures::cue_sheet("big.bin", 1, {{0}})),
+                                 &error));
+        EXPECT_NE(error.find("longer than 99 minutes"), std::string::npos) << error;
+        std::shared_ptr<cd_drive> drive =
+            open_source(dir.write("big.toc", "CD_DA\nTRACK AUDIO\nFILE \"big.bin\" SWAP #" +
+                                                 std::to_string(offset) + " 0\n"),
+                        &error);
+        ASSERT_TRUE(drive) << error;
+        CDROM_TOC toc;
+        ASSERT_TRUE(drive->read_toc(toc));
+        EXPECT_EQ(toc_entry_lba(toc.TrackData[1]), 20u);
+        raw_read_args args;
+        args.disk_offset = 19 * 2048;
+        args.sector_count = 1;
+        args.track_mode = CDDA;
+        args.out_length = SECTOR_BYTES;
+        std::vector<uint8_t> out(SECTOR_BYTES);
+        ASSERT_EQ(drive->read_raw(args, out.data()), int64_t{SECTOR_BYTES});
+        EXPECT_EQ(out[100], pattern_byte(19, 100));
+        std::remove(big.c_str());
+    }
+}
+
 }  // namespace
 }  // namespace cda_platform

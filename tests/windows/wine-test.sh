@@ -11,6 +11,9 @@
 #   wine-test.sh stdout TRACK        --raw - of track TRACK writes the rip to standard output
 #   wine-test.sh wav TRACK SECONDS   --out of track TRACK decodes to a WAV file of at least
 #                                    SECONDS of stereo audio at 44,100 Hz
+#   wine-test.sh big-file GIB        a file of GIB GiB and 1,700 sectors: a cdrdao table's
+#                                    track at its end rips as those sectors, and a cue
+#                                    sheet of the whole file is longer than a disc
 # The environment gives the places: CDA_WINE_RUN (scripts/wine-run.sh), CDA_WINE_PREFIX,
 # CDA_PLAY_EXE, CDA_WINE_WORK (the disc image and outputs), and for `disc` CDA_MKDISC
 # and CDA_MAKE_DTS (scripts/make-dts.sh), and CDA_DELIVERED_SECTORS (how much of a track a
@@ -108,8 +111,29 @@ wav)
   [ "$data" -ge $((seconds * 44100 * 4)) ] || die "track $track: $data bytes of audio, less than ${seconds} s"
   rm -rf "$out"
   ;;
+big-file)
+  # Sparse: the first GiBs hold nothing, the last 1,700 sectors the disc's first.
+  gib=$2 sectors=1700
+  out=$(mktemp -d "$out_dir/big-$gib.XXXXXX")
+  offset=$((gib * 1024 * 1024 * 1024))
+  dd if="$bin" of="$out/expected.raw" bs="$SECTOR_BYTES" count="$sectors" status=none
+  truncate -s "$offset" "$out/big.bin"
+  cat "$out/expected.raw" >>"$out/big.bin"
+  printf 'CD_DA\nTRACK AUDIO\nFILE "big.bin" SWAP #%s 0\n' "$offset" >"$out/big.toc"
+  printf 'FILE "big.bin" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n' >"$out/big.cue"
+  delivered=$("$CDA_DELIVERED_SECTORS" "$sectors")
+  head -c $((delivered * SECTOR_BYTES)) "$out/expected.raw" >"$out/delivered.raw"
+  "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --drive "D=$out/big.toc" --raw "$out/track.raw" 'D:\Track01.cda'
+  cmp "$out/delivered.raw" "$out/track.raw" || die "a track ${gib} GiB into its file: not its sectors"
+  status=0
+  err=$("$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --drive "D=$out/big.cue" --list D: 2>&1 >/dev/null) ||
+    status=$?
+  [ "$status" = 1 ] && grep -q "longer than 99 minutes" <<<"$err" ||
+    die "a cue sheet of a ${gib} GiB file: exit $status, '$err'"
+  rm -rf "$out"
+  ;;
 *)
-  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC | refuse-wave | list TRACK CODEC | stdout TRACK | wav TRACK SECONDS" >&2
+  echo "usage: $0 prefix | disc | rip TRACK [SECONDS] | info TRACK CODEC | refuse-wave | list TRACK CODEC | stdout TRACK | wav TRACK SECONDS | big-file GIB" >&2
   exit 2
   ;;
 esac
