@@ -4,6 +4,7 @@
 // behind on failure) and, for the layouts libcdio reads, against cd-paranoia. The sources
 // come from make_layouts.sh: a (10 s) and b (5.01 s, not whole sectors).
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -274,6 +275,29 @@ TEST(ImageLayout, DefectsAreRefusedWithTheReason)
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_TRUE(files_in(dir).empty());
     }
+}
+
+// What the reader found worth telling of a sheet that opened reaches cda-play's stderr, one
+// line each, and the rip goes on: libcdio's p1.cue names BOING.BIN, which is absent, and
+// reads the .bin named like the sheet.
+TEST(ImageLayout, TheReadersNotesReachTheTerminal)
+{
+    std::string dir = work_dir();
+    std::filesystem::copy_file(layout_path("a.bin"), layout_path("p1.bin"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string sheet = layout_path("p1.cue");
+    {
+        std::ofstream out(sheet, std::ios::binary);
+        out << "FILE \"BOING.BIN\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    }
+    auto r = run_play(dir, {"--drive", "D=" + sheet, "--info", track_path(1)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("cda-play: '" + sheet + "' line 1: FILE 'BOING.BIN' is not there; read '" +
+                         layout_path("p1.bin") + "', the .bin named like the sheet\n"),
+              0u)
+        << r.err;
+    std::remove(layout_path("p1.bin").c_str());
+    std::remove(sheet.c_str());
 }
 
 }  // namespace
