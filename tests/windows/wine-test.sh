@@ -75,6 +75,8 @@ refuse-wave)
   # This build has no libsndfile: a sheet of WAVE files is refused with the reason.
   out=$(mktemp -d "$out_dir/refuse.XXXXXX")
   printf 'FILE "disc.wav" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n' > "$out/wave.cue"
+  # The file is there: one that is not is refused as missing.
+  printf 'RIFF' > "$out/disc.wav"
   status=0
   err=$("$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --drive "D=$out/wave.cue" --info 'D:\Track01.cda' 2>&1 >/dev/null) ||
     status=$?
