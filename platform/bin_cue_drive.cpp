@@ -469,9 +469,7 @@ std::shared_ptr<cd_drive> open_bin_cue(const std::string &cue_path, std::string 
 {
     std::vector<std::string> found;
     std::shared_ptr<cd_drive> drive = read_bin_cue(cue_path, error, &found);
-    if (drive && notes)
-        for (const std::string &note : found)
-            notes->push_back(quoted_text(cue_path) + " " + note);
+    add_notes(cue_path, drive, found, notes);
     return drive;
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "quoted_text.h"
+
 namespace cda_platform {
 
 size_t image_layout::add_source(std::unique_ptr<image_source> source)
@@ -149,6 +151,14 @@ std::shared_ptr<cd_drive> make_image_drive(const std::string &source, image_layo
     auto leadout = static_cast<uint32_t>(layout.frames() / SECTOR_FRAMES);
     CDROM_TOC toc = make_toc(first_track, tracks, leadout);
     return std::make_shared<image_drive>(std::move(layout), toc, leadout);
+}
+
+void add_notes(const std::string &sheet, const std::shared_ptr<cd_drive> &drive,
+               const std::vector<std::string> &found, std::vector<std::string> *notes)
+{
+    if (drive && notes)
+        for (const std::string &note : found)
+            notes->push_back(quoted_text(sheet) + " " + note);
 }
 
 std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason,

@@ -78,6 +78,11 @@ std::shared_ptr<cd_drive> make_image_drive(const std::string &source, image_layo
                                            const std::vector<track_layout> &tracks,
                                            std::string *error);
 
+// The notes a reader found in `sheet` (each "line N: ..."), added to *notes (when given)
+// with the sheet's name before each, once the drive opened.
+void add_notes(const std::string &sheet, const std::shared_ptr<cd_drive> &drive,
+               const std::vector<std::string> &found, std::vector<std::string> *notes);
+
 // "cannot open disc image or device 'SOURCE': REASON", and no drive.
 std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason,
                                         std::string *error);

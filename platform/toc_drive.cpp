@@ -372,9 +372,7 @@ std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::stri
         return image_failure(toc_path, reason, error);
     std::shared_ptr<cd_drive> drive =
         make_image_drive(toc_path, std::move(reader.layout), 1, reader.tracks_, error);
-    if (drive && notes)
-        for (const std::string &note : found)
-            notes->push_back(quoted_text(toc_path) + " " + note);
+    add_notes(toc_path, drive, found, notes);
     return drive;
 }
 

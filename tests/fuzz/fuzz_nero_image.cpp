@@ -13,6 +13,7 @@
 
 #include "device_table.h"
 #include "fuzz_check.h"
+#include "fuzz_drive.h"
 #include "nero_image.h"
 
 namespace {
@@ -28,18 +29,6 @@ std::vector<uint8_t> audio(AUDIO_BYTES);
 void remove_image()
 {
     unlink(image_path.c_str());
-}
-
-void read_sector(cd_drive &drive, uint32_t lba)
-{
-    raw_read_args args;
-    args.disk_offset = uint64_t{lba} * 2048;
-    args.sector_count = 1;
-    args.track_mode = CDDA;
-    args.out_length = SECTOR_BYTES;
-    std::vector<uint8_t> out(SECTOR_BYTES);
-    int64_t got = drive.read_raw(args, out.data());
-    FUZZ_CHECK(got == -1 || got == int64_t{SECTOR_BYTES});
 }
 
 }  // namespace
@@ -81,17 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!drive)
         return 0;
-    CDROM_TOC toc;
-    FUZZ_CHECK(drive->read_toc(toc));
-    FUZZ_CHECK(toc.FirstTrack <= toc.LastTrack &&
-               toc.LastTrack - toc.FirstTrack < MAXIMUM_NUMBER_TRACKS - 1);
-    // The first and last sector of each track.
-    unsigned tracks = toc.LastTrack - toc.FirstTrack + 1u;
-    for (unsigned i = 0; i < tracks; i++) {
-        uint32_t start = toc_entry_lba(toc.TrackData[i]), end = toc_entry_lba(toc.TrackData[i + 1]);
-        read_sector(*drive, start);
-        if (end > start)
-            read_sector(*drive, end - 1);
-    }
+    cda_fuzz::read_every_track(*drive);
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "cd_drive.h"
 #include "fuzz_check.h"
+#include "fuzz_drive.h"
 
 namespace cda_fuzz_sheet {
 
@@ -50,8 +51,8 @@ inline std::vector<uint8_t> le32(uint32_t v)
 inline void make_folder()
 {
     const char *dir = std::getenv("TMPDIR");
-    folder() = std::string(dir && *dir ? dir : "/tmp") + "/cda_fuzz_sheet_" +
-               std::to_string(getpid());
+    folder() =
+        std::string(dir && *dir ? dir : "/tmp") + "/cda_fuzz_sheet_" + std::to_string(getpid());
     remove_folder();
     std::filesystem::create_directories(folder() + "/Disc 1");
     std::filesystem::create_directory(folder() + "/sub");
@@ -61,7 +62,8 @@ inline void make_folder()
         sectors[i] = static_cast<uint8_t>(i * 7 + i / SECTOR_BYTES);
     write_file("disc.bin", sectors);
     write_file("Disc 1/disc.bin", sectors);
-    write_file("My Album.bin", std::vector<uint8_t>(sectors.begin(), sectors.begin() + 5 * SECTOR_BYTES));
+    write_file("My Album.bin",
+               std::vector<uint8_t>(sectors.begin(), sectors.begin() + 5 * SECTOR_BYTES));
     write_file("data.iso", std::vector<uint8_t>(10 * 2048, 0x5A));
     // 16-bit 44,100 Hz stereo WAVE of 7 sectors and a half.
     uint32_t bytes = 7 * SECTOR_BYTES + SECTOR_BYTES / 2;
@@ -89,20 +91,8 @@ inline void check_text(const std::string &text)
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
 }
 
-inline void read_sector(cd_drive &drive, uint32_t lba)
-{
-    raw_read_args args;
-    args.disk_offset = uint64_t{lba} * 2048;
-    args.sector_count = 1;
-    args.track_mode = CDDA;
-    args.out_length = SECTOR_BYTES;
-    std::vector<uint8_t> out(SECTOR_BYTES);
-    int64_t got = drive.read_raw(args, out.data());
-    FUZZ_CHECK(got == -1 || got == int64_t{SECTOR_BYTES});
-}
-
 using opener = std::shared_ptr<cd_drive> (*)(const std::string &, std::string *,
-                                              std::vector<std::string> *);
+                                             std::vector<std::string> *);
 
 // The sheet's bytes as `name` in the folder, opened: a drive whose table holds and whose
 // tracks read within the disc, or a refusal with its reason.
@@ -120,19 +110,7 @@ inline void open_sheet(const uint8_t *data, size_t size, const char *name, opene
         FUZZ_CHECK(error.find("cannot open disc image or device '" + path + "'") == 0);
         return;
     }
-    CDROM_TOC toc;
-    FUZZ_CHECK(drive->read_toc(toc));
-    FUZZ_CHECK(toc.FirstTrack >= 1 && toc.FirstTrack <= toc.LastTrack &&
-               toc.LastTrack - toc.FirstTrack < MAXIMUM_NUMBER_TRACKS - 1);
-    unsigned tracks = toc.LastTrack - toc.FirstTrack + 1u;
-    for (unsigned i = 0; i < tracks; i++) {
-        uint32_t start = toc_entry_lba(toc.TrackData[i]), end = toc_entry_lba(toc.TrackData[i + 1]);
-        FUZZ_CHECK(start <= end);
-        if (end > start) {
-            read_sector(*drive, start);
-            read_sector(*drive, end - 1);
-        }
-    }
+    cda_fuzz::read_every_track(*drive);
 }
 
 }  // namespace cda_fuzz_sheet

@@ -15,6 +15,7 @@ namespace {
 
 using cda_platform_test::fifo_release;
 using cda_platform_test::image_dir;
+using cda_platform_test::read_one_sector;
 
 class BinCueDrive : public ::testing::Test {
 protected:
@@ -191,13 +192,7 @@ TEST_F(BinCueDrive, APartialLastSectorIsOffTheDisc)
     CDROM_TOC toc;
     ASSERT_TRUE(drive->read_toc(toc));
     EXPECT_EQ(toc_entry_lba(toc.TrackData[1]), 3u);
-    raw_read_args args;
-    args.disk_offset = 3 * 2048;
-    args.sector_count = 1;
-    args.track_mode = CDDA;
-    args.out_length = SECTOR_BYTES;
-    std::vector<uint8_t> out(SECTOR_BYTES);
-    EXPECT_EQ(drive->read_raw(args, out.data()), -1);
+    EXPECT_TRUE(read_one_sector(*drive, 3).empty());
 }
 
 // Sheets as Windows users write them, and libcdio's own test sheets (cdda.cue names

@@ -18,6 +18,7 @@ namespace {
 using cda_platform_test::fifo_release;
 using cda_platform_test::image_dir;
 using cda_platform_test::nero_image;
+using cda_platform_test::read_one_sector;
 using cda_platform_test::scoped_handle;
 using cda_platform_test::wave_file;
 
@@ -305,13 +306,8 @@ TEST(DeviceSources, CueSheetsMayNameAnyDataFile)
     std::shared_ptr<cd_drive> drive =
         open_source(dir.write("Sheet.CUE", cda_fixtures::cue_sheet("data.bin", 1, {{0}})), &error);
     ASSERT_TRUE(drive) << error;
-    raw_read_args args;
-    args.disk_offset = 29 * 2048;
-    args.sector_count = 1;
-    args.track_mode = CDDA;
-    args.out_length = SECTOR_BYTES;
-    std::vector<uint8_t> out(SECTOR_BYTES);
-    ASSERT_EQ(drive->read_raw(args, out.data()), int64_t{SECTOR_BYTES});
+    std::vector<uint8_t> out = read_one_sector(*drive, 29);
+    ASSERT_EQ(out.size(), SECTOR_BYTES);
     EXPECT_EQ(out[100], pattern_byte(29, 100));
 }
 
@@ -420,13 +416,8 @@ TEST(DeviceSources, EachFileIsOpenedOnce)
         CDROM_TOC contents;
         ASSERT_TRUE(drive->read_toc(contents));
         EXPECT_EQ(toc_entry_lba(contents.TrackData[1]), uint32_t{LINES});
-        raw_read_args args;
-        args.disk_offset = (LINES - 1) * 2048;
-        args.sector_count = 1;
-        args.track_mode = CDDA;
-        args.out_length = SECTOR_BYTES;
-        std::vector<uint8_t> out(SECTOR_BYTES);
-        ASSERT_EQ(drive->read_raw(args, out.data()), int64_t{SECTOR_BYTES});
+        std::vector<uint8_t> out = read_one_sector(*drive, LINES - 1);
+        ASSERT_EQ(out.size(), SECTOR_BYTES);
         EXPECT_EQ(out[100], pattern_byte(0, 100));
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
@@ -468,16 +459,10 @@ TEST(DeviceSources, MixedModeImagesWithCookedDataServeTheirAudio)
         EXPECT_EQ(toc_entry_lba(toc.TrackData[1]), 30u);
         EXPECT_EQ(toc_entry_lba(toc.TrackData[2]), 40u);
         EXPECT_EQ(toc_entry_lba(toc.TrackData[3]), 50u);
-        raw_read_args args;
-        args.sector_count = 1;
-        args.track_mode = CDDA;
-        args.out_length = SECTOR_BYTES;
-        std::vector<uint8_t> out(SECTOR_BYTES);
-        args.disk_offset = 45 * 2048;
-        ASSERT_EQ(drive->read_raw(args, out.data()), int64_t{SECTOR_BYTES});
+        std::vector<uint8_t> out = read_one_sector(*drive, 45);
+        ASSERT_EQ(out.size(), SECTOR_BYTES);
         EXPECT_EQ(out[100], pattern_byte(15, 100));
-        args.disk_offset = 29 * 2048;
-        EXPECT_EQ(drive->read_raw(args, out.data()), -1);
+        EXPECT_TRUE(read_one_sector(*drive, 29).empty());
     }
 }
 
@@ -509,13 +494,8 @@ TEST(DeviceSources, FilesPastFourGibibytesReadWhereTheyLie)
         CDROM_TOC toc;
         ASSERT_TRUE(drive->read_toc(toc));
         EXPECT_EQ(toc_entry_lba(toc.TrackData[1]), 20u);
-        raw_read_args args;
-        args.disk_offset = 19 * 2048;
-        args.sector_count = 1;
-        args.track_mode = CDDA;
-        args.out_length = SECTOR_BYTES;
-        std::vector<uint8_t> out(SECTOR_BYTES);
-        ASSERT_EQ(drive->read_raw(args, out.data()), int64_t{SECTOR_BYTES});
+        std::vector<uint8_t> out = read_one_sector(*drive, 19);
+        ASSERT_EQ(out.size(), SECTOR_BYTES);
         EXPECT_EQ(out[100], pattern_byte(19, 100));
         std::remove(big.c_str());
     }

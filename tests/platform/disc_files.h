@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cd_drive.h"
 #include "disc_image.h"
 
 namespace cda_platform_test {
@@ -37,6 +38,10 @@ std::string cdrdao_toc(const std::string &bin_path,
 std::vector<uint8_t> nero_image(const std::vector<uint8_t> &sectors,
                                 const std::vector<cda_fixtures::cue_track> &tracks,
                                 uint32_t leadout);
+
+// Sector `lba` of a drive's disc read raw (IOCTL_CDROM_RAW_READ): its bytes, or none when
+// the read fails.
+std::vector<uint8_t> read_one_sector(cda_platform::cd_drive &drive, uint32_t lba);
 
 // FIFOs made for a test of what must never wait on one. Should a reader still open one
 // and block, it is let go after a while (a writer opens and closes the FIFO, so the
