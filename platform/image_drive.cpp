@@ -165,7 +165,7 @@ std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::st
                                         std::string *error)
 {
     if (error)
-        *error = "cannot open disc image or device '" + source + "'" +
+        *error = "cannot open disc image or device " + quoted_text(source) +
                  (reason.empty() ? "" : ": " + reason);
     return nullptr;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cd_da.h"
-#include "unique_file.h"
+#include "image_file.h"
 
 namespace cda_platform {
 
@@ -265,18 +265,18 @@ nero_image check_nero_tail(const uint8_t *tail, size_t tail_size, uint64_t file_
 
 nero_image check_nero_file(const std::string &path, std::string *reason)
 {
-    unique_file file(std::fopen(path.c_str(), "rb"));
-    if (!file || fseeko(file.get(), 0, SEEK_END) != 0)
+    // Only a regular file: a FIFO would block the open.
+    image_file file;
+    std::string not_regular;
+    if (!open_image_file(path, file, &not_regular))
         return nero_image::absent;
-    off_t size = ftello(file.get());
-    if (size < 0)
-        return nero_image::absent;
-    size_t tail = static_cast<size_t>(std::min<off_t>(size, NERO_TAIL_BYTES));
+    uint64_t size = file.size;
+    size_t tail = static_cast<size_t>(std::min<uint64_t>(size, NERO_TAIL_BYTES));
     std::vector<uint8_t> bytes(tail);
-    if (fseeko(file.get(), size - static_cast<off_t>(tail), SEEK_SET) != 0 ||
-        std::fread(bytes.data(), 1, tail, file.get()) != tail)
+    if (!seek_file(file.stream.get(), size - tail) ||
+        std::fread(bytes.data(), 1, tail, file.stream.get()) != tail)
         return nero_image::absent;
-    return check_nero_tail(bytes.data(), tail, static_cast<uint64_t>(size), reason);
+    return check_nero_tail(bytes.data(), tail, size, reason);
 }
 
 }  // namespace cda_platform

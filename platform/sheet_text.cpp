@@ -123,15 +123,21 @@ std::string file_beside(const std::string &sheet_path, const std::string &name)
 
 namespace {
 
+// The names as bytes, as the system's calls take them. Nothing here may throw: a name the
+// system cannot convert (Windows) is one that is not found.
 bool exists(const std::string &path)
 {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::u8path(path), ec);
+    try {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::u8path(path), ec);
+    } catch (...) {
+        return false;
+    }
 }
 
 // The one entry of `folder` named `name` without case; empty when none is, or more than one.
 std::string entry_without_case(const std::string &folder, const std::string &name)
-{
+try {
     std::error_code ec;
     std::string match;
     for (std::filesystem::directory_iterator
@@ -146,6 +152,8 @@ std::string entry_without_case(const std::string &folder, const std::string &nam
         }
     }
     return match;
+} catch (...) {
+    return "";
 }
 
 // `path` (with '/' between its parts) found part by part without case.

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -379,6 +380,16 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
         EXPECT_FALSE(open_source(c.source, nullptr));
     }
     EXPECT_FALSE(fifos.released()) << "a FIFO was opened";
+
+    // The system's reason for a file that cannot be read, where the user is not root (who
+    // reads every file).
+    std::string locked = dir.write("locked.cue", cda_fixtures::cue_sheet("lone.bin", 1, {{0}}));
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    std::string error;
+    if (geteuid() != 0) {
+        EXPECT_FALSE(open_source(locked, &error));
+        EXPECT_NE(error.find("': cannot read it: Permission denied"), std::string::npos) << error;
+    }
 }
 
 // A sheet may name one file thousands of times, by one name or by many links: each file is
