@@ -147,22 +147,22 @@ file_type look_at_file(const std::string &path, std::string *reason, bool named)
     return type_of(st);
 }
 
-bool open_image_file(const std::string &path, image_file &file, std::string *reason)
+bool open_image_file(const std::string &path, image_file &file, std::string *reason, bool named)
 {
     // A look first: a FIFO or a device is not even opened.
-    if (look_at_file(path, reason) != file_type::regular)
+    if (look_at_file(path, reason, named) != file_type::regular)
         return false;
     int fd = open_descriptor(path.c_str());
     if (fd < 0) {
-        *reason = system_reason(path, errno);
+        *reason = system_reason(path, errno, named);
         return false;
     }
     stat_t st;
     std::FILE *stream = nullptr;
     if (stat_descriptor(fd, &st) != 0)
-        *reason = system_reason(path, errno);
-    else if ((*reason = type_reason(path, st)).empty() && !(stream = stream_of(fd)))
-        *reason = system_reason(path, errno);
+        *reason = system_reason(path, errno, named);
+    else if ((*reason = type_reason(path, st, named)).empty() && !(stream = stream_of(fd)))
+        *reason = system_reason(path, errno, named);
     if (!stream) {
         close_descriptor(fd);
         return false;

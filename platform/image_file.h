@@ -23,7 +23,9 @@ struct image_file {
 // Opens `path` when it is a regular file. False, with a reason naming it otherwise: "no
 // such file 'x'", "'x' is a folder", "'x' is a FIFO, not a regular file", "cannot read
 // 'x': Permission denied" (the system's word).
-bool open_image_file(const std::string &path, image_file &file, std::string *reason);
+// Without the name where !named, as look_at_file says it.
+bool open_image_file(const std::string &path, image_file &file, std::string *reason,
+                     bool named = true);
 
 enum class file_type { regular, absent, folder, device, other };
 

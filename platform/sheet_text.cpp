@@ -16,8 +16,7 @@ bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, 
 {
     // The sheet is the source itself, named in the message already.
     image_file file;
-    if (look_at_file(path, reason, false) != file_type::regular ||
-        !open_image_file(path, file, reason))
+    if (!open_image_file(path, file, reason, false))
         return false;
     if (file.size > SHEET_BYTES) {
         *reason = "not a disc description (too large)";
