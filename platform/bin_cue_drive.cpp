@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -332,39 +333,47 @@ std::string sector_sizes(const cue_sheet &sheet, std::vector<uint32_t> &sizes)
     return "";
 }
 
-// Where each FILE is. A sheet whose only file is absent is read from the .bin named like
-// the sheet (a sheet copied from a disc of another name), with a note.
-std::string find_files(const std::string &cue_path, const cue_sheet &sheet,
-                       std::vector<std::string> &paths, std::vector<std::string> *notes)
+// Where each FILE is, each name looked up and noted once; after the first name that is
+// not there the names are taken as written, as the sheet is refused at it. A sheet whose only file
+// is absent is read from the .bin named like the sheet (a sheet copied from a disc of another
+// name), with a note.
+void find_files(const std::string &cue_path, const cue_sheet &sheet,
+                std::vector<std::string> &paths, std::vector<std::string> &notes)
 {
     file_finder finder(cue_path);
-    paths.clear();
     bool one_name = true;
+    for (const cue_file &file : sheet.files)
+        one_name = one_name && file.name == sheet.files[0].name;
+    paths.clear();
+    std::set<std::string> noted;
     for (const cue_file &file : sheet.files) {
         const file_finder::found &found = finder.find(file.name);
         paths.push_back(found.path);
-        one_name = one_name && file.name == sheet.files[0].name;
-        if (found.elsewhere && notes)
-            notes->push_back("line " + std::to_string(file.line) + ": FILE " +
-                             quoted_text(file.name) + " read as " + quoted_text(found.path) +
-                             ", beside the sheet");
+        if (found.elsewhere && noted.insert(file.name).second)
+            notes.push_back("line " + std::to_string(file.line) + ": FILE " +
+                            quoted_text(file.name) + " read as " + quoted_text(found.path) +
+                            ", beside the sheet");
+        if (!found.exists && !one_name) {
+            for (size_t i = paths.size(); i < sheet.files.size(); i++)
+                paths.push_back(file_beside(cue_path, sheet.files[i].name));
+            return;
+        }
     }
     const cue_file &only = sheet.files[0];
     if (!one_name || only.kind == file_kind::sound || finder.find(only.name).exists)
-        return "";
+        return;
     size_t slash = cue_path.find_last_of("/\\");
     std::string base = cue_path.substr(slash == std::string::npos ? 0 : slash + 1);
-    base = base.substr(0, base.size() - 4) + ".bin";
-    file_finder::found bin = finder.beside_sheet(base);
+    if (has_extension(base, ".cue"))
+        base.resize(base.size() - 4);
+    file_finder::found bin = finder.beside_sheet(base + ".bin");
     if (!bin.exists)
-        return "";
+        return;
     for (std::string &path : paths)
         path = bin.path;
-    if (notes)
-        notes->push_back("line " + std::to_string(only.line) + ": FILE " + quoted_text(only.name) +
-                         " is not there; read " + quoted_text(bin.path) +
-                         ", the .bin named like the sheet");
-    return "";
+    notes.push_back("line " + std::to_string(only.line) + ": FILE " + quoted_text(only.name) +
+                    " is not there; read " + quoted_text(bin.path) +
+                    ", the .bin named like the sheet");
 }
 
 std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string *error,
@@ -379,11 +388,10 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
     std::vector<uint32_t> sector_bytes;
     if (reason.empty())
         reason = sector_sizes(sheet, sector_bytes);
-    std::vector<std::string> paths;
-    if (reason.empty())
-        reason = find_files(cue_path, sheet, paths, notes);
     if (!reason.empty())
         return image_failure(cue_path, reason, error);
+    std::vector<std::string> paths;
+    find_files(cue_path, sheet, paths, *notes);
 
     image_layout layout;
     image_parts parts(layout);

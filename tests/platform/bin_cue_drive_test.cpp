@@ -212,7 +212,7 @@ TEST_F(BinCueDrive, FindsFilesAsWindowsSheetsNameThem)
         const char *name;
         const char *sheet_name;
         std::string sheet;
-        uint32_t leadout;  // 0: refused
+        uint32_t leadout;  // the disc's sectors; 0: refused
         const char *note;  // "" for none
     };
     // clang-format off
@@ -221,6 +221,10 @@ TEST_F(BinCueDrive, FindsFilesAsWindowsSheetsNameThem)
         {"a Windows path, the file beside the sheet", "sheet.cue",
          "FILE \"C:\\Users\\me\\Music\\plain.bin\"" + track, 21,
          "FILE 'C:\\Users\\me\\Music\\plain.bin' read as '"},
+        {"the same path twice, noted once", "sheet.cue",
+         "FILE \"C:\\Users\\me\\Music\\plain.bin\"" + track +
+             "FILE \"C:\\Users\\me\\Music\\plain.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
+         42, "line 1: FILE 'C:\\Users\\me\\Music\\plain.bin' read as '"},
         {"another case", "sheet.cue", "FILE \"DISC.BIN\"" + track, 20, ""},
         {"another case in a folder too", "sheet.cue", "FILE \"disc 1\\DISC.bin\"" + track, 25, ""},
         {"libcdio's cdda.cue", "cdda.cue", "FILE \"CDDA.BIN\"" + track, 22, ""},
@@ -247,7 +251,7 @@ TEST_F(BinCueDrive, FindsFilesAsWindowsSheetsNameThem)
         }
         ASSERT_TRUE(drive) << error;
         ASSERT_TRUE(drive->read_toc(toc));
-        EXPECT_EQ(toc_entry_lba(toc.TrackData[1]), c.leadout);
+        EXPECT_EQ(toc_entry_lba(toc.TrackData[toc.LastTrack - toc.FirstTrack + 1]), c.leadout);
         if (*c.note) {
             ASSERT_EQ(notes.size(), 1u);
             EXPECT_EQ(notes[0].find("'" + sheet + "' "), 0u) << notes[0];
