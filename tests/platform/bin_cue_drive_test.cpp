@@ -226,6 +226,7 @@ TEST_F(BinCueDrive, FindsFilesAsWindowsSheetsNameThem)
              "FILE \"C:\\Users\\me\\Music\\plain.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
          42, "line 1: FILE 'C:\\Users\\me\\Music\\plain.bin' read as '"},
         {"another case", "sheet.cue", "FILE \"DISC.BIN\"" + track, 20, ""},
+        {"a name up a folder, as peers allow", "Disc 1/up.cue", "FILE \"..\\plain.bin\"" + track, 21, ""},
         {"another case in a folder too", "sheet.cue", "FILE \"disc 1\\DISC.bin\"" + track, 25, ""},
         {"libcdio's cdda.cue", "cdda.cue", "FILE \"CDDA.BIN\"" + track, 22, ""},
         {"libcdio's p1.cue", "p1.cue", "FILE \"BOING.BIN\"" + track, 23,
