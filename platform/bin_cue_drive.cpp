@@ -406,6 +406,7 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
             // Cooked data: its sectors take their place on the disc, never read as audio.
             opened = image_file_size(path, bytes, &reason);
             placed.sectors = bytes / sector_bytes[i];
+            layout.add_file(path);
         } else if (file.kind == file_kind::sound) {
             opened = parts.sound(path, placed.source, &reason);
         } else {

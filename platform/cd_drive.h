@@ -46,7 +46,18 @@ public:
     // IOCTL_CDROM_RAW_READ into out (args.out_length bytes): the bytes placed, or -1 when
     // the request fails (buffer too small, sectors outside the disc, a drive fault).
     virtual int64_t read_raw(const raw_read_args &args, void *out) = 0;
+
+    // The files the drive reads: a disc image's sheet and every file it names, or the
+    // device node; none where it reads no file of its own. A host keeps its outputs apart
+    // from these.
+    virtual std::vector<std::string> files() const { return {}; }
+    // After a request failed: why, where the drive can tell (DRIVE_NOT_READY, say); empty
+    // where it cannot.
+    virtual std::string failure_reason() { return {}; }
 };
+
+// A drive's answer when it has no disc to read.
+inline constexpr char DRIVE_NOT_READY[] = "the drive is not ready: no disc, or its tray is open";
 
 // A drive whose disc never changes: a table of contents read once and a fixed size. Its
 // back-ends only read sectors, after the common checks have passed.

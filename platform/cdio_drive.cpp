@@ -6,6 +6,8 @@
 // check_nero_file. open_source() outside Windows.
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
+#include <cdio/memory.h>
+#include <cdio/mmc.h>
 
 #include <filesystem>
 #include <mutex>
@@ -33,11 +35,19 @@ constexpr uint32_t MAX_SECTORS_PER_READ = 75;
 
 class cdio_drive : public fixed_disc_drive {
 public:
-    cdio_drive(unique_cdio cdio, const CDROM_TOC &toc, uint32_t leadout, std::string image,
-               uint64_t image_size)
-        : fixed_disc_drive(toc, leadout), cdio_(std::move(cdio)), image_(std::move(image)),
-          image_size_(image_size)
+    cdio_drive(unique_cdio cdio, const CDROM_TOC &toc, uint32_t leadout, std::string source,
+               bool image, uint64_t image_size)
+        : fixed_disc_drive(toc, leadout), cdio_(std::move(cdio)), source_(std::move(source)),
+          image_(image), image_size_(image_size)
     {
+    }
+
+    std::vector<std::string> files() const override { return {source_}; }
+
+    std::string failure_reason() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return not_ready_ ? DRIVE_NOT_READY : "";
     }
 
 protected:
@@ -48,15 +58,18 @@ protected:
         for (uint32_t done = 0; done < count;) {
             uint32_t n = count - done < MAX_SECTORS_PER_READ ? count - done : MAX_SECTORS_PER_READ;
             if (cdio_read_audio_sectors(cdio_.get(), out + uint64_t{done} * SECTOR_BYTES,
-                                        lsn + done, n) != DRIVER_OP_SUCCESS)
+                                        lsn + done, n) != DRIVER_OP_SUCCESS) {
+                not_ready_ = !image_ && sense_key() == CDIO_MMC_SENSE_KEY_NOT_READY;
                 return false;
+            }
             done += n;
         }
+        not_ready_ = false;
         // libcdio reports a read of an image that has shrunk since it was opened as whole,
         // leaving the rest of the buffer unwritten; a device fails such a read.
-        if (!image_.empty()) {
+        if (image_) {
             std::error_code ec;
-            uint64_t size = std::filesystem::file_size(image_, ec);
+            uint64_t size = std::filesystem::file_size(source_, ec);
             if (ec || size < image_size_)
                 return false;
         }
@@ -64,10 +77,22 @@ protected:
     }
 
 private:
+    // The sense key of the drive's answer to the last command, or -1.
+    int sense_key()
+    {
+        cdio_mmc_request_sense_t *sense = nullptr;
+        int bytes = mmc_last_cmd_sense(cdio_.get(), &sense);
+        int key = bytes >= 3 && sense ? sense->sense_key : -1;
+        cdio_free(sense);
+        return key;
+    }
+
     std::mutex mutex_;
     unique_cdio cdio_;
-    const std::string image_;  // the image file, empty for a device
+    const std::string source_;  // the device or the image file
+    const bool image_;
     const uint64_t image_size_;
+    bool not_ready_ = false;  // the last read failed as the drive had no disc to read
 };
 
 }  // namespace
@@ -138,7 +163,7 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
     std::error_code ec;
     uint64_t size = image ? std::filesystem::file_size(source, ec) : 0;
     return std::make_shared<cdio_drive>(std::move(cdio), make_toc(first, tracks, leadout_lba),
-                                        leadout_lba, image ? source : std::string(), ec ? 0 : size);
+                                        leadout_lba, source, image, ec ? 0 : size);
 }
 
 }  // namespace cda_platform

@@ -9,10 +9,17 @@
 
 namespace cda_platform {
 
-size_t image_layout::add_source(std::unique_ptr<image_source> source)
+size_t image_layout::add_source(std::unique_ptr<image_source> source, const std::string &path)
 {
+    add_file(path);
     sources_.push_back(std::move(source));
     return sources_.size() - 1;
+}
+
+void image_layout::add_file(const std::string &path)
+{
+    if (std::find(files_.begin(), files_.end(), path) == files_.end())
+        files_.push_back(path);
 }
 
 void image_layout::append(size_t source, uint64_t first, uint64_t count)
@@ -49,10 +56,14 @@ void image_layout::pad_to_sector()
 
 class image_drive : public fixed_disc_drive {
 public:
-    image_drive(image_layout layout, const CDROM_TOC &toc, uint32_t leadout)
+    image_drive(image_layout layout, const CDROM_TOC &toc, uint32_t leadout, std::string sheet)
         : fixed_disc_drive(toc, leadout), layout_(std::move(layout))
     {
+        files_.push_back(std::move(sheet));
+        files_.insert(files_.end(), layout_.files_.begin(), layout_.files_.end());
     }
+
+    std::vector<std::string> files() const override { return files_; }
 
 protected:
     bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override
@@ -82,6 +93,7 @@ protected:
 private:
     std::mutex mutex_;
     image_layout layout_;
+    std::vector<std::string> files_;
 };
 
 bool image_parts::open(const std::string &path, const std::string &kind, size_t &index,
@@ -111,7 +123,7 @@ bool image_parts::raw(const std::string &path, uint32_t phase, bool big_endian, 
         open_raw_source(std::move(file), path, phase, big_endian, reason);
     if (!source)
         return false;
-    index = layout_.add_source(std::move(source));
+    index = layout_.add_source(std::move(source), path);
     opened_.emplace(identity + " " + kind, index);
     return true;
 }
@@ -127,7 +139,7 @@ bool image_parts::sound(const std::string &path, size_t &index, std::string *rea
     std::unique_ptr<image_source> source = open_sound_file(std::move(file), path, reason);
     if (!source)
         return false;
-    index = layout_.add_source(std::move(source));
+    index = layout_.add_source(std::move(source), path);
     opened_.emplace(identity + " sound", index);
     return true;
 }
@@ -150,7 +162,7 @@ std::shared_ptr<cd_drive> make_image_drive(const std::string &source, image_layo
         return image_failure(source, "longer than 99 minutes", error);
     auto leadout = static_cast<uint32_t>(layout.frames() / SECTOR_FRAMES);
     CDROM_TOC toc = make_toc(first_track, tracks, leadout);
-    return std::make_shared<image_drive>(std::move(layout), toc, leadout);
+    return std::make_shared<image_drive>(std::move(layout), toc, leadout, source);
 }
 
 void add_notes(const std::string &sheet, const std::shared_ptr<cd_drive> &drive,

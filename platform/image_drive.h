@@ -16,8 +16,11 @@ namespace cda_platform {
 
 class image_layout {
 public:
-    // The index of the source, for append().
-    size_t add_source(std::unique_ptr<image_source> source);
+    // The index of the source, for append(); `path` is the file it reads.
+    size_t add_source(std::unique_ptr<image_source> source, const std::string &path);
+    // A file the disc is made of, for the drive's files(): each source's, and a data file
+    // whose sectors only take their place.
+    void add_file(const std::string &path);
     image_source &source(size_t index) { return *sources_[index]; }
     // Frames [first, first + count) of a source, next on the disc.
     void append(size_t source, uint64_t first, uint64_t count);
@@ -40,6 +43,7 @@ public:
 private:
     friend class image_drive;
     std::vector<std::unique_ptr<image_source>> sources_;
+    std::vector<std::string> files_;  // each once
     std::vector<extent> extents_;
     uint64_t frames_ = 0;
 };
@@ -72,7 +76,8 @@ private:
 bool image_file_size(const std::string &path, uint64_t &size, std::string *reason);
 
 // The disc of a layout that fills whole sectors; tracks as make_toc takes them. A layout
-// longer than a disc's 99 minutes is refused as image_failure refuses `source`.
+// longer than a disc's 99 minutes is refused as image_failure refuses `source`. The drive's
+// files() are `source`, the sheet, and those of the layout's sources.
 std::shared_ptr<cd_drive> make_image_drive(const std::string &source, image_layout layout,
                                            uint8_t first_track,
                                            const std::vector<track_layout> &tracks,

@@ -40,15 +40,34 @@ public:
         return returned;
     }
 
+    // The system's drive is asked, as the module's own failed request may not have come
+    // through here.
+    std::string failure_reason() override
+    {
+        DWORD returned = 0;
+        DWORD error = 0;
+        if (request(IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &returned, &error) ||
+            error != ERROR_NOT_READY)
+            return {};
+        return DRIVE_NOT_READY;
+    }
+
 private:
     // One handle a request: the drive's disc may change between them.
-    bool request(DWORD code, void *in, DWORD in_size, void *out, DWORD out_size, DWORD *returned)
+    // *error gets the system's error code where the request fails.
+    bool request(DWORD code, void *in, DWORD in_size, void *out, DWORD out_size, DWORD *returned,
+                 DWORD *error = nullptr)
     {
         HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
+        if (h == INVALID_HANDLE_VALUE) {
+            if (error)
+                *error = GetLastError();
             return false;
+        }
         BOOL ok = DeviceIoControl(h, code, in, in_size, out, out_size, returned, nullptr);
+        if (!ok && error)
+            *error = GetLastError();
         CloseHandle(h);
         return ok != 0;
     }

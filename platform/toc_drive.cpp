@@ -299,6 +299,7 @@ private:
             uint64_t bytes;
             if (!image_file_size(path, bytes, &reason))
                 return at(reason);
+            layout.add_file(path);
             if (offset > bytes)
                 return at(quoted_text(name) + " holds " + std::to_string(bytes) +
                           " bytes, fewer than the offset " + std::to_string(offset));

@@ -57,6 +57,12 @@ void memory_drive::short_transfers(std::function<uint32_t(uint32_t)> rule)
     short_ = std::move(rule);
 }
 
+std::string memory_drive::failure_reason()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ejected_ ? DRIVE_NOT_READY : "";
+}
+
 void memory_drive::eject()
 {
     std::lock_guard<std::mutex> lock(mutex_);

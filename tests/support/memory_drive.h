@@ -53,6 +53,8 @@ public:
     void close() override;
     bool read_toc(CDROM_TOC &toc) override;
     int64_t read_raw(const raw_read_args &args, void *out) override;
+    // DRIVE_NOT_READY once ejected, as a drive without its disc answers.
+    std::string failure_reason() override;
 
 private:
     mutable std::mutex mutex_;
