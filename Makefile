@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # The Windows cross build; the native build runs the Wine tests on it when it is there.
 WINDOWS_BUILD ?= $(CURDIR)/build-win
 
-.PHONY: all deps build build-asan build-tsan build-fuzz demo install test test-native test-asan test-tsan test-fuzz windows bench fuzz clean
+.PHONY: all deps build build-asan build-tsan build-fuzz demo install uninstall test test-native test-asan test-tsan test-fuzz windows bench fuzz clean
 
 all: build
 
@@ -29,6 +29,11 @@ demo: build
 PREFIX ?= /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# Removes what the last `make install` installed, as build/install_manifest.txt lists it;
+# give it the DESTDIR that install was given.
+uninstall:
+	DESTDIR="$(DESTDIR)" scripts/uninstall.sh build/install_manifest.txt
 
 test-native: build
 	cd build && ctest --output-on-failure -j $(JOBS)

@@ -1,9 +1,12 @@
 #include "disc_list.h"
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "drives.h"
+#include "output_file.h"
 #include "track_player.h"
 
 namespace cda_play {
@@ -26,6 +29,16 @@ std::string json_string(const std::string &text)
         }
     }
     return quoted + "\"";
+}
+
+__attribute__((format(printf, 2, 3))) void append(std::string *text, const char *format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    *text += line;
 }
 
 // mm:ss.ff of a count of sectors, ff in frames of 1/75 s.
@@ -52,31 +65,32 @@ bool list_disc(char letter, bool json, std::FILE *out, std::string *error)
             return false;
         codecs.push_back(codec);
     }
+    std::string text;
     if (json) {
-        std::fprintf(out, "{\n  \"drive\": \"%c:\",\n  \"tracks\": [", disc.letter);
+        append(&text, "{\n  \"drive\": \"%c:\",\n  \"tracks\": [", disc.letter);
         for (size_t i = 0; i < disc.tracks.size(); ++i) {
             const disc_track &t = disc.tracks[i];
-            std::fprintf(out,
-                         "%s\n    {\"number\": %d, \"start_sector\": %u, \"length\": \"%s\", "
-                         "\"sectors\": %u, "
-                         "\"type\": \"%s\", \"codec\": %s}",
-                         i ? "," : "", t.number, t.start, msf_text(t.sectors).c_str(), t.sectors,
-                         t.data ? "data" : "audio",
-                         t.data ? "null" : json_string(codecs[i]).c_str());
+            append(&text,
+                   "%s\n    {\"number\": %d, \"start_sector\": %u, \"length\": \"%s\", "
+                   "\"sectors\": %u, "
+                   "\"type\": \"%s\", \"codec\": %s}",
+                   i ? "," : "", t.number, t.start, msf_text(t.sectors).c_str(), t.sectors,
+                   t.data ? "data" : "audio", t.data ? "null" : json_string(codecs[i]).c_str());
         }
-        std::fprintf(out, "\n  ],\n  \"lead_out_sector\": %u\n}\n", disc.leadout);
-        return true;
+        append(&text, "\n  ],\n  \"lead_out_sector\": %u\n}\n", disc.leadout);
+        return write_text(out, text, error);
     }
-    std::fprintf(out, "%5s  %7s  %8s  %7s  %-5s  %s\n", "track", "start", "length", "sectors",
-                 "type", "codec");
+    append(&text, "%5s  %7s  %8s  %7s  %-5s  %s\n", "track", "start", "length", "sectors", "type",
+           "codec");
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
         const disc_track &t = disc.tracks[i];
-        std::fprintf(out, "%5d  %7u  %8s  %7u  %-5s  %s\n", t.number, t.start,
-                     msf_text(t.sectors).c_str(), t.sectors, t.data ? "data" : "audio",
-                     t.data ? "-" : codecs[i].c_str());
+        append(&text, "%5d  %7u  %8s  %7u  %-5s  %s\n", t.number, t.start,
+               msf_text(t.sectors).c_str(), t.sectors, t.data ? "data" : "audio",
+               t.data ? "-" : codecs[i].c_str());
     }
-    std::fprintf(out, "%-8s%6u  %8s\n", "lead-out", disc.leadout, msf_text(disc.leadout).c_str());
-    return true;
+    // A blank before the number even where it fills its column (100,000 sectors or more).
+    append(&text, "%-8s %5u  %8s\n", "lead-out", disc.leadout, msf_text(disc.leadout).c_str());
+    return write_text(out, text, error);
 }
 
 }  // namespace cda_play

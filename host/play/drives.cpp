@@ -7,6 +7,8 @@
 #include "ascii_case.h"
 #include "cd_da.h"
 #include "device_table.h"
+#include "quoted_text.h"
+#include "system.h"
 
 namespace cda_play {
 
@@ -14,7 +16,7 @@ namespace {
 
 std::string source_error(const std::string &source, const std::string &reason)
 {
-    return reason.empty() ? "cannot open '" + source + "'" : reason;
+    return reason.empty() ? "cannot open " + cda_platform::quoted_text(source) : reason;
 }
 
 bool only_system_devices = false;
@@ -90,13 +92,16 @@ bool read_disc(char letter, disc_contents *disc, std::string *error)
     disc->letter = letter;
     disc->tracks.clear();
     int count = toc.LastTrack - toc.FirstTrack + 1;
-    // Track n is entry n - FirstTrack, as the module takes it.
+    // Track n is entry n - FirstTrack, as the module takes it. An entry of no sectors
+    // stands for a number the disc skips (a sheet with tracks 1 and 3): no track.
     for (int i = 0; i < count; ++i) {
         disc_track t;
         t.number = toc.FirstTrack + i;
         t.start = cda_platform::toc_entry_lba(toc.TrackData[i]);
         uint32_t end = cda_platform::toc_entry_lba(toc.TrackData[i + 1]);
-        t.sectors = end > t.start ? end - t.start : 0;
+        if (end <= t.start)
+            continue;
+        t.sectors = end - t.start;
         t.data = (toc.TrackData[i].Control & 0x4) != 0;
         disc->tracks.push_back(t);
     }
@@ -131,9 +136,32 @@ bool find_track(const std::string &track_file, bool *on_drive, disc_track *track
             return true;
         }
     }
-    *error =
-        std::string("the disc in ") + letter + ": has no audio track file '" + track_file + "'";
+    *error = std::string("the disc in ") + letter + ": has no audio track file " +
+             cda_platform::quoted_text(track_file);
     return false;
+}
+
+bool outputs_apart(char letter, const std::vector<std::string> &outputs, std::string *error)
+{
+    std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::mounted(upper(letter));
+    if (!drive)
+        return true;
+    for (const std::string &file : drive->files()) {
+        file_identity read = identify_file(file);
+        for (const std::string &output : outputs) {
+            file_identity written = identify_file(output);
+            if (!read.exists || !written.exists || read.device != written.device ||
+                read.inode != written.inode)
+                continue;
+            *error = "cannot write " +
+                     (output == "-" ? std::string("to standard output")
+                                    : cda_platform::quoted_text(output)) +
+                     ": it is " + cda_platform::quoted_text(file) + ", which the disc in " +
+                     upper(letter) + ": is read from";
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string track_file_name(char letter, int number)

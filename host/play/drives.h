@@ -43,6 +43,11 @@ bool read_disc(char letter, disc_contents *disc, std::string *error);
 bool find_track(const std::string &track_file, bool *on_drive, disc_track *track,
                 std::string *error);
 
+// Refuses an output that is one of the files the disc in drive `letter` is read from (its
+// image's sheet, a file the sheet names, the device), by any path or link: the same file
+// by device and inode. "-" is standard output.
+bool outputs_apart(char letter, const std::vector<std::string> &outputs, std::string *error);
+
 // "D:\TrackNN.cda"
 std::string track_file_name(char letter, int number);
 

@@ -6,6 +6,7 @@
 
 int main(int argc, char **argv)
 {
+    cda_play::guard_standard_descriptors();
     cda_play::on_stop_signals(cda_play::request_stop);
     return cda_play::run(argc, argv, stdout, stderr);
 }

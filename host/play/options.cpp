@@ -1,9 +1,9 @@
 #include "options.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "quoted_text.h"
 
 namespace cda_play {
 
@@ -17,7 +17,7 @@ const char USAGE[] =
     "\n"
     "Options:\n"
     "  --drive L=SOURCE  mount SOURCE as drive L: a disc image (.cue/.bin, .toc, .nrg) or a\n"
-    "                    CD device such as /dev/sr0; may be given for several letters.\n"
+    "                    CD device such as /dev/sr0; may be given once for each letter.\n"
     "                    Without it a drive comes from the environment: CDA_DRIVE_D=SOURCE\n"
     "                    serves SOURCE as D:.\n"
     "                    On Windows, SOURCE '\\\\.\\L:' is the system's own drive L:, which\n"
@@ -27,16 +27,17 @@ const char USAGE[] =
     "  --out FILE.wav    write the decoded audio as a 16-bit PCM WAV file, at the channel\n"
     "                    count and rate the decoder gives\n"
     "  --raw FILE        write the packets' bytes exactly as the module delivers them\n"
-    "  --seek SECONDS    start that far into the track (the module seeks to whole seconds);\n"
-    "                    a seek at or past the track's end is an error\n"
+    "  --seek SECONDS    start that far into the track, in whole seconds (decimal digits), as\n"
+    "                    the module seeks; a seek at or past the track's end is an error\n"
     "  --list            print the disc's table of contents as the module sees it, one line\n"
     "                    a track: number, start sector, length (mm:ss.ff, frames of 1/75 s,\n"
     "                    and sectors), audio or data, and for audio tracks the codec the\n"
     "                    module gives the track; then the lead-out. DRIVE is a letter, 'D:'\n"
     "  --json            with --list: the same as one JSON document\n"
-    "  --rip-all DIR     write every audio track of DRIVE into DIR/trackNN.wav (DIR is made\n"
-    "                    if missing), one line a track and a summary; a track that fails is\n"
-    "                    reported and the others go on\n"
+    "  --rip-all DIR     write every audio track of DRIVE into DIR/trackNN.wav (DIR and the\n"
+    "                    folders it lies in are made if missing), one line a track and a\n"
+    "                    summary; a track that fails is reported and the others go on; a\n"
+    "                    disc without an audio track is an error\n"
     "  --raw-files       with --rip-all: DIR/trackNN.raw beside each WAV file as well\n"
     "  --plugin PATH     load the module from PATH instead of cda.plg beside cda-play (or in\n"
     "                    ../lib/cda/ from it, where 'make install' puts it)\n"
@@ -44,18 +45,33 @@ const char USAGE[] =
     "  --help            show this text\n"
     "\n"
     "Outputs: --out and --raw may be given together, but not naming one file (by any path\n"
-    "or link). With neither, the track is decoded and the audio discarded. FILE '-' is\n"
-    "standard output. A regular file (or a symbolic link to one, which stays a link) is\n"
-    "written under a temporary name beside it and renamed over it at the end, so a failure\n"
-    "or a signal leaves the file as it was and no partial file behind. A device, a FIFO or\n"
-    "a terminal is written in place and never replaced. Where a WAV file cannot be\n"
-    "rewritten at the end (a pipe, a device), its header is written first with the sizes\n"
-    "the module will deliver where they are known beforehand (the pass-through decoder\n"
-    "cda_audio), and with the largest sizes a WAV file holds (4 GiB) otherwise (dca);\n"
-    "readers of a stream take those as 'to the end'. A write error stops at once.\n"
+    "or link), and never a file the disc is read from (its image's sheet, a file the sheet\n"
+    "names, the device): that is refused before anything is read. With neither, the track\n"
+    "is decoded and the audio discarded. FILE '-' is standard output, and a name of an open\n"
+    "descriptor (/dev/stdout, /dev/fd/N) is written through that descriptor; neither is\n"
+    "written when it is a terminal. A regular file its user may not write is refused. Any\n"
+    "other regular file (or a symbolic link to one, which stays a link) is written under a\n"
+    "temporary name beside it, with the mode, owner and group of the file it replaces, and\n"
+    "renamed over it at the end, so a failure or a signal leaves the file as it was and no\n"
+    "partial file behind. A file that cannot be replaced so is emptied and written in\n"
+    "place, as the shell's '>' writes it, and a failure leaves it partial: one with other\n"
+    "hard links (all its names then hold the new audio), one in a folder that takes no new\n"
+    "file, one whose owner or group a new file cannot be given. A device, a FIFO or a\n"
+    "terminal is written in place and never replaced; what reached it before a failure\n"
+    "stays delivered. Where a WAV file cannot be rewritten at the end (a pipe, a device),\n"
+    "its header is written first with the sizes the module will deliver where they are\n"
+    "known beforehand (the pass-through decoder cda_audio), and with the largest sizes a\n"
+    "WAV file holds (4 GiB) otherwise (dca); readers of a stream take those as 'to the\n"
+    "end'. A write error stops at once.\n"
     "\n"
-    "On a terminal, a progress bar is shown on stderr; at the end one summary line goes\n"
-    "to stderr (packets, bytes, seconds of audio). Errors are one line on stderr.\n"
+    "The module stops reading 290 sectors (3.87 s) before a track's end: the last 287 to\n"
+    "290 sectors of every track are never delivered, a track of 290 sectors or fewer gives\n"
+    "no audio at all, and the summary line says what was not delivered.\n"
+    "\n"
+    "On a terminal, a progress bar is shown on stderr (with --rip-all, naming the track);\n"
+    "at the end one summary line goes to stderr (packets, bytes, seconds of audio, what was\n"
+    "not delivered). Errors are one line on stderr; the control bytes of names in messages\n"
+    "are shown as escapes (\\x1b).\n"
     "\n"
     "Examples:\n"
     "  cda-play --drive D=disc.cue --list D:\n"
@@ -86,19 +102,19 @@ bool parse_drive(const std::string &text, drive_option *drive)
 }
 
 // Whole hours of CD audio are far below this; the bound keeps the microseconds exact.
-constexpr double MAX_SEEK_SECONDS = 24 * 3600;
+constexpr int64_t MAX_SEEK_SECONDS = 24 * 3600;
 
+// Whole seconds in decimal digits alone: the module seeks to whole seconds, and "0x2" or
+// "1e1" are no way to write a time.
 bool parse_seconds(const std::string &text, int64_t *us)
 {
-    if (text.empty() || text[0] == '-' || text[0] == '+')
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    char *end = nullptr;
-    errno = 0;
-    double seconds = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 ||
-        seconds > MAX_SEEK_SECONDS)
+    int64_t seconds = std::stoll(text);
+    if (seconds > MAX_SEEK_SECONDS)
         return false;
-    *us = std::llround(seconds * 1e6);
+    *us = seconds * 1000000;
     return true;
 }
 
@@ -152,7 +168,7 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
         }
         if (name != "--drive" && name != "--out" && name != "--raw" && name != "--seek" &&
             name != "--plugin" && name != "--rip-all") {
-            *error = "unknown option '" + arg + "'";
+            *error = "unknown option " + cda_platform::quoted_text(arg);
             return parse_result::usage_error;
         }
         if (!inline_value) {
@@ -165,13 +181,22 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
         if (name == "--drive") {
             drive_option drive;
             if (!parse_drive(value, &drive)) {
-                *error = "--drive takes L=SOURCE with a drive letter A to Z, not '" + value + "'";
+                *error = "--drive takes L=SOURCE with a drive letter A to Z, not " +
+                         cda_platform::quoted_text(value);
                 return parse_result::usage_error;
             }
+            for (const drive_option &before : o->drives)
+                if (before.letter == drive.letter) {
+                    *error = std::string("--drive ") + drive.letter + "= is given twice (" +
+                             cda_platform::quoted_text(before.source) + " and " +
+                             cda_platform::quoted_text(drive.source) + ")";
+                    return parse_result::usage_error;
+                }
             o->drives.push_back(drive);
         } else if (name == "--seek") {
             if (!parse_seconds(value, &o->seek_us)) {
-                *error = "--seek takes a number of seconds from 0 to 86400, not '" + value + "'";
+                *error = "--seek takes whole seconds from 0 to 86400 in decimal digits, not " +
+                         cda_platform::quoted_text(value);
                 return parse_result::usage_error;
             }
             o->seek = true;
@@ -223,7 +248,8 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
     if (o->list || rip_all) {
         o->drive = parse_drive_letter(o->track_file);
         if (!o->drive) {
-            *error = "a drive is a letter A to Z, such as 'D:', not '" + o->track_file + "'";
+            *error = "a drive is a letter A to Z, such as 'D:', not " +
+                     cda_platform::quoted_text(o->track_file);
             return parse_result::usage_error;
         }
     }

@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "quoted_text.h"
 #include "stop.h"
 #include "system.h"
 
 namespace cda_play {
+
+using cda_platform::quoted_text;
 
 namespace {
 
@@ -32,23 +35,34 @@ output_file::~output_file()
 
 void output_file::discard()
 {
+    // What was delivered to a pipe, a device or a file written in place stays delivered: a
+    // failure after it must not drop the buffered rest (a stop signal still ends it at once).
+    std::string ignored;
+    if (fd_ >= 0 && in_place_ && !failed_ && buffered_ > 0)
+        flush(&ignored);  // should it fail, it has discarded the output itself
     if (fd_ >= 0 && own_fd_)
         close_descriptor(fd_);
     fd_ = -1;
+    buffered_ = 0;
     if (!temp_.empty()) {
         remove_file(temp_);
         temp_.clear();
     }
 }
 
-bool output_file::fail(int code, std::string *error)
+bool output_file::refuse(const std::string &reason, std::string *error)
 {
     failed_ = true;
-    *error = (name_ == "-" ? std::string("cannot write to standard output")
-                           : "cannot write '" + name_ + "'") +
-             ": " + system_error_text(code);
+    *error = "cannot write " +
+             (name_ == "-" ? std::string("to standard output") : quoted_text(name_)) + ": " +
+             reason;
     discard();
     return false;
+}
+
+bool output_file::fail(int code, std::string *error)
+{
+    return refuse(system_error_text(code), error);
 }
 
 bool output_file::open(const std::string &target, std::string *error)
@@ -60,35 +74,46 @@ bool output_file::open(const std::string &target, std::string *error)
     start_ = -1;
     temp_.clear();
     final_.clear();
-    int fd = -1, code = 0;
-    if (target == "-") {
+    int fd = -1, code = 0, descriptor = -1;
+    bool named_descriptor = target != "-" && names_descriptor(target, &descriptor);
+    file_identity id = identify_file(target);
+    if (target == "-" || descriptor >= 0) {
+        // Written through the descriptor itself: its file position and append mode are the
+        // shell's, and whatever it was given before and after stays.
         in_place_ = true;
         own_fd_ = false;
-        code = standard_output_descriptor(&fd);
+        code = output_descriptor(target == "-" ? 1 : descriptor, &fd);
+        if (code == 0 && is_terminal_descriptor(fd))
+            return refuse("it is a terminal (redirect it to a file or a pipe)", error);
+    } else if (named_descriptor && id.regular) {
+        return refuse("it names a file descriptor of another process", error);
+    } else if (id.exists && !id.regular) {
+        in_place_ = own_fd_ = true;
+        // A FIFO's open waits for its reader: a stop signal must end the wait.
+        while ((code = open_in_place(target, &fd)) == EINTR && stop_signal() == 0) {
+        }
     } else {
-        file_identity id = identify_file(target);
-        in_place_ = id.exists && !id.regular;
         own_fd_ = true;
-        if (in_place_) {
-            // A FIFO's open waits for its reader: a stop signal must end the wait.
-            while ((code = open_in_place(target, &fd)) == EINTR && stop_signal() == 0) {
-            }
-        } else {
-            final_ = follow_links(target);
-            std::string dir = directory_part(final_);
-            for (int attempt = 0;; ++attempt) {
-                std::string temp = temporary_name(dir, process_id(), attempt);
-                code = create_new_file(temp, &fd);
-                if (code == 0) {
-                    temp_ = temp;
-                    if (id.exists)
-                        copy_permissions(fd, final_);
-                    break;
-                }
-                if (code != EEXIST || attempt >= 100)
-                    break;
+        final_ = follow_links(target);
+        if (id.exists && (code = check_writable(final_)) != 0)
+            return fail(code, error);
+        // A file with other names is written where it is, so that they all see the new
+        // audio, as the shell's '>' writes it; so is one whose folder takes no new file, or
+        // whose owner or group the new file could not be given.
+        in_place_ = id.exists && id.links > 1;
+        if (!in_place_) {
+            code = create_temporary(id.exists, &fd);
+            if (code == EACCES || code == EPERM) {
+                if (!id.exists)
+                    return refuse("cannot make a file in the folder " +
+                                      quoted_text(directory_part(final_)) + ": " +
+                                      system_error_text(code),
+                                  error);
+                in_place_ = true;
             }
         }
+        if (in_place_)
+            code = open_truncated(final_, &fd);
     }
     if (code != 0)
         return fail(code, error);
@@ -97,6 +122,26 @@ bool output_file::open(const std::string &target, std::string *error)
     if (!buffer_)
         buffer_.reset(new char[BUFFER_BYTES]);
     return true;
+}
+
+int output_file::create_temporary(bool replacing, int *fd)
+{
+    std::string dir = directory_part(final_);
+    for (int attempt = 0;; ++attempt) {
+        std::string temp = temporary_name(dir, process_id(), attempt);
+        int code = create_new_file(temp, fd);
+        if (code == 0) {
+            if (replacing && keep_owner_and_mode(*fd, final_) != 0) {
+                close_descriptor(*fd);
+                remove_file(temp);
+                return EPERM;
+            }
+            temp_ = temp;
+            return 0;
+        }
+        if (code != EEXIST || attempt >= 100)
+            return code;
+    }
 }
 
 // A write that a signal interrupted after some bytes returns those; one that a stop
@@ -155,6 +200,15 @@ bool output_file::close(std::string *error)
     int code = own_fd_ ? close_descriptor(fd_) : 0;
     fd_ = -1;
     return code == 0 || fail(code, error);
+}
+
+bool write_text(std::FILE *out, const std::string &text, std::string *error)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0)
+        return true;
+    *error = "cannot write to standard output: " + system_error_text(errno ? errno : EIO);
+    return false;
 }
 
 bool output_file::publish(std::string *error)

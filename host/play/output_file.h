@@ -1,13 +1,19 @@
 // Where cda-play writes. Never destroys what it cannot recreate:
-// - "-" is standard output, written as it is;
+// - "-" is standard output, and a name of an open descriptor (/dev/stdout, /dev/fd/N) that
+//   descriptor: written through it as it is, never onto a terminal;
 // - a target that exists and is no regular file (a device, a FIFO, a terminal) is opened
 //   and written in place, never replaced;
+// - a regular file its user may not write is refused, as the shell's '>' refuses it;
 // - anything else is written under a temporary name beside the file the target's links
-//   lead to, and renamed onto it by publish(): until then nothing shows under the target's
-//   name, the link itself stays, and a file never published is removed.
+//   lead to, with the mode, owner and group of the file it replaces, and renamed onto it by
+//   publish(): until then nothing shows under the target's name, the link itself stays,
+//   and a file never published is removed;
+// - except a file with other hard links, or one whose folder takes no new file or whose
+//   owner or group a new file cannot get: that is emptied and written in place.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -35,10 +41,15 @@ public:
     bool is_open() const { return fd_ >= 0; }
 
 private:
-    // Closes and removes whatever was not published.
+    // Closes and removes whatever was not published; flushes what an output written in
+    // place holds.
     void discard();
+    // The temporary file beside final_, given the owner, group and mode of the file it
+    // replaces where `replacing`: 0, or the error (EPERM where those cannot be given).
+    int create_temporary(bool replacing, int *fd);
     bool write_all(const char *bytes, size_t size, std::string *error);
     bool flush(std::string *error);
+    bool refuse(const std::string &reason, std::string *error);
     bool fail(int code, std::string *error);
 
     int fd_ = -1;
@@ -52,5 +63,9 @@ private:
     std::unique_ptr<char[]> buffer_;
     size_t buffered_ = 0;
 };
+
+// `text` onto `out`, flushed: what --info, --list, --help and --version write to standard
+// output. False, with the reason, where it cannot be written (a full disk, a closed stdout).
+bool write_text(std::FILE *out, const std::string &text, std::string *error);
 
 }  // namespace cda_play

@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "disc_list.h"
 #include "drives.h"
 #include "module.h"
 #include "options.h"
+#include "output_file.h"
+#include "quoted_text.h"
 #include "system.h"
 #include "track_player.h"
 
@@ -21,55 +24,90 @@ std::string join(const std::string &dir, const std::string &name)
     return last == '/' || last == '\\' ? dir + name : dir + path_separator() + name;
 }
 
+// One line on `err`, its control bytes escaped.
+void say(std::FILE *err, const std::string &line)
+{
+    std::fprintf(err, "%s\n", cda_platform::escape_controls(line).c_str());
+}
+
+int failure(std::FILE *err, const std::string &error)
+{
+    say(err, "cda-play: " + error);
+    return EXIT_FAILURE_RUNTIME;
+}
+
 // Every audio track of a drive into DIR/trackNN.wav: the ones that fail are reported and
 // the others go on.
 int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
 {
     disc_contents disc;
     std::string error;
-    if (!read_disc(o.drive, &disc, &error)) {
-        std::fprintf(err, "cda-play: %s\n", error.c_str());
-        return EXIT_FAILURE_RUNTIME;
-    }
-    int made = make_directory(o.rip_all_dir);
-    if (made != 0 && made != EEXIST) {
-        std::fprintf(err, "cda-play: cannot make the directory '%s': %s\n", o.rip_all_dir.c_str(),
-                     system_error_text(made).c_str());
-        return EXIT_FAILURE_RUNTIME;
-    }
-    int audio = 0, ripped = 0, data = 0;
-    std::string failed;
+    if (!read_disc(o.drive, &disc, &error))
+        return failure(err, error);
+    std::vector<std::string> files;  // every track's, checked before the first is written
+    int audio = 0, data = 0;
     for (const disc_track &t : disc.tracks) {
-        if (stop_signal())
-            break;
+        (t.data ? data : audio)++;
         char name[16];
         std::snprintf(name, sizeof name, "track%02d", t.number);
+        if (t.data)
+            continue;
+        files.push_back(join(o.rip_all_dir, std::string(name) + ".wav"));
+        if (o.raw_files)
+            files.push_back(join(o.rip_all_dir, std::string(name) + ".raw"));
+    }
+    std::string data_tracks = std::to_string(data) + " data track" + (data > 1 ? "s" : "");
+    if (audio == 0)
+        return failure(err, std::string("the disc in ") + disc.letter + ": has no audio track" +
+                                (data ? " (" + data_tracks + ")" : "") + ": nothing to rip");
+    if (!outputs_apart(disc.letter, files, &error))
+        return failure(err, error);
+    int made = make_directories(o.rip_all_dir);
+    if (made == ENOTDIR && identify_file(o.rip_all_dir).exists)
+        return failure(err, "cannot rip into " + cda_platform::quoted_text(o.rip_all_dir) +
+                                ": it is a file, not a directory");
+    if (made != 0)
+        return failure(err, "cannot make the directory " +
+                                cda_platform::quoted_text(o.rip_all_dir) + ": " +
+                                system_error_text(made));
+    int ripped = 0, interrupted = 0;
+    std::string failed;
+    size_t file = 0;
+    for (const disc_track &t : disc.tracks) {
         if (t.data) {
-            ++data;
-            std::fprintf(err, "track %d of %c: is a data track: skipped\n", t.number, disc.letter);
+            say(err, "track " + std::to_string(t.number) + " of " + disc.letter +
+                         ": is a data track: skipped");
             continue;
         }
-        ++audio;
         track_job job;
         job.track_file = track_file_name(disc.letter, t.number);
         job.on_drive = true;
         job.track = t;
-        job.wav_path = join(o.rip_all_dir, std::string(name) + ".wav");
+        job.wav_path = files[file++];
         if (o.raw_files)
-            job.raw_path = join(o.rip_all_dir, std::string(name) + ".raw");
+            job.raw_path = files[file++];
+        job.progress_label = "track " + std::to_string(t.number);
+        if (stop_signal()) {
+            interrupted = t.number;
+            break;
+        }
         if (play_track(job, out, err, &error)) {
             ++ripped;
-        } else {
-            std::fprintf(err, "cda-play: track %d of %c: %s\n", t.number, disc.letter,
-                         error.c_str());
-            failed += (failed.empty() ? "" : ", ") + std::to_string(t.number);
+            continue;
         }
+        say(err,
+            "cda-play: track " + std::to_string(t.number) + " of " + disc.letter + ": " + error);
+        if (stop_signal()) {
+            interrupted = t.number;
+            break;
+        }
+        failed += (failed.empty() ? "" : ", ") + std::to_string(t.number);
     }
-    std::string skipped =
-        data ? "; skipped " + std::to_string(data) + " data track" + (data > 1 ? "s" : "") : "";
-    std::fprintf(err, "ripped %d of %d audio tracks of %c: into %s%s%s\n", ripped, audio,
-                 disc.letter, o.rip_all_dir.c_str(),
-                 failed.empty() ? "" : ("; failed: " + failed).c_str(), skipped.c_str());
+    say(err, "ripped " + std::to_string(ripped) + " of " + std::to_string(audio) +
+                 " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
+                 (failed.empty() ? "" : "; failed: " + failed) +
+                 (interrupted ? "; interrupted: " + std::to_string(interrupted) : "") +
+                 (data ? "; skipped " + data_tracks : ""));
     if (stop_signal())
         return EXIT_SIGNAL_BASE + stop_signal();
     return failed.empty() ? EXIT_OK : EXIT_FAILURE_RUNTIME;
@@ -79,18 +117,22 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
 {
     track_job job;
     std::string error;
-    if (!find_track(o.track_file, &job.on_drive, &job.track, &error)) {
-        std::fprintf(err, "cda-play: %s\n", error.c_str());
-        return EXIT_FAILURE_RUNTIME;
-    }
+    if (!find_track(o.track_file, &job.on_drive, &job.track, &error))
+        return failure(err, error);
     job.track_file = o.track_file;
     job.info = o.info;
     job.seek = o.seek;
     job.seek_us = o.seek_us;
     job.wav_path = o.wav_path;
     job.raw_path = o.raw_path;
+    std::vector<std::string> outputs;
+    for (const std::string *path : {&o.wav_path, &o.raw_path})
+        if (!path->empty())
+            outputs.push_back(*path);
+    if (job.on_drive && !outputs_apart(o.track_file[0], outputs, &error))
+        return failure(err, error);
     if (!play_track(job, out, err, &error)) {
-        std::fprintf(err, "cda-play: %s\n", error.c_str());
+        failure(err, error);
         return stop_signal() ? EXIT_SIGNAL_BASE + stop_signal() : EXIT_FAILURE_RUNTIME;
     }
     return EXIT_OK;
@@ -110,14 +152,13 @@ int run(int argc, const char *const *argv, std::FILE *out, std::FILE *err)
     }
     switch (parsed) {
     case parse_result::help:
-        std::fputs(USAGE, out);
-        return std::fflush(out) == 0 ? EXIT_OK : EXIT_FAILURE_RUNTIME;
     case parse_result::version:
-        std::fputs(VERSION, out);
-        return std::fflush(out) == 0 ? EXIT_OK : EXIT_FAILURE_RUNTIME;
+        return write_text(out, parsed == parse_result::help ? USAGE : VERSION, &error)
+                   ? EXIT_OK
+                   : failure(err, error);
     case parse_result::usage_error:
-        std::fprintf(err, "cda-play: %s\nTry 'cda-play --help' for more information.\n",
-                     error.c_str());
+        say(err, "cda-play: " + error);
+        std::fputs("Try 'cda-play --help' for more information.\n", err);
         return EXIT_USAGE;
     case parse_result::run:
         break;
@@ -127,24 +168,19 @@ int run(int argc, const char *const *argv, std::FILE *out, std::FILE *err)
     std::vector<std::string> notes;
     bool mounted = mount_drives(options.drives, &error, &notes);
     for (const std::string &note : notes)
-        std::fprintf(err, "cda-play: %s\n", note.c_str());
-    if (!mounted || !start_host(module, &error)) {
-        std::fprintf(err, "cda-play: %s\n", error.c_str());
-        return EXIT_FAILURE_RUNTIME;
-    }
+        say(err, "cda-play: " + note);
+    if (!mounted || !start_host(module, &error))
+        return failure(err, error);
     int status;
-    if (options.list) {
+    if (options.list)
         status =
-            list_disc(options.drive, options.json, out, &error) ? EXIT_OK : EXIT_FAILURE_RUNTIME;
-        if (status != EXIT_OK)
-            std::fprintf(err, "cda-play: %s\n", error.c_str());
-    } else if (!options.rip_all_dir.empty()) {
+            list_disc(options.drive, options.json, out, &error) ? EXIT_OK : failure(err, error);
+    else if (!options.rip_all_dir.empty())
         status = rip_all(options, out, err);
-    } else {
+    else
         status = play_one(options, out, err);
-    }
     if (std::fflush(out) != 0 && status == EXIT_OK)
-        status = EXIT_FAILURE_RUNTIME;
+        status = failure(err, "cannot write to standard output: " + system_error_text(errno));
     return status;
 }
 

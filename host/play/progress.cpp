@@ -17,8 +17,10 @@ std::string mm_ss(long seconds)
 
 }  // namespace
 
-progress_bar::progress_bar(std::FILE *stream, bool enabled, double total_seconds)
-    : stream_(stream), enabled_(enabled), total_(total_seconds)
+progress_bar::progress_bar(std::FILE *stream, bool enabled, double total_seconds,
+                           const std::string &label)
+    : stream_(stream), enabled_(enabled), total_(total_seconds),
+      label_(label.empty() ? label : label + " ")
 {
 }
 
@@ -28,7 +30,7 @@ void progress_bar::update(double done_seconds)
     if (!enabled_ || whole == shown_)
         return;
     shown_ = whole;
-    std::string line = "\r" + mm_ss(whole);
+    std::string line = "\r" + label_ + mm_ss(whole);
     if (total_ > 0) {
         double fraction = done_seconds / total_;
         int filled = fraction >= 1 ? BAR_WIDTH : static_cast<int>(fraction * BAR_WIDTH);
@@ -43,7 +45,7 @@ void progress_bar::finish()
 {
     if (!enabled_ || shown_ < 0)
         return;
-    std::fprintf(stream_, "\r%*s\r", BAR_WIDTH + 20, "");
+    std::fprintf(stream_, "\r%*s\r", static_cast<int>(label_.size()) + BAR_WIDTH + 20, "");
     std::fflush(stream_);
     shown_ = -1;
 }

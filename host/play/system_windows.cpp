@@ -88,6 +88,16 @@ bool is_terminal(std::FILE *stream)
     return _isatty(_fileno(stream)) != 0;
 }
 
+bool is_terminal_descriptor(int fd)
+{
+    return _isatty(fd) != 0;
+}
+
+void guard_standard_descriptors()
+{
+    // The runtime gives a closed standard stream no descriptor that a file could take.
+}
+
 long process_id()
 {
     return static_cast<long>(GetCurrentProcessId());
@@ -111,6 +121,7 @@ file_identity identify_file(const std::string &path)
         id.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
         id.device = info.dwVolumeSerialNumber;
         id.inode = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+        id.links = info.nNumberOfLinks;
     } else {
         // A device or a pipe: no file index to compare; its handle value stands for it.
         id.inode = reinterpret_cast<uintptr_t>(h);
@@ -118,6 +129,11 @@ file_identity identify_file(const std::string &path)
     if (own)
         CloseHandle(h);
     return id;
+}
+
+bool names_descriptor(const std::string &, int *)
+{
+    return false;  // no names of descriptors here
 }
 
 bool same_file(const std::string &a, const std::string &b)
@@ -145,11 +161,11 @@ std::string directory_part(const std::string &path)
                                                  : path.substr(0, slash);
 }
 
-int standard_output_descriptor(int *fd)
+int output_descriptor(int number, int *fd)
 {
-    if (_setmode(1, _O_BINARY) < 0)
+    if (_setmode(number, _O_BINARY) < 0)
         return errno;
-    *fd = 1;
+    *fd = number;
     return 0;
 }
 
@@ -159,13 +175,28 @@ int open_in_place(const std::string &path, int *fd)
     return *fd < 0 ? errno : 0;
 }
 
+int open_truncated(const std::string &path, int *fd)
+{
+    *fd = _open(path.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
+    return *fd < 0 ? errno : 0;
+}
+
 int create_new_file(const std::string &path, int *fd)
 {
     *fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     return *fd < 0 ? errno : 0;
 }
 
-void copy_permissions(int, const std::string &) {}
+int check_writable(const std::string &path)
+{
+    return _access(path.c_str(), 2) == 0 ? 0 : errno;
+}
+
+int keep_owner_and_mode(int, const std::string &)
+{
+    // A new file takes the folder's inherited permissions, as the one it replaces did.
+    return 0;
+}
 
 int write_some(int fd, const void *bytes, size_t size, size_t *done)
 {
@@ -219,16 +250,22 @@ void remove_file(const std::string &path)
     DeleteFileA(path.c_str());
 }
 
-int make_directory(const std::string &path)
+int make_directories(const std::string &path)
 {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return attributes & FILE_ATTRIBUTE_DIRECTORY ? 0 : ENOTDIR;
+    std::string parent = directory_part(path);
+    if (parent != path && parent != "." && !(parent.size() <= 3 && parent.find(':') == 1)) {
+        int code = make_directories(parent);
+        if (code != 0)
+            return code;
+    }
     if (CreateDirectoryA(path.c_str(), nullptr))
         return 0;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        DWORD attributes = GetFileAttributesA(path.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                   ? EEXIST
-                   : ENOTDIR;
-    }
+    attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return attributes & FILE_ATTRIBUTE_DIRECTORY ? 0 : ENOTDIR;
     return GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
 }
 

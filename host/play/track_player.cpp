@@ -6,14 +6,18 @@
 #include <vector>
 
 #include "cd_da.h"
+#include "device_table.h"
 #include "host.h"
 #include "output_file.h"
+#include "quoted_text.h"
 #include "progress.h"
 #include "stop.h"
 #include "system.h"
 #include "wav_header.h"
 
 namespace cda_play {
+
+using cda_platform::quoted_text;
 
 namespace {
 
@@ -37,12 +41,18 @@ uint32_t module_delivered_sectors(uint32_t sectors, uint32_t first)
     return (readable + MODULE_PACKET_SECTORS - 1) / MODULE_PACKET_SECTORS * MODULE_PACKET_SECTORS;
 }
 
+// "17.00", "17.33".
+std::string fixed_2(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
 // Seconds as messages give them: "17", "17.33".
 std::string seconds_text(double seconds)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-    std::string s = text;
+    std::string s = fixed_2(seconds);
     while (s.back() == '0')
         s.pop_back();
     if (s.back() == '.')
@@ -53,15 +63,15 @@ std::string seconds_text(double seconds)
 std::string open_error(int code, const std::string &path)
 {
     if (code == AVERROR_UNKNOWN)
-        return "no input format claims '" + path + "'";
+        return "no input format claims " + quoted_text(path);
     if (code == AVERROR_IO) {
         std::FILE *f = std::fopen(path.c_str(), "rb");
         if (!f)
-            return "cannot open '" + path + "': " + std::strerror(errno);
+            return "cannot open " + quoted_text(path) + ": " + std::strerror(errno);
         std::fclose(f);
-        return "cannot open '" + path + "'";
+        return "cannot open " + quoted_text(path);
     }
-    return "cannot open '" + path + "' (error " + std::to_string(code) + ")";
+    return "cannot open " + quoted_text(path) + " (error " + std::to_string(code) + ")";
 }
 
 // An opened input, closed with its decoder.
@@ -105,7 +115,7 @@ bool input::open(const std::string &path, std::string *error)
         return false;
     }
     if (context->nb_streams == 0) {
-        *error = "'" + path + "' holds no stream";
+        *error = quoted_text(path) + " holds no stream";
         return false;
     }
     stream = context->streams[0];
@@ -143,7 +153,9 @@ public:
 
 private:
     bool fail(const std::string &message);
-    void print_info();
+    // Why a read failed, as far as the drive can tell.
+    std::string read_failure() const;
+    bool print_info();
     bool check_seek();
     bool open_outputs();
     bool write_wav_header();
@@ -198,15 +210,24 @@ std::string player::where() const
     return text;
 }
 
-void player::print_info()
+std::string player::read_failure() const
+{
+    std::shared_ptr<cda_platform::cd_drive> drive =
+        cda_platform::mounted(job_.track_file.empty() ? 0 : job_.track_file[0]);
+    std::string reason = drive ? drive->failure_reason() : "";
+    return reason.empty() ? "device failure at " + where() : reason + "; stopped at " + where();
+}
+
+bool player::print_info()
 {
     const AVCodecContext *c = in_.stream->codec;
     const AVInputFormat *f = in_.context->iformat;
-    std::fprintf(out_, "format: %s\n", f && f->name ? f->name : "none");
-    std::fprintf(out_, "codec: %s\n", in_.decoder ? in_.decoder->name : "none");
-    std::fprintf(out_, "channels: %d\n", c->channels);
-    std::fprintf(out_, "sample_rate: %d\n", c->sample_rate);
-    std::fprintf(out_, "duration_us: %lld\n", static_cast<long long>(in_.stream->duration));
+    std::string text = std::string("format: ") + (f && f->name ? f->name : "none") + "\n" +
+                       "codec: " + (in_.decoder ? in_.decoder->name : "none") + "\n" +
+                       "channels: " + std::to_string(c->channels) + "\n" +
+                       "sample_rate: " + std::to_string(c->sample_rate) + "\n" +
+                       "duration_us: " + std::to_string(in_.stream->duration) + "\n";
+    return write_text(out_, text, &error_);
 }
 
 bool player::check_seek()
@@ -294,8 +315,8 @@ bool player::decode(const AVPacket &packet)
             decoded_bytes_ += static_cast<uint64_t>(produced);
             if (wav_.is_open()) {
                 if (decoded_bytes_ > WAV_MAX_DATA_BYTES)
-                    return fail("'" + job_.wav_path +
-                                "' would outgrow the 4 GiB a WAV file can hold");
+                    return fail(quoted_text(job_.wav_path) +
+                                " would outgrow the 4 GiB a WAV file can hold");
                 if (!wav_header_written_ && !write_wav_header())
                     return false;
                 if (!wav_.write(samples_, static_cast<size_t>(produced), &error_))
@@ -314,7 +335,7 @@ bool player::decode(const AVPacket &packet)
 bool player::read_packets()
 {
     double total = in_.stream->duration > 0 ? static_cast<double>(in_.stream->duration) / 1e6 : 0;
-    progress_bar bar(err_, is_terminal(err_), total);
+    progress_bar bar(err_, is_terminal(err_), total, job_.progress_label);
     for (;;) {
         if (stop_signal()) {
             bar.finish();
@@ -333,7 +354,7 @@ bool player::read_packets()
                 }
                 return true;
             }
-            return fail("device failure at " + where());
+            return fail(read_failure());
         }
         bool ok = true;
         if (packet.stream_index == 0 && packet.size > 0) {
@@ -369,7 +390,8 @@ bool player::finish()
                 return false;
         } else if (announced_exact_ && announced_bytes_ != decoded_bytes_) {
             return fail("the WAV header on " +
-                        std::string(job_.wav_path == "-" ? "standard output" : job_.wav_path) +
+                        (job_.wav_path == "-" ? std::string("standard output")
+                                              : quoted_text(job_.wav_path)) +
                         " announced " + std::to_string(announced_bytes_) +
                         " bytes of audio, the decoder gave " + std::to_string(decoded_bytes_));
         }
@@ -391,21 +413,29 @@ void player::print_summary()
     double seconds = decoding_ && channels_ > 0
                          ? static_cast<double>(decoded_bytes_) / (2.0 * channels_ * sample_rate_)
                          : static_cast<double>(bytes_) / CD_BYTES_PER_SECOND;
+    auto seconds_of = [](uint64_t sectors) {
+        return seconds_text(static_cast<double>(sectors) / SECTORS_PER_SECOND) + " s";
+    };
+    const std::string guard = "the module stops reading " + seconds_of(MODULE_END_GUARD_SECTORS) +
+                              " (" + std::to_string(MODULE_END_GUARD_SECTORS) +
+                              " sectors) before a track's end";
+    uint64_t sectors = job_.track.sectors;
+    uint64_t reached = seek_sectors_ + bytes_ / SECTOR_BYTES;
     std::string note;
-    if (job_.seek && bytes_ == 0)
+    if (bytes_ > 0 && reached < sectors)
+        note = "; the last " + seconds_of(sectors - reached) + " (" +
+               std::to_string(sectors - reached) + " sectors) not delivered: " + guard;
+    else if (bytes_ == 0 && job_.seek)
         note = "; the module delivers nothing from " +
                seconds_text(static_cast<double>(job_.seek_us) / 1e6) + " s on: it stops reading " +
-               seconds_text(static_cast<double>(MODULE_END_GUARD_SECTORS) / SECTORS_PER_SECOND) +
-               " s before the end of the " +
-               seconds_text(static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND) +
-               " s track";
-    if (last_frame_cut_) {
-        char guard[16];
-        std::snprintf(guard, sizeof guard, "%.1f",
-                      static_cast<double>(MODULE_END_GUARD_SECTORS) / SECTORS_PER_SECOND);
-        note += std::string("; the last frame is incomplete: the module stops ") + guard +
-                " s before the track's end";
-    }
+               seconds_of(MODULE_END_GUARD_SECTORS) + " before the end of the " +
+               seconds_of(sectors) + " track";
+    else if (bytes_ == 0)
+        note = "; nothing delivered of this " + seconds_of(sectors) + " (" +
+               std::to_string(sectors) + " sectors) track: " + guard;
+    // The note before says why.
+    if (last_frame_cut_)
+        note += "; the last frame is incomplete";
     if (refused_ > 0)
         note += "; " + std::to_string(refused_) + (refused_ == 1 ? " packet" : " packets") +
                 " the decoder refused, skipped";
@@ -414,9 +444,12 @@ void player::print_summary()
         if (!path->empty())
             wrote += (wrote.empty() ? "; wrote " : " and ") +
                      (*path == "-" ? std::string("standard output") : *path);
-    std::fprintf(err_, "played %s: %llu packets, %llu bytes, %.2f s of audio%s%s\n",
-                 job_.track_file.c_str(), static_cast<unsigned long long>(packets_),
-                 static_cast<unsigned long long>(bytes_), seconds, note.c_str(), wrote.c_str());
+    std::fprintf(err_, "%s\n",
+                 cda_platform::escape_controls("played " + job_.track_file + ": " +
+                                               std::to_string(packets_) + " packets, " +
+                                               std::to_string(bytes_) + " bytes, " +
+                                               fixed_2(seconds) + " s of audio" + note + wrote)
+                     .c_str());
 }
 
 bool player::run()
@@ -424,14 +457,12 @@ bool player::run()
     if (!in_.open(job_.track_file, &error_))
         return false;
     if (!job_.on_drive)
-        return fail("'" + job_.track_file +
-                    "' is not a track of a mounted drive: tracks are named like D:\\Track01.cda, "
+        return fail(quoted_text(job_.track_file) +
+                    " is not a track of a mounted drive: tracks are named like D:\\Track01.cda, "
                     "on a drive "
                     "mounted with --drive D=IMAGE or CDA_DRIVE_D");
-    if (job_.info) {
-        print_info();
-        return true;
-    }
+    if (job_.info)
+        return print_info();
     if (!check_seek())
         return false;
     decoding_ = !job_.wav_path.empty() || job_.raw_path.empty();

@@ -18,6 +18,7 @@ struct track_job {
     int64_t seek_us = 0;
     std::string wav_path;
     std::string raw_path;
+    std::string progress_label;  // before the time on the progress bar, such as "track 2"
 };
 
 // --info goes to `out`; the progress bar (when `err` is a terminal) and the summary line

@@ -2,6 +2,10 @@
 // platform check an image's size when they open it), so cda-play's own code runs here in
 // the test's process, with the real module, over an in-memory drive whose reads fail
 // from a chosen one on.
+#include <unistd.h>
+
+#include <thread>
+
 #include "device_table.h"
 #include "e2e_support.h"
 #include "memory_drive.h"
@@ -20,6 +24,7 @@ TEST(DeviceFailure, SaysWhereItStoppedAndKeepsWhatWasThere)
         std::vector<std::string> options;
         const char *output;
         const char *message;
+        bool eject = false;  // the disc goes, rather than the read failing
     };
     // Read 1 is the module's look at the first 8 sectors; reads 2 to 11 deliver 4 sectors
     // each, so read 12 fails 40 sectors on from where playing began.
@@ -28,6 +33,9 @@ TEST(DeviceFailure, SaysWhereItStoppedAndKeepsWhatWasThere)
         {"raw rip", {"--raw"}, "track.raw", "cda-play: device failure at sector 40 (0.53 s into the track)\n"},
         {"decoding after a seek", {"--seek", "2", "--out"}, "track.wav",
          "cda-play: device failure at sector 190 (2.53 s into the track)\n"},
+        {"the tray opened", {"--raw"}, "tray.raw",
+         "cda-play: the drive is not ready: no disc, or its tray is open; stopped at sector 40 (0.53 s into "
+         "the track)\n", true},
     };
     // clang-format on
     for (const auto &c : cases) {
@@ -35,8 +43,14 @@ TEST(DeviceFailure, SaysWhereItStoppedAndKeepsWhatWasThere)
         std::string dir = root + "/" + c.output;
         ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
         auto drive = cda_platform::make_pattern_disc({600});
-        drive->fail_reads([](uint64_t read_number, const cda_platform::raw_read_args &) {
-            return read_number >= 12;
+        cda_platform::memory_drive *d = drive.get();
+        bool eject = c.eject;
+        drive->fail_reads([d, eject](uint64_t read_number, const cda_platform::raw_read_args &) {
+            if (read_number < 12)
+                return false;
+            if (eject)
+                d->eject();
+            return true;
         });
         cda_platform::mount('D', drive);
         std::string target = dir + "/" + c.output;
@@ -54,6 +68,36 @@ TEST(DeviceFailure, SaysWhereItStoppedAndKeepsWhatWasThere)
         EXPECT_EQ(drive->open_handles(), 0);
         cda_platform::unmount('D');
     }
+}
+
+// What reached a pipe before the failure stays there: the bytes cda-play had buffered are
+// delivered before it fails.
+TEST(DeviceFailure, APipeGetsEverySectorBeforeTheFailure)
+{
+    auto drive = cda_platform::make_pattern_disc({600});
+    drive->fail_reads([](uint64_t read_number, const cda_platform::raw_read_args &) {
+        return read_number >= 12;
+    });
+    cda_platform::mount('D', drive);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::vector<uint8_t> got;
+    std::thread reader([&] {
+        char buf[65536];
+        for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;)
+            got.insert(got.end(), buf, buf + n);
+    });
+    auto r = cda_test::run_player(
+        {"--raw", "/dev/fd/" + std::to_string(ends[1]), cda_test::track_path(1)});
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cda-play: device failure at sector 40 (0.53 s into the track)\n");
+    std::vector<uint8_t> first_40(drive->image().begin(),
+                                  drive->image().begin() + 40 * SECTOR_BYTES);
+    EXPECT_TRUE(same_bytes(first_40, got));
+    cda_platform::unmount('D');
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Whole discs: --list, data tracks and --rip-all. cda-play's own code runs in the test's
 // process, with the real module, over an in-memory drive: no image the project writes
 // holds a data track, and only such a drive fails the reads of one track on demand.
+#include <csignal>
+#include <functional>
+
 #include "device_table.h"
 #include "e2e_support.h"
 #include "memory_drive.h"
 #include "player.h"
+#include "stop.h"
 
 namespace {
 
@@ -165,10 +169,13 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
                     expected_files.insert(std::string(name) + ".raw");
                 }
                 char line[512];
+                uint32_t undelivered = TRACK_SECTORS[i] - sectors;
                 std::snprintf(line, sizeof line,
-                              "played %s: %u packets, %u bytes, %.2f s of audio; wrote %s",
+                              "played %s: %u packets, %u bytes, %.2f s of audio; the last %.2f s "
+                              "(%u sectors) not delivered: the module stops reading 3.87 s (290 "
+                              "sectors) before a track's end; wrote %s",
                               track_path(number).c_str(), sectors / 4, sectors * SECTOR_BYTES,
-                              sectors / 75.0, wav.c_str());
+                              sectors / 75.0, undelivered / 75.0, undelivered, wav.c_str());
                 expected_err += line + (c.raw_files ? " and " + raw : "") + "\n";
             }
             start += TRACK_SECTORS[i];
@@ -182,14 +189,167 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
     }
 }
 
-TEST(Disc, RipAllIntoADirectoryThatCannotBeMade)
+// Where the rips cannot go, cda-play says so once and rips nothing; missing folders are made.
+TEST(Disc, RipAllMakesItsDirectoryOrSaysWhyNot)
 {
-    mount_disc();
-    auto r = run_player({"--rip-all", "/nonexistent/rips", "D:"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(
-        r.err,
-        "cda-play: cannot make the directory '/nonexistent/rips': No such file or directory\n");
+    const std::string dir = work_dir();
+    write_file(dir + "/notes.txt", "not a directory");
+    struct directory_case {
+        const char *name;
+        std::string rips;
+        int status;
+        std::string message;  // the whole of stderr, or the end of its last line
+    };
+    // clang-format off
+    const directory_case cases[] = {
+        {"a regular file", dir + "/notes.txt", 1,
+         "cda-play: cannot rip into '" + dir + "/notes.txt': it is a file, not a directory\n"},
+        {"a folder within a regular file", dir + "/notes.txt/rips", 1,
+         "cda-play: cannot make the directory '" + dir + "/notes.txt/rips': Not a directory\n"},
+        {"nested new folders", dir + "/a/b/c", 0, "ripped 3 of 3 audio tracks of D: into " + dir +
+         "/a/b/c; skipped 1 data track\n"},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mount_disc();
+        auto r = run_player({"--rip-all", c.rips, "D:"});
+        EXPECT_EQ(r.status, c.status);
+        if (c.status != 0) {
+            EXPECT_EQ(r.err, c.message);
+        } else {
+            ASSERT_GE(r.err.size(), c.message.size());
+            EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err;
+            EXPECT_EQ(names_in(c.rips),
+                      (std::set<std::string>{"track01.wav", "track02.wav", "track04.wav"}));
+        }
+        cda_platform::unmount('D');
+    }
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"a", "notes.txt"}));
+    EXPECT_EQ(text_of(dir + "/notes.txt"), "not a directory");
+}
+
+// A disc whose track numbers skip one, as a sheet with TRACK 01 and TRACK 03 is served:
+// the tracks that are there, and no other.
+std::shared_ptr<cda_platform::memory_drive> mount_tracks_1_and_3()
+{
+    auto pattern = cda_platform::make_pattern_disc({400, 400});
+    auto drive = std::make_shared<cda_platform::memory_drive>(
+        1, std::vector<cda_platform::track_layout>{{0, false, 1}, {400, false, 3}},
+        pattern->image());
+    cda_platform::mount('D', drive);
+    return drive;
+}
+
+TEST(Disc, ListTakesTheTracksAsNumbered)
+{
+    struct list_case {
+        const char *name;
+        std::function<void()> mount;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    auto long_disc = [] {
+        // 100,000 sectors and more: the lead-out's number fills its column.
+        constexpr uint32_t SECTORS = 100000;
+        auto drive = std::make_shared<cda_platform::memory_drive>(
+            cda_platform::make_toc(1, {{0}}, SECTORS), SECTORS,
+            [](uint64_t, uint8_t *out, uint32_t bytes) { std::memset(out, 0, bytes); });
+        cda_platform::mount('D', drive);
+    };
+    // clang-format off
+    const list_case cases[] = {
+        {"tracks 1 and 3", [] { mount_tracks_1_and_3(); }, {"--list", "D:"},
+         "track    start    length  sectors  type   codec\n"
+         "    1        0  00:05.25      400  audio  cda_audio\n"
+         "    3      400  00:05.25      400  audio  cda_audio\n"
+         "lead-out   800  00:10.50\n"},
+        {"tracks 1 and 3, JSON", [] { mount_tracks_1_and_3(); }, {"--list", "--json", "D:"},
+         "{\n  \"drive\": \"D:\",\n  \"tracks\": [\n"
+         "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:05.25\", \"sectors\": 400, \"type\": \"audio\", "
+         "\"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 3, \"start_sector\": 400, \"length\": \"00:05.25\", \"sectors\": 400, \"type\": \"audio\", "
+         "\"codec\": \"cda_audio\"}\n"
+         "  ],\n  \"lead_out_sector\": 800\n}\n"},
+        {"a lead-out past sector 99,999", long_disc, {"--list", "D:"},
+         "track    start    length  sectors  type   codec\n"
+         "    1        0  22:13.25   100000  audio  cda_audio\n"
+         "lead-out 100000  22:13.25\n"},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.mount();
+        auto r = run_player(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected);
+        EXPECT_EQ(r.err, "");
+        cda_platform::unmount('D');
+    }
+}
+
+TEST(Disc, RipAllCountsTheDiscsTracks)
+{
+    const std::string root = work_dir();
+    struct rip_case {
+        const char *name;
+        std::function<void()> mount;
+        int status;
+        std::string last_line;  // "{}" the folder
+        std::set<std::string> files;
+        std::string says;  // on another line of stderr
+    };
+    // clang-format off
+    const rip_case cases[] = {
+        {"tracks 1 and 3", [] { mount_tracks_1_and_3(); }, 0, "ripped 2 of 2 audio tracks of D: into {}\n",
+         {"track01.wav", "track03.wav"}, ""},
+        {"no audio track", [] {
+             auto pattern = cda_platform::make_pattern_disc({300, 300});
+             cda_platform::mount('D', std::make_shared<cda_platform::memory_drive>(
+                 1, std::vector<cda_platform::track_layout>{{0, true}, {300, true}}, pattern->image()));
+         }, 1, "cda-play: the disc in D: has no audio track (2 data tracks): nothing to rip\n", {}, ""},
+        {"a signal during track 2", [] {
+             auto drive = mount_disc();
+             drive->fail_reads([](uint64_t, const cda_platform::raw_read_args &a) {
+                 if (a.disk_offset / 2048 >= TRACK2_START + 40)
+                     cda_play::request_stop(SIGTERM);
+                 return false;
+             });
+         }, 128 + SIGTERM, "ripped 1 of 3 audio tracks of D: into {}; interrupted: 2; skipped 1 data track\n",
+         {"track01.wav"}, "cda-play: track 2 of D: stopped by SIGTERM at sector "},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = root + "/" + std::to_string(&c - cases);
+        c.mount();
+        auto r = run_player({"--rip-all", dir, "D:"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::string last = c.last_line;
+        if (last.find("{}") != std::string::npos)
+            last.replace(last.find("{}"), 2, dir);
+        ASSERT_GE(r.err.size(), last.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(names_in(dir), c.files);
+        cda_platform::unmount('D');
+    }
+    cda_play::clear_stop();
+}
+
+TEST(Disc, ATrackTooShortForTheModuleSaysWhyItIsEmpty)
+{
+    std::string dir = work_dir();
+    cda_platform::mount('D', cda_platform::make_pattern_disc({600, 200}));
+    auto r = run_player({"--raw", dir + "/short.raw", "D:\\Track02.cda"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "played D:\\Track02.cda: 0 packets, 0 bytes, 0.00 s of audio; nothing delivered of "
+              "this 2.67 s (200 sectors) track: the module stops reading 3.87 s (290 sectors) "
+              "before a track's end; wrote " +
+                  dir + "/short.raw\n");
+    EXPECT_TRUE(read_file(dir + "/short.raw").empty());
+    cda_platform::unmount('D');
 }
 
 }  // namespace

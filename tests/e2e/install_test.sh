@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What `make install` installs, staged under a DESTDIR: PREFIX/bin/cda-play and
 # PREFIX/lib/cda/ with cda.plg, and the installed cda-play runs from there with the
-# installed module, nothing of the build tree.
+# installed module, nothing of the build tree; then `make uninstall`'s script takes all
+# of it away again, and nothing else.
 # Usage: install_test.sh BUILD_DIR WORK_DIR IMAGES_DIR CDA_DELIVERED_SECTORS
 set -euo pipefail
 build=$1 work=$2 images=$3 delivered_sectors=$4
@@ -34,3 +35,10 @@ size=$(stat -c %s "$work/track01.raw")
 [ "$size" -eq "$bytes" ] || die "a rip of $size bytes, where $bytes belong"
 cmp -n "$bytes" -i "0:$((start * 2352))" "$work/track01.raw" "$bin" || die "rip differs"
 echo "installed and ran from $prefix"
+
+mkdir -p "$prefix/bin/other"
+DESTDIR=$work/stage "$(dirname "$0")/../../scripts/uninstall.sh" "$build/install_manifest.txt" >/dev/null
+left=$(cd "$work/stage" && find . | sort)
+[ "$left" = "$(printf '%s\n' . ./opt ./opt/cda ./opt/cda/bin ./opt/cda/bin/other ./opt/cda/lib)" ] ||
+  die "uninstall left: $left"
+echo "uninstalled from $prefix"

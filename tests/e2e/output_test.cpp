@@ -3,12 +3,14 @@
 // the bytes written and what is left on disk.
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -481,6 +483,132 @@ TEST(Outputs, EverySignalRemovesTheTemporaryFile)
         std::remove(fifo.c_str());
         std::remove(err.c_str());
     }
+}
+
+// A terminal whose output the test reads as it comes, from the other end of a
+// pseudo-terminal: a writer never waits on it.
+class terminal {
+public:
+    terminal()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            return;
+        path_ = ptsname(master_);
+        // Held open, so that the terminal stays when a writer closes it.
+        held_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+        reader_ = std::thread([this] {
+            for (;;) {
+                pollfd p{master_, POLLIN, 0};
+                if (poll(&p, 1, 100) <= 0) {
+                    if (done_)
+                        return;
+                    continue;
+                }
+                char buf[4096];
+                ssize_t n = read(master_, buf, sizeof buf);
+                if (n <= 0)
+                    return;
+                shown_.append(buf, static_cast<size_t>(n));
+            }
+        });
+    }
+    ~terminal()
+    {
+        finish();
+        for (int fd : {held_, master_})
+            if (fd >= 0)
+                close(fd);
+    }
+    terminal(const terminal &) = delete;
+    terminal &operator=(const terminal &) = delete;
+
+    // Empty where this system gives none.
+    const std::string &path() const { return path_; }
+    // What it showed, once every writer is done.
+    const std::string &finish()
+    {
+        done_ = true;
+        if (reader_.joinable())
+            reader_.join();
+        return shown_;
+    }
+
+private:
+    int master_ = -1, held_ = -1;
+    std::string path_;
+    std::atomic<bool> done_{false};
+    std::thread reader_;
+    std::string shown_;
+};
+
+// Standard output that takes nothing: a full device, a closed descriptor, a terminal (for
+// audio). One line says why, and the status is 1.
+TEST(Outputs, StandardOutputThatTakesNothingIsNamed)
+{
+    const std::string dir = work_dir();
+    terminal tty;
+    struct stdout_case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string shell;
+        std::string reason;
+    };
+    const std::string full = "No space left on device", closed = "Bad file descriptor",
+                      on_terminal = "it is a terminal (redirect it to a file or a pipe)";
+    const std::string into_full = "exec >/dev/full", close_it = "exec >&-",
+                      onto_terminal = "exec >" + quote(tty.path());
+    // clang-format off
+    const stdout_case cases[] = {
+        {"--help into /dev/full", {"--help"}, into_full, full},
+        {"--help, closed", {"--help"}, close_it, closed},
+        {"--version into /dev/full", {"--version"}, into_full, full},
+        {"--version, closed", {"--version"}, close_it, closed},
+        {"--list into /dev/full", with_disc({"--list", "D:"}), into_full, full},
+        {"--list --json, closed", with_disc({"--list", "--json", "D:"}), close_it, closed},
+        {"--info into /dev/full", with_disc({"--info", LONG_TRACK_FILE}), into_full, full},
+        {"--info, closed", with_disc({"--info", LONG_TRACK_FILE}), close_it, closed},
+        {"--raw -, closed", with_disc({"--raw", "-", LONG_TRACK_FILE}), close_it, closed},
+        {"--raw - onto a terminal", with_disc({"--raw", "-", LONG_TRACK_FILE}), onto_terminal, on_terminal},
+        {"--out - onto a terminal", with_disc({"--out", "-", LONG_TRACK_FILE}), onto_terminal, on_terminal},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.shell == onto_terminal && tty.path().empty()) {
+            std::printf("[ SKIPPED  ] %s: no terminal to be had here\n", c.name);
+            continue;
+        }
+        auto r = run_play(dir, c.args, "", c.shell);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "cda-play: cannot write to standard output: " + c.reason + "\n");
+        EXPECT_TRUE(files_in(dir).empty());
+    }
+    if (!tty.path().empty()) {
+        auto r =
+            run_play(dir, with_disc({"--raw", "/dev/stdout", LONG_TRACK_FILE}), "", onto_terminal);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "cda-play: cannot write '/dev/stdout': " + on_terminal + "\n");
+        EXPECT_TRUE(tty.finish().empty());
+    }
+}
+
+// On a terminal, --rip-all's progress bar says which track it is on.
+TEST(Outputs, TheProgressBarOfRipAllNamesTheTrack)
+{
+    const std::string dir = work_dir();
+    terminal tty;
+    if (tty.path().empty()) {
+        std::printf("[ SKIPPED  ] no terminal to be had here\n");
+        return;
+    }
+    auto r =
+        run_play(dir, with_disc({"--rip-all", "rips", "D:"}), "", "exec 2>" + quote(tty.path()));
+    const std::string &shown = tty.finish();
+    EXPECT_EQ(r.status, 0) << shown;
+    for (int n : {1, LONG_TRACK, DTS_TRACK})
+        EXPECT_NE(shown.find("\rtrack " + std::to_string(n) + " 00:00"), std::string::npos)
+            << shown;
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ TEST(Play, RawRipHoldsTheTrackUpToTheEndGuard)
                              " packets, " + std::to_string(sectors * SECTOR_BYTES) + " bytes"),
                   std::string::npos)
             << r.err;
+        // The summary says what the module left unread.
+        EXPECT_NE(r.err.find(" (" + std::to_string(t.sectors - sectors) +
+                             " sectors) not delivered: the module stops reading 3.87 s (290 "
+                             "sectors) before a track's end"),
+                  std::string::npos)
+            << r.err;
     }
     EXPECT_FALSE(has_temporary(dir));
 }
@@ -108,9 +114,9 @@ double crossings_per_second(const std::vector<uint8_t> &data, int channel, uint3
     return frames ? static_cast<double>(crossings) * rate / static_cast<double>(frames) : 0;
 }
 
-// What the summary of a DTS track says of the frame the module's early end cuts.
-const std::string CUT_LAST_FRAME =
-    "; the last frame is incomplete: the module stops 3.9 s before the track's end; ";
+// What the summary of a DTS track says of the frame the module's early end cuts, after
+// the note of what it left unread.
+const std::string CUT_LAST_FRAME = " before a track's end; the last frame is incomplete; ";
 
 // Frames refused before the end are counted as before, beside the cut last frame.
 TEST(Play, DtsFramesRefusedMidTrackAreCounted)
@@ -173,7 +179,7 @@ TEST(Play, SeekStartsAtTheWholeSecond)
         const char *seconds;
         uint32_t first_sector;
     };
-    const seek_case cases[] = {{"0", 0}, {"2", 150}, {"2.9", 150}, {"9", 675}, {"13", 975}};
+    const seek_case cases[] = {{"0", 0}, {"2", 150}, {"09", 675}, {"13", 975}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("--seek ") + c.seconds);
         std::string raw = dir + "/seek.raw";
@@ -363,6 +369,16 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
         {"drive that is no letter", {"--drive", "1=disc.cue", track_path(1)}, "", 2, {"--drive takes L=SOURCE"}},
         {"negative seek", {"--seek", "-1", "--out", out, track_path(1)}, "", 2, {"--seek takes"}},
         {"seek that is no number", {"--seek", "1s", "--out", out, track_path(1)}, "", 2, {"--seek takes"}},
+        {"seek in hexadecimal", {"--seek", "0x2", "--out", out, track_path(1)}, "", 2,
+         {"--seek takes whole seconds from 0 to 86400 in decimal digits, not '0x2'"}},
+        {"seek with an exponent", {"--seek", "1e1", "--out", out, track_path(1)}, "", 2, {"not '1e1'"}},
+        {"seek of a part of a second", {"--seek", "2.5", "--out", out, track_path(1)}, "", 2, {"not '2.5'"}},
+        {"one drive letter twice", {"--drive", disc, "--drive", "d=other.cue", "--info", track_path(1)}, "", 2,
+         {"--drive D= is given twice ('" + image_path("disc.cue") + "' and 'other.cue')"}},
+        {"control bytes in a name", {"--drive", disc, "--out", "/nonexistent/\x1b[2J\r.wav", track_path(1)}, "", 1,
+         {"cannot write '/nonexistent/\\x1b[2J\\r.wav': No such file or directory"}},
+        {"control bytes in a source", {"--drive", "D=/nonexistent/\x1b]0;title\a.cue", "--info", track_path(1)}, "",
+         1, {"/nonexistent/\\x1b]0;title\\x07.cue"}},
         {"option without its value", {track_path(1), "--out"}, "", 2, {"option --out needs a value"}},
         {"info with an output", {"--info", "--out", out, track_path(1)}, "", 2, {"--info reads no audio"}},
         {"both outputs one file", {"--out", out, "--raw", out, track_path(1)}, "", 2, {"name the same file"}},
@@ -388,6 +404,10 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
         // One line; a usage error adds where to find help.
         size_t lines = static_cast<size_t>(std::count(r.err.begin(), r.err.end(), '\n'));
         EXPECT_EQ(lines, c.status == 2 ? 2u : 1u) << r.err;
+        EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(),
+                                [](char b) { return b != '\n' && (b & 0xe0) == 0; }),
+                  0)
+            << r.err;
         EXPECT_TRUE(files_in(dir).empty());
     }
 }
@@ -423,6 +443,8 @@ TEST(Play, EveryOptionHelpNamesIsAccepted)
     };
     for (const auto &use : uses)
         EXPECT_EQ(named.count(use.first), 1u) << use.first << " is missing from --help";
+    EXPECT_NE(help.out.find("the last 287 to\n290 sectors of every track are never delivered"),
+              std::string::npos);
     for (const auto &option : named) {
         SCOPED_TRACE(option);
         auto use = uses.find(option);

@@ -197,7 +197,8 @@ tray)
   play "$kind" --eject-after 10 -- --out "$out/files/track.wav" 'D:\Track01.cda' 2>"$out/stderr"
   status=$?
   set -e
-  expect_failure "cda-play: device failure at sector 36 (0.48 s into the track)" "$status" "$out/stderr"
+  expect_failure "cda-play: the drive is not ready: no disc, or its tray is open; stopped at sector 36 (0.48 s into the track)" \
+    "$status" "$out/stderr"
   [ "$(reads | tail -n 1)" = "36 4 $([ "$kind" = wine ] && echo ENOMEDIUM || echo sense=2/3a/00)" ] ||
     die "the read after the tray opened: $(reads | tail -n 1)"
   ;;
