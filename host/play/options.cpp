@@ -27,8 +27,9 @@ const char USAGE[] =
     "  --out FILE.wav    write the decoded audio as a 16-bit PCM WAV file, at the channel\n"
     "                    count and rate the decoder gives\n"
     "  --raw FILE        write the packets' bytes exactly as the module delivers them\n"
-    "  --seek SECONDS    start that far into the track, in whole seconds (decimal digits), as\n"
-    "                    the module seeks; a seek at or past the track's end is an error\n"
+    "  --seek SECONDS    start that far into the track (decimal seconds, such as 12 or 12.5;\n"
+    "                    the module seeks to whole seconds); a seek at or past the track's\n"
+    "                    end is an error\n"
     "  --list            print the disc's table of contents as the module sees it, one line\n"
     "                    a track: number, start sector, length (mm:ss.ff, frames of 1/75 s,\n"
     "                    and sectors), audio or data, and for audio tracks the codec the\n"
@@ -104,17 +105,25 @@ bool parse_drive(const std::string &text, drive_option *drive)
 // Whole hours of CD audio are far below this; the bound keeps the microseconds exact.
 constexpr int64_t MAX_SEEK_SECONDS = 24 * 3600;
 
-// Whole seconds in decimal digits alone: the module seeks to whole seconds, and "0x2" or
-// "1e1" are no way to write a time.
+// Seconds in decimal digits, with a fraction if need be ("2", "2.5"): the module seeks to
+// whole seconds, and "0x2", "1e1" or "inf" are no way to write a time.
 bool parse_seconds(const std::string &text, int64_t *us)
 {
-    if (text.empty() || text.size() > 5 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
+    size_t dot = text.find('.');
+    std::string whole = text.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    const char *digits = "0123456789";
+    if (whole.empty() || whole.size() > 5 || whole.find_first_not_of(digits) != std::string::npos ||
+        (dot != std::string::npos && fraction.empty()) ||
+        fraction.find_first_not_of(digits) != std::string::npos)
         return false;
-    int64_t seconds = std::stoll(text);
-    if (seconds > MAX_SEEK_SECONDS)
+    int64_t seconds = std::stoll(whole);
+    // Microseconds are as fine as a time crossing the library gets.
+    fraction = (fraction + "000000").substr(0, 6);
+    int64_t micro = std::stoll(fraction);
+    if (seconds > MAX_SEEK_SECONDS || (seconds == MAX_SEEK_SECONDS && micro > 0))
         return false;
-    *us = seconds * 1000000;
+    *us = seconds * 1000000 + micro;
     return true;
 }
 
@@ -195,7 +204,7 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
             o->drives.push_back(drive);
         } else if (name == "--seek") {
             if (!parse_seconds(value, &o->seek_us)) {
-                *error = "--seek takes whole seconds from 0 to 86400 in decimal digits, not " +
+                *error = "--seek takes seconds from 0 to 86400 in decimal digits, not " +
                          cda_platform::quoted_text(value);
                 return parse_result::usage_error;
             }

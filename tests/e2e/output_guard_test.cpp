@@ -187,10 +187,8 @@ file_state state_of(const std::string &path)
 // file cannot take its place, it is written in place. The cases run as root and as nobody.
 TEST(OutputGuard, AFileIsWrittenAsItsUserMayWriteIt)
 {
-    if (getuid() != 0) {
-        std::printf("[ SKIPPED  ] the cases need root, to run as root and as another user\n");
-        return;
-    }
+    if (getuid() != 0)
+        GTEST_SKIP() << "the cases need root, to run as root and as another user";
     const std::string root = work_dir();
     track t = disc_layout()[LONG_TRACK - 1];
     const std::vector<uint8_t> bytes = image_sectors(t.start, delivered_sectors(t.sectors));

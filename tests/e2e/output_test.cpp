@@ -573,10 +573,11 @@ TEST(Outputs, StandardOutputThatTakesNothingIsNamed)
         {"--out - onto a terminal", with_disc({"--out", "-", LONG_TRACK_FILE}), onto_terminal, on_terminal},
     };
     // clang-format on
+    std::string not_run;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.shell == onto_terminal && tty.path().empty()) {
-            std::printf("[ SKIPPED  ] %s: no terminal to be had here\n", c.name);
+            not_run += std::string("; ") + c.name + ": no terminal to be had here";
             continue;
         }
         auto r = run_play(dir, c.args, "", c.shell);
@@ -591,6 +592,8 @@ TEST(Outputs, StandardOutputThatTakesNothingIsNamed)
         EXPECT_EQ(r.err, "cda-play: cannot write '/dev/stdout': " + on_terminal + "\n");
         EXPECT_TRUE(tty.finish().empty());
     }
+    if (!not_run.empty())
+        GTEST_SKIP() << "rows not run here" << not_run;
 }
 
 // On a terminal, --rip-all's progress bar says which track it is on.
@@ -598,10 +601,8 @@ TEST(Outputs, TheProgressBarOfRipAllNamesTheTrack)
 {
     const std::string dir = work_dir();
     terminal tty;
-    if (tty.path().empty()) {
-        std::printf("[ SKIPPED  ] no terminal to be had here\n");
-        return;
-    }
+    if (tty.path().empty())
+        GTEST_SKIP() << "no terminal to be had here";
     auto r =
         run_play(dir, with_disc({"--rip-all", "rips", "D:"}), "", "exec 2>" + quote(tty.path()));
     const std::string &shown = tty.finish();

@@ -179,7 +179,7 @@ TEST(Play, SeekStartsAtTheWholeSecond)
         const char *seconds;
         uint32_t first_sector;
     };
-    const seek_case cases[] = {{"0", 0}, {"2", 150}, {"09", 675}, {"13", 975}};
+    const seek_case cases[] = {{"0", 0}, {"2", 150}, {"2.9", 150}, {"09", 675}, {"13", 975}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("--seek ") + c.seconds);
         std::string raw = dir + "/seek.raw";
@@ -370,9 +370,9 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
         {"negative seek", {"--seek", "-1", "--out", out, track_path(1)}, "", 2, {"--seek takes"}},
         {"seek that is no number", {"--seek", "1s", "--out", out, track_path(1)}, "", 2, {"--seek takes"}},
         {"seek in hexadecimal", {"--seek", "0x2", "--out", out, track_path(1)}, "", 2,
-         {"--seek takes whole seconds from 0 to 86400 in decimal digits, not '0x2'"}},
+         {"--seek takes seconds from 0 to 86400 in decimal digits, not '0x2'"}},
         {"seek with an exponent", {"--seek", "1e1", "--out", out, track_path(1)}, "", 2, {"not '1e1'"}},
-        {"seek of a part of a second", {"--seek", "2.5", "--out", out, track_path(1)}, "", 2, {"not '2.5'"}},
+        {"seek with a dot and no fraction", {"--seek", "2.", "--out", out, track_path(1)}, "", 2, {"not '2.'"}},
         {"one drive letter twice", {"--drive", disc, "--drive", "d=other.cue", "--info", track_path(1)}, "", 2,
          {"--drive D= is given twice ('" + image_path("disc.cue") + "' and 'other.cue')"}},
         {"control bytes in a name", {"--drive", disc, "--out", "/nonexistent/\x1b[2J\r.wav", track_path(1)}, "", 1,
