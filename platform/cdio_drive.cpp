@@ -9,6 +9,7 @@
 #include <cdio/memory.h>
 #include <cdio/mmc.h>
 
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -29,6 +30,10 @@ struct cdio_destroyer {
     void operator()(CdIo_t *cdio) const { cdio_destroy(cdio); }
 };
 using unique_cdio = std::unique_ptr<CdIo_t, cdio_destroyer>;
+
+// Bytes placed at the end of a read of an image before libcdio fills it.
+constexpr uint8_t UNWRITTEN[16] = {0x9e, 0x3c, 0x71, 0x05, 0xd2, 0x48, 0xaf, 0x13,
+                                   0x6b, 0xe7, 0x20, 0x94, 0x5d, 0xc8, 0x0a, 0xb6};
 
 // Larger reads fail on Linux devices (CDROMREADAUDIO takes up to a second of frames).
 constexpr uint32_t MAX_SECTORS_PER_READ = 75;
@@ -55,19 +60,27 @@ protected:
     {
         auto lsn = static_cast<lsn_t>(lba);
         std::lock_guard<std::mutex> lock(mutex_);
+        bool maybe_short = false;
         for (uint32_t done = 0; done < count;) {
             uint32_t n = count - done < MAX_SECTORS_PER_READ ? count - done : MAX_SECTORS_PER_READ;
-            if (cdio_read_audio_sectors(cdio_.get(), out + uint64_t{done} * SECTOR_BYTES,
-                                        lsn + done, n) != DRIVER_OP_SUCCESS) {
+            uint8_t *at = out + uint64_t{done} * SECTOR_BYTES;
+            uint8_t *tail = at + uint64_t{n} * SECTOR_BYTES - sizeof UNWRITTEN;
+            if (image_)
+                std::memcpy(tail, UNWRITTEN, sizeof UNWRITTEN);
+            if (cdio_read_audio_sectors(cdio_.get(), at, lsn + done, n) != DRIVER_OP_SUCCESS) {
                 not_ready_ = !image_ && sense_key() == CDIO_MMC_SENSE_KEY_NOT_READY;
                 return false;
             }
+            maybe_short =
+                maybe_short || (image_ && std::memcmp(tail, UNWRITTEN, sizeof UNWRITTEN) == 0);
             done += n;
         }
         not_ready_ = false;
         // libcdio reports a read of an image that has shrunk since it was opened as whole,
-        // leaving the rest of the buffer unwritten; a device fails such a read.
-        if (image_) {
+        // leaving the rest of the buffer unwritten: the marker left in place at the end of a
+        // read sends for the image's size, a stat only then (it cost 15 % of a rip after every
+        // read). Audio that happens to end in the marker costs a stat, nothing more.
+        if (maybe_short) {
             std::error_code ec;
             uint64_t size = std::filesystem::file_size(source_, ec);
             if (ec || size < image_size_)

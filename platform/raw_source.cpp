@@ -20,6 +20,24 @@ namespace {
 constexpr size_t READ_BUFFER_BYTES = 1 << 16;
 constexpr size_t PAGE_BYTES = 4096;
 
+// Swaps the bytes of each 16-bit sample: whole 32-bit words, in blocks of a fixed count that
+// the compiler turns into vector instructions even at -O2 (a loop over single bytes stays
+// scalar and cost a third of a big-endian rip).
+void swap_byte_pairs(uint8_t *data, size_t bytes)
+{
+    constexpr size_t BLOCK_WORDS = 16;
+    size_t i = 0;
+    for (; i + BLOCK_WORDS * 4 <= bytes; i += BLOCK_WORDS * 4) {
+        uint32_t words[BLOCK_WORDS];
+        std::memcpy(words, data + i, sizeof words);
+        for (uint32_t &w : words)
+            w = (w & 0x00FF00FFu) << 8 | (w >> 8 & 0x00FF00FFu);
+        std::memcpy(data + i, words, sizeof words);
+    }
+    for (; i + 1 < bytes; i += 2)
+        std::swap(data[i], data[i + 1]);
+}
+
 class raw_source : public image_source {
 public:
     raw_source(unique_file file, std::vector<char> buffer, uint64_t offset, uint64_t frames,
@@ -42,8 +60,7 @@ public:
         }
         position_ = at + bytes;
         if (big_endian_)
-            for (size_t i = 0; i + 1 < bytes; i += 2)
-                std::swap(out[i], out[i + 1]);
+            swap_byte_pairs(out, bytes);
         return true;
     }
 

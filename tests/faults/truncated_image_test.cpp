@@ -1,7 +1,7 @@
 // cda-play over a disc image whose sectors' file is cut short. A drive sizes its disc from
 // the file when it is opened, so a file cut before that is only a shorter disc; one cut
-// while the drive is mounted (the image on a share that shrank) makes the device fail: the
-// project's cue-sheet reader past the cut, libcdio's drive (Nero images) at once.
+// while the drive is mounted (the image on a share that shrank) makes the device fail past
+// the cut, with the project's cue-sheet reader and libcdio's drive (Nero images) alike.
 // cda-play's own code runs here in the test's process, with the real module, so that the
 // cut can come between mounting and playing.
 #include <gtest/gtest.h>
@@ -123,37 +123,43 @@ TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
 
 // A Nero image holds the first track's 150-sector gap before sector 0.
 constexpr uint64_t NERO_GAP = 150 * SECTOR_BYTES;
-constexpr char FAILS_AT_0[] = "cda-play: device failure at sector 0 (0.00 s into the track)\n";
 
 // libcdio's image readers report a read that runs past the end of the file as complete,
-// and cda-play would write the packet's uninitialised bytes and exit 0. Its drive fails
-// every read once the image is smaller than at open, wherever the cut lies: the first read
-// of track 2 fails, even where the cut leaves all of the track's sectors in the file.
-TEST(TruncatedImage, LibcdioFailsEveryReadOnceItsImageShrank)
+// and cda-play would write the packet's uninitialised bytes and exit 0. Its drive finds
+// such a read out and fails it, as the cue-sheet reader does: past the cut, and only there.
+TEST(TruncatedImage, LibcdioFailsTheReadsPastTheCut)
 {
     constexpr auto NERO = image_kind::nero;
     opener open = cda_platform::open_source;
     // clang-format off
     const cut_case cases[] = {
-        {"cut between two packets", open, "--raw", NERO_GAP + AT_40, FAILS_AT_0, NERO},
-        {"cut within a sector", open, "--raw", NERO_GAP + AT_40 + SECTOR_BYTES + 1000, FAILS_AT_0, NERO},
-        {"cut within the last packet", open, "--raw", NERO_GAP + (300 + 310) * SECTOR_BYTES, FAILS_AT_0, NERO},
-        {"cut of the chunks alone", open, "--raw", NERO_GAP + 900 * SECTOR_BYTES, FAILS_AT_0, NERO},
-        {"decoding", open, "--out", NERO_GAP + AT_40, FAILS_AT_0, NERO},
+        {"cut between two packets", open, "--raw", NERO_GAP + AT_40, FAILS_AT_40, NERO},
+        {"cut within a sector", open, "--raw", NERO_GAP + AT_40 + SECTOR_BYTES + 1000, FAILS_AT_40, NERO},
+        {"cut within the last packet", open, "--raw", NERO_GAP + (300 + 310) * SECTOR_BYTES, FAILS_AT_308, NERO},
+        {"decoding", open, "--out", NERO_GAP + AT_40, FAILS_AT_40, NERO},
     };
     // clang-format on
     for (const auto &c : cases)
         play_after_cut(c, std::to_string(&c - cases));
 
-    SCOPED_TRACE("not cut: the failures are the cut's");
-    pattern_image image("whole", NERO);
-    std::string raw = image.dir.path() + "/track02.raw";
-    play_result r = run_player({"--drive", "D=" + image.source, "--raw", raw, "D:\\Track02.cda"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<uint8_t> ripped = read_file(raw);
-    EXPECT_EQ(ripped.size(), uint64_t{delivered_sectors(600)} * SECTOR_BYTES);
-    EXPECT_TRUE(is_pattern_from(300, ripped));
-    cda_platform::unmount_all();
+    // Cut of the chunks alone, and not cut at all: every sector is still in the file.
+    for (uint64_t cut : {NERO_GAP + 900 * SECTOR_BYTES, uint64_t{0}}) {
+        SCOPED_TRACE(cut ? "chunks cut" : "not cut");
+        pattern_image image(cut ? "chunks-cut" : "whole", NERO);
+        std::string error;
+        auto drive = open(image.source, &error);
+        ASSERT_TRUE(drive) << error;
+        cda_platform::mount('D', drive);
+        if (cut)
+            std::filesystem::resize_file(image.data, cut);
+        std::string raw = image.dir.path() + "/track02.raw";
+        play_result r = run_player({"--raw", raw, "D:\\Track02.cda"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<uint8_t> ripped = read_file(raw);
+        EXPECT_EQ(ripped.size(), uint64_t{delivered_sectors(600)} * SECTOR_BYTES);
+        EXPECT_TRUE(is_pattern_from(300, ripped));
+        cda_platform::unmount_all();
+    }
 }
 
 TEST(TruncatedImage, CutBeforeMountingIsAShorterDiscOrNoneAtAll)
