@@ -54,6 +54,22 @@ uint32_t toc_entry_lba(const TRACK_DATA &entry)
     return lba_of_msf(entry.Address[1], entry.Address[2], entry.Address[3]);
 }
 
+uint32_t track_end_after(const CDROM_TOC &toc, uint32_t lba)
+{
+    if (toc.LastTrack < toc.FirstTrack)
+        return 0;
+    size_t entries = size_t{toc.LastTrack} - toc.FirstTrack + 2;  // the lead-out's among them
+    if (entries > MAXIMUM_NUMBER_TRACKS)
+        return 0;
+    uint32_t end = 0;
+    for (size_t i = 0; i < entries; i++) {
+        uint32_t start = toc_entry_lba(toc.TrackData[i]);
+        if (start > lba && (end == 0 || start < end))
+            end = start;
+    }
+    return end;
+}
+
 bool raw_read_valid(const raw_read_args &args, uint32_t disc_sectors)
 {
     if (args.track_mode != static_cast<uint32_t>(CDDA))

@@ -33,6 +33,10 @@ struct raw_read_args {
     uint32_t out_length = 0;
 };
 
+// The first start of an entry of a table after `lba` (the next track or the lead-out), or
+// 0 when `lba` lies at or past the lead-out or the table is damaged.
+uint32_t track_end_after(const CDROM_TOC &toc, uint32_t lba);
+
 class cd_drive {
 public:
     virtual ~cd_drive() = default;
@@ -54,6 +58,19 @@ public:
     // After a request failed: why, where the drive can tell (DRIVE_NOT_READY, say); empty
     // where it cannot.
     virtual std::string failure_reason() { return {}; }
+
+    // For drives whose every command costs the drive's latency (CD devices), which each
+    // handle then reads ahead of its requests (read_ahead.h): the sector after the last one
+    // a read ahead from `lba` may ask for (the end of its track, the lead-out at the
+    // latest), or 0 where nothing is read ahead.
+    virtual uint32_t read_ahead_end(uint32_t lba)
+    {
+        (void)lba;
+        return 0;
+    }
+    // Whether the disc may have changed (the tray opened, another disc) since the drive was
+    // last asked: what a handle read ahead is dropped then.
+    virtual bool disc_changed() { return true; }
 };
 
 // A drive's answer when it has no disc to read.
@@ -74,6 +91,8 @@ public:
     int64_t read_raw(const raw_read_args &args, void *out) override;
 
 protected:
+    // The end of the track that holds lba (read_ahead_end for a device behind it).
+    uint32_t track_end(uint32_t lba) const { return track_end_after(toc_, lba); }
     // Reads `count` (one or more) sectors from `lba` into out: false on a fault.
     virtual bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) = 0;
 

@@ -55,6 +55,18 @@ public:
         return not_ready_ ? DRIVE_NOT_READY : "";
     }
 
+    // A device pays its latency on every command; an image is read from the page cache.
+    uint32_t read_ahead_end(uint32_t lba) override { return !image_ ? track_end(lba) : 0; }
+
+    bool disc_changed() override
+    {
+        if (image_)
+            return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        // 1 once the tray has opened or the disc changed, until the next call; -1 on a fault.
+        return cdio_get_media_changed(cdio_.get()) != 0;
+    }
+
 protected:
     bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override
     {

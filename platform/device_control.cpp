@@ -28,8 +28,8 @@ BOOL read_toc_ioctl(cd_drive &drive, void *out, uint32_t out_size, uint32_t *byt
     return 1;
 }
 
-BOOL raw_read_ioctl(cd_drive &drive, const void *in, uint32_t in_size, void *out, uint32_t out_size,
-                    uint32_t *bytes_returned)
+BOOL raw_read_ioctl(const open_handle &handle, const void *in, uint32_t in_size, void *out,
+                    uint32_t out_size, uint32_t *bytes_returned)
 {
     if (in == nullptr || in_size < sizeof(RAW_READ_INFO))
         return 0;
@@ -40,7 +40,7 @@ BOOL raw_read_ioctl(cd_drive &drive, const void *in, uint32_t in_size, void *out
     args.sector_count = info.SectorCount;
     args.track_mode = static_cast<uint32_t>(info.TrackMode);
     args.out_length = out ? out_size : 0;
-    int64_t bytes = drive.read_raw(args, out);
+    int64_t bytes = handle.ahead->read(*handle.drive, args, out);
     if (bytes < 0)
         return 0;
     if (bytes_returned)
@@ -53,14 +53,14 @@ BOOL raw_read_ioctl(cd_drive &drive, const void *in, uint32_t in_size, void *out
 BOOL device_io_control(HANDLE handle, uint32_t code, void *in, uint32_t in_size, void *out,
                        uint32_t out_size, uint32_t *bytes_returned)
 {
-    std::shared_ptr<cd_drive> drive = handle_drive(handle);
-    if (!drive)
+    open_handle open = handle_of(handle);
+    if (!open.drive)
         return 0;
     switch (code) {
     case IOCTL_CDROM_READ_TOC:
-        return read_toc_ioctl(*drive, out, out_size, bytes_returned);
+        return read_toc_ioctl(*open.drive, out, out_size, bytes_returned);
     case IOCTL_CDROM_RAW_READ:
-        return raw_read_ioctl(*drive, in, in_size, out, out_size, bytes_returned);
+        return raw_read_ioctl(open, in, in_size, out, out_size, bytes_returned);
     default:
         return 0;
     }

@@ -15,7 +15,7 @@ struct handle_table {
     std::mutex mutex;
     // Counts up, never handing out null or INVALID_HANDLE_VALUE, nor a value still open.
     uintptr_t next = 0x1000;
-    std::map<uintptr_t, std::shared_ptr<cd_drive>> open;
+    std::map<uintptr_t, open_handle> open;
 };
 
 handle_table &handles()
@@ -26,12 +26,12 @@ handle_table &handles()
 
 }  // namespace
 
-std::shared_ptr<cd_drive> handle_drive(HANDLE handle)
+open_handle handle_of(HANDLE handle)
 {
     handle_table &table = handles();
     std::lock_guard<std::mutex> lock(table.mutex);
     auto it = table.open.find(reinterpret_cast<uintptr_t>(handle));
-    return it == table.open.end() ? nullptr : it->second;
+    return it == table.open.end() ? open_handle{} : it->second;
 }
 
 HANDLE create_file(const char *path, uint32_t access, uint32_t share_mode, uint32_t creation,
@@ -59,7 +59,7 @@ HANDLE create_file(const char *path, uint32_t access, uint32_t share_mode, uint3
         table.next += 4;
     } while (handle == 0 || handle == reinterpret_cast<uintptr_t>(INVALID_HANDLE_VALUE) ||
              table.open.count(handle));
-    table.open.emplace(handle, std::move(drive));
+    table.open.emplace(handle, open_handle{std::move(drive), std::make_shared<read_ahead>()});
     return reinterpret_cast<HANDLE>(handle);
 }
 
@@ -72,7 +72,7 @@ BOOL close_handle(HANDLE handle)
         auto it = table.open.find(reinterpret_cast<uintptr_t>(handle));
         if (it == table.open.end())
             return 0;
-        drive = std::move(it->second);
+        drive = std::move(it->second.drive);
         table.open.erase(it);
     }
     drive->close();

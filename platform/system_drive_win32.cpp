@@ -3,6 +3,7 @@
 #include "system_drive_win32.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "cd_da.h"
 
@@ -24,6 +25,33 @@ public:
         if (!request(IOCTL_CDROM_READ_TOC, nullptr, 0, &answer, sizeof answer, &returned))
             return false;
         toc = answer;
+        std::lock_guard<std::mutex> lock(mutex_);
+        toc_ = answer;
+        have_toc_ = true;
+        return true;
+    }
+
+    // A drive pays its latency on every request: handles read ahead, within the track of
+    // the table last read.
+    uint32_t read_ahead_end(uint32_t lba) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (have_toc_)
+                return track_end_after(toc_, lba);
+        }
+        CDROM_TOC toc;
+        return read_toc(toc) ? track_end_after(toc, lba) : 0;
+    }
+
+    // The system's check: fails once the disc has changed or the tray stands open.
+    bool disc_changed() override
+    {
+        DWORD returned = 0;
+        if (request(IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &returned))
+            return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        have_toc_ = false;
         return true;
     }
 
@@ -73,6 +101,9 @@ private:
     }
 
     const std::string path_;
+    std::mutex mutex_;
+    CDROM_TOC toc_;  // the table last read, where have_toc_
+    bool have_toc_ = false;
 };
 
 }  // namespace

@@ -126,10 +126,24 @@ rip)
   play "$kind" -- "${args[@]}" "D:\\Track$(printf %02d "$track").cda"
   cmp "$out/expected.raw" "$out/track.raw" ||
     die "track $track from ${seconds} s: not the image's sectors $first to $((first + sectors - 1))"
-  # The probe's 8 sectors at the track's start, then one read a packet from the seek on.
-  want=$( (echo "$begin $PROBE_SECTORS ok"
-           for ((s = first; s < first + sectors; s += READ_SECTORS)); do echo "$s $READ_SECTORS ok"; done) )
-  [ "$(reads)" = "$want" ] || die "the drive served other reads than the module's ($(reads | wc -l) reads)"
+  packets=$(( (sectors + READ_SECTORS - 1) / READ_SECTORS ))
+  [ "$(reads | head -n 1)" = "$begin $PROBE_SECTORS ok" ] || die "the probe's read did not reach the drive first"
+  if [ "$kind" = wine ]; then
+    # Wine's own calls: one read a packet from the seek on.
+    want=$( (echo "$begin $PROBE_SECTORS ok"
+             for ((s = first; s < first + sectors; s += READ_SECTORS)); do echo "$s $READ_SECTORS ok"; done) )
+    [ "$(reads)" = "$want" ] || die "the drive served other reads than the module's ($(reads | wc -l) reads)"
+  else
+    # The device layer reads ahead: after the probe, reads one after another from the seek
+    # on, all served, none past the track's end, and at most one for 8 of the module's packets.
+    reads | tail -n +2 | awk -v at="$first" -v need=$((first + sectors)) -v end=$((begin + length)) '
+      $1 != at || $3 != "ok" { print "drive-test: read " $0 " where one at " at " was due" > "/dev/stderr"; exit 1 }
+      { at += $2 }
+      END { if (at < need || at > end) { print "drive-test: the reads end at " at > "/dev/stderr"; exit 1 } }' ||
+      die "the drive did not serve the track in reads one after another"
+    count=$(($(reads | wc -l) - 1))
+    [ $((count * 8)) -le "$packets" ] || die "$count reads for $packets packets: more than one for 8"
+  fi
   expect_log "$(read_request "$kind")"
   ;;
 info)
@@ -186,20 +200,28 @@ mixed)
       --drive 'D=\\.\D:' --drive "E=$cue" --raw "$out/$letter.raw" "$letter:\\Track01.cda"
     cmp "$out/expected.raw" "$out/$letter.raw" || die "track 1 of $letter: not the image's sectors"
   done
-  [ "$(reads | wc -l)" -gt "$((sectors / READ_SECTORS))" ] || die "D:'s reads did not reach the drive"
+  # D: is read ahead: its reads cover the track in fewer requests than the module's.
+  [ "$(reads | awk '$3 == "ok" { n += $2 } END { print n + 0 }')" -ge "$sectors" ] ||
+    die "D:'s reads did not reach the drive"
   ;;
 tray)
   kind=$2
   start "tray-$kind"
   mkdir "$out/files"
-  # The probe and 9 packets are served; the 10th packet's read finds the tray open.
+  # The tray opens after the drive's 5th read. Wine reads a packet at a time: the probe and
+  # 4 packets are served, the 5th packet's read finds the tray open. The device layer reads
+  # ahead: the probe, the first packet, and 3 reads of 72 sectors from sector 4 on; what it
+  # holds of the last (from sector 148) is dropped once the drive reports its tray open, so
+  # that the module's next packet fails as it would without a read ahead.
+  failed=16 when="0.21"
+  [ "$kind" = wine ] || failed=152 when="2.03"
   set +e
-  play "$kind" --eject-after 10 -- --out "$out/files/track.wav" 'D:\Track01.cda' 2>"$out/stderr"
+  play "$kind" --eject-after 5 -- --out "$out/files/track.wav" 'D:\Track01.cda' 2>"$out/stderr"
   status=$?
   set -e
-  expect_failure "cda-play: the drive is not ready: no disc, or its tray is open; stopped at sector 36 (0.48 s into the track)" \
+  expect_failure "cda-play: the drive is not ready: no disc, or its tray is open; stopped at sector $failed ($when s into the track)" \
     "$status" "$out/stderr"
-  [ "$(reads | tail -n 1)" = "36 4 $([ "$kind" = wine ] && echo ENOMEDIUM || echo sense=2/3a/00)" ] ||
+  [ "$(reads | tail -n 1)" = "$failed 4 $([ "$kind" = wine ] && echo ENOMEDIUM || echo sense=2/3a/00)" ] ||
     die "the read after the tray opened: $(reads | tail -n 1)"
   ;;
 cd-info)

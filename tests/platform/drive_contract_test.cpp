@@ -1,5 +1,6 @@
 // One suite over every drive back-end, through the Windows device calls as the track
-// reader makes them: the in-memory drive, and the image readers behind open_source (cue
+// reader makes them: the in-memory drive (as an image and as a device that each handle
+// reads ahead of), and the image readers behind open_source (cue
 // sheet, cdrdao table, cue sheet of WAVE files, and libcdio's for Nero images).
 #include <gtest/gtest.h>
 
@@ -45,6 +46,9 @@ std::string write_bin(const image_dir &dir, const std::shared_ptr<memory_drive> 
 const backend BACKENDS[] = {
     {"memory", [](const image_dir &, const std::shared_ptr<memory_drive> &disc, std::string *)
                    -> std::shared_ptr<cd_drive> { return disc; }},
+    // A drive that each handle reads ahead of, as it does a CD device.
+    {"memory_read_ahead", [](const image_dir &, const std::shared_ptr<memory_drive> &disc, std::string *)
+                   -> std::shared_ptr<cd_drive> { disc->reads_ahead(true); return disc; }},
     {"cue_sheet",
      [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          write_bin(dir, disc);
@@ -176,6 +180,26 @@ TEST_P(DriveContract, RawReadsAreByteExact)
         EXPECT_EQ(wrong, 0u);
         EXPECT_EQ(std::count(out.begin() + bytes, out.end(), 0xEE), 100);
     }
+}
+
+// Requests one after another, as a player makes them, across the tracks' boundaries.
+TEST_P(DriveContract, RequestsInARowAreByteExact)
+{
+    scoped_handle drive(create_file("\\\\.\\E:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
+    ASSERT_TRUE(drive.valid());
+    std::vector<uint8_t> out(3 * SECTOR_BYTES);
+    size_t wrong = 0;
+    for (uint32_t lba = 1; lba + 3 <= LEADOUT; lba += 3) {
+        RAW_READ_INFO info = read_info(lba, 3);
+        uint32_t returned = 0;
+        ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_RAW_READ, &info, sizeof info,
+                                      out.data(), static_cast<uint32_t>(out.size()), &returned))
+            << "at sector " << lba;
+        ASSERT_EQ(returned, out.size());
+        for (uint32_t i = 0; i < out.size(); i++)
+            wrong += out[i] != pattern_byte(lba + i / SECTOR_BYTES, i % SECTOR_BYTES);
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_P(DriveContract, FailingRequestsReturnNothing)

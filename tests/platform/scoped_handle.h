@@ -19,11 +19,11 @@ public:
 
     bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
-    void reset()
+    void reset(HANDLE handle = nullptr)
     {
         if (valid())
             cda_platform::close_handle(handle_);
-        handle_ = nullptr;
+        handle_ = handle;
     }
 
 private:

@@ -69,6 +69,24 @@ void memory_drive::eject()
     ejected_ = true;
 }
 
+void memory_drive::reads_ahead(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    reads_ahead_ = on;
+}
+
+uint32_t memory_drive::read_ahead_end(uint32_t lba)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reads_ahead_ ? track_end_after(toc_, lba) : 0;
+}
+
+bool memory_drive::disc_changed()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ejected_;
+}
+
 std::vector<drive_call> memory_drive::calls() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

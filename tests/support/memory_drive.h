@@ -40,6 +40,9 @@ public:
     // count reported (the buffer still gets the full data).
     void short_transfers(std::function<uint32_t(uint32_t full_bytes)> rule);
     void eject();  // the disc is gone: every later request fails
+    // Reads ahead as a CD device does (within a track), and reports an ejected disc as
+    // changed.
+    void reads_ahead(bool on);
 
     std::vector<drive_call> calls() const;
     void clear_calls();
@@ -55,6 +58,8 @@ public:
     int64_t read_raw(const raw_read_args &args, void *out) override;
     // DRIVE_NOT_READY once ejected, as a drive without its disc answers.
     std::string failure_reason() override;
+    uint32_t read_ahead_end(uint32_t lba) override;
+    bool disc_changed() override;
 
 private:
     mutable std::mutex mutex_;
@@ -65,6 +70,7 @@ private:
     bool fail_open_ = false;
     bool fail_toc_ = false;
     bool ejected_ = false;
+    bool reads_ahead_ = false;
     std::function<bool(uint64_t, const raw_read_args &)> fail_read_;
     std::function<uint32_t(uint32_t)> short_;
     uint64_t reads_ = 0;
