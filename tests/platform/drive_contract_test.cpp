@@ -1,17 +1,20 @@
 // One suite over every drive back-end, through the Windows device calls as the track
 // reader makes them: the in-memory drive (as an image and as a device that each handle
-// reads ahead of), and the image readers behind open_source (cue
-// sheet, cdrdao table, cue sheet of WAVE files, and libcdio's for Nero images).
+// reads ahead of), libcdio's Linux driver on an emulated drive, and the image readers behind
+// open_source (cue sheet, cdrdao table, cue sheet of WAVE files, and libcdio's for Nero images).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "bin_cue_drive.h"
 #include "device_table.h"
 #include "disc_files.h"
 #include "memory_drive.h"
+#include "scratch_dir.h"
 #include "scoped_handle.h"
 
 namespace cda_platform {
@@ -73,6 +76,13 @@ const backend BACKENDS[] = {
          }
          return open_source(dir.write("disc.cue", sheet), error);
      }},
+    // libcdio's Linux driver on the emulated drive of this disc (drive_contract_cd_device),
+    // read ahead as every CD device is.
+    {"cd_device",
+     [](const image_dir &, const std::shared_ptr<memory_drive> &, std::string *error) {
+         const char *device = std::getenv("CDA_CD_DEVICE");
+         return device ? open_source(device, error) : nullptr;
+     }},
     // libcdio's drive; not through cda-mkdisc's writer, which pads track 2 to 300 sectors.
     {"nero_image",
      [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
@@ -85,6 +95,8 @@ class DriveContract : public ::testing::TestWithParam<backend> {
 protected:
     void SetUp() override
     {
+        if (std::string(GetParam().name) == "cd_device" && !std::getenv("CDA_CD_DEVICE"))
+            GTEST_SKIP() << "no emulated drive here: drive_contract_cd_device runs it";
         std::string error;
         drive_ = GetParam().make(dir_, make_pattern_disc(TRACK_SECTORS), &error);
         ASSERT_TRUE(drive_) << error;
@@ -337,6 +349,21 @@ TEST_P(DriveContract, ConcurrentReadsStayExact)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(wrong, std::vector<size_t>(4, 0));
+}
+
+// Writes the suite's disc as a cue sheet and its data into $CDA_CONTRACT_DISC, for the
+// emulated drive of drive_contract_cd_device.
+TEST(ContractDisc, WrittenForTheEmulatedDrive)
+{
+    const char *folder = std::getenv("CDA_CONTRACT_DISC");
+    if (!folder)
+        GTEST_SKIP() << "CDA_CONTRACT_DISC names no folder";
+    std::filesystem::create_directories(folder);
+    std::vector<uint8_t> image = make_pattern_disc(TRACK_SECTORS)->image();
+    ASSERT_TRUE(cda_test::write_file(std::string(folder) + "/disc.bin",
+                                     std::string(image.begin(), image.end())));
+    ASSERT_TRUE(cda_test::write_file(std::string(folder) + "/disc.cue",
+                                     cda_fixtures::cue_sheet("disc.bin", 1, TRACKS)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DriveContract, ::testing::ValuesIn(BACKENDS),
