@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a build tree made with -DCDA_BENCH=ON -DCMAKE_BUILD_TYPE=Release:
-# demux_bench in process first, then cda-play beside its peers on one disc image: cd-paranoia
-# with its checks off and on, and ffmpeg's libcdio input device. Every tool reads the same
-# sectors of the same track into a file; each output is checked against the disc once, then
-# the tools take turns for the timed runs, and the medians are printed as a table.
+# demux_bench in process first, then cda-play beside what bounds each of its paths, on one
+# disc image (scripts/bench-image.sh): a plain copy of the same bytes (dd bs=1M) into the same
+# filesystem, on tmpfs and on disk; the same disc as a .cue, for the .nrg and the big-endian
+# .toc; cd-paranoia -Z (and with its checks on, and ffmpeg's libcdio input device) from the
+# image; and cd-paranoia -Z through the emulated CD drive with 1 ms a request, where the
+# drive's log also counts the reads. Every tool reads the same sectors of the same track
+# into a file; each output is checked against the disc once, then the tools take turns for
+# the timed runs, and the medians are printed, then the ratios beside their limits.
 # Usage: scripts/bench.sh BUILD_DIR [DEMUX_BENCH_ARGS...]
-# Environment: CDA_BENCH_RUNS     timed runs of each tool (default 9: runs of a fraction of
-#                                a second on a shared machine scatter)
-#              CDA_BENCH_MINUTES  length of the track (default 10)
+# Environment: CDA_BENCH_RUNS        timed runs of each tool on the image (default 9: runs of
+#                                   a fraction of a second on a shared machine scatter)
+#              CDA_BENCH_DRIVE_RUNS  timed runs of each tool on the emulated drive (default 3)
+#              CDA_BENCH_MINUTES     length of the track (default 10)
+#              CDA_BENCH_BEFORE      another such build tree (of an earlier version, say):
+#                                   its cda-play takes its turns beside this one's, and each
+#                                   ratio is given for both, measured in the same run
 # Where the time goes: scripts/bench-profile.sh.
 set -euo pipefail
 build=${1:-build-bench}
 runs=${CDA_BENCH_RUNS:-9}
+drive_runs=${CDA_BENCH_DRIVE_RUNS:-3}
 minutes=${CDA_BENCH_MINUTES:-10}
+before=${CDA_BENCH_BEFORE:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
-type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
-if [ "$type" != Release ]; then
-  echo "bench: $build is a '${type:-unconfigured}' build; figures need -DCMAKE_BUILD_TYPE=Release" >&2
-  exit 2
-fi
-for tool in cd-paranoia ffmpeg timeout cmp; do
+for tree in "$build" ${before:+"$before"}; do
+  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$tree/CMakeCache.txt" 2>/dev/null || true)
+  if [ "$type" != Release ]; then
+    echo "bench: $tree is a '${type:-unconfigured}' build; figures need -DCMAKE_BUILD_TYPE=Release" >&2
+    exit 2
+  fi
+done
+for tool in cd-paranoia ffmpeg timeout cmp dd; do
   command -v "$tool" >/dev/null || { echo "bench: no $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
 done
 
@@ -28,46 +40,78 @@ echo "== demux_bench (in process)"
 "$build/bin/demux_bench" "${@:2}"
 
 cue=$("$here/bench-image.sh" "$build" "$minutes")
-pcm=${cue%.cue}.pcm
+base=${cue%.cue}
 work=$(dirname "$cue")
-out="$work/out"
+disk=$work/out-disk
+mkdir -p "$disk"
+tmpfs=$(mktemp -d /dev/shm/cda-bench.XXXXXX)
+trap 'rm -rf "$tmpfs"' EXIT
+[ "$(stat -f -c %T "$tmpfs")" = tmpfs ] || { echo "bench: /dev/shm is not a tmpfs" >&2; exit 1; }
 timing="$work/time.txt"
 errors="$work/stderr.txt"
+log="$work/requests.log"
+export CDA_CD_EMULATOR_DIR=$build
 sectors=0  # known once cda-play has read the track: the others read as many
 
-tools=(cda_raw cda_portable cda_wav paranoia_off paranoia_on ffmpeg)
+# Rows of the image, then of the emulated drive; a tool "X@before" is tool X of the other tree.
+image_tools=(rip_tmpfs dd_tmpfs rip_disk dd_disk wav_disk nrg_disk toc_disk paranoia_off paranoia_on ffmpeg)
+drive_tools=(drive_rip drive_paranoia)
 declare -A label=(
-  [cda_raw]="cda-play --raw"
-  [cda_portable]="cda-play --raw (cue reader)"
-  [cda_wav]="cda-play --out (WAV)"
-  [paranoia_off]="cd-paranoia -Z (checks off)"
-  [paranoia_on]="cd-paranoia (checks on)"
-  [ffmpeg]="ffmpeg -f libcdio"
+  [rip_tmpfs]="cda-play --raw, tmpfs"
+  [dd_tmpfs]="dd bs=1M, tmpfs"
+  [rip_disk]="cda-play --raw, disk"
+  [dd_disk]="dd bs=1M, disk"
+  [wav_disk]="cda-play --out (WAV), disk"
+  [nrg_disk]="cda-play --raw .nrg, disk"
+  [toc_disk]="cda-play --raw .toc (BE), disk"
+  [paranoia_off]="cd-paranoia -Z, disk"
+  [paranoia_on]="cd-paranoia (checks on), disk"
+  [ffmpeg]="ffmpeg -f libcdio, disk"
+  [drive_rip]="cda-play --raw, drive 1 ms"
+  [drive_paranoia]="cd-paranoia -Z, drive 1 ms"
 )
+if [ -n "$before" ]; then
+  for t in rip_tmpfs rip_disk nrg_disk toc_disk; do image_tools+=("$t@before"); done
+  drive_tools+=("drive_rip@before")
+fi
 
-# The command of a tool, in cmd.
+# The command of a tool in cmd, the file it writes in out.
 set_command() {
-  local span="1[.0]-1[.$((sectors - 1))]"
-  case $1 in
-    cda_raw) cmd=("$build/bin/cda-play" --drive "D=$cue" --raw "$out" 'D:\Track01.cda') ;;
-    cda_portable) cmd=("$build/bin/cda-play" --drive "D=${cue%.cue}-portable.cue" --raw "$out" 'D:\Track01.cda') ;;
-    cda_wav) cmd=("$build/bin/cda-play" --drive "D=$cue" --out "$out" 'D:\Track01.cda') ;;
+  local tool=${1%@before} tree=$build
+  [ "$tool" = "$1" ] || tree=$before
+  local span="1[.0]-1[.$((sectors - 1))]" play=("$tree/bin/cda-play")
+  local drive=("$here/with-cd-drive" "$cue" --delay-ms 1 --)
+  case $tool in
+    *_tmpfs) out=$tmpfs/out ;;
+    *) out=$disk/out ;;
+  esac
+  case $tool in
+    rip_*) cmd=("${play[@]}" --drive "D=$cue" --raw "$out" 'D:\Track01.cda') ;;
+    dd_*) cmd=(dd if="$base.bin" of="$out" bs=1M iflag=count_bytes count=$((sectors * 2352)) status=none) ;;
+    wav_disk) cmd=("${play[@]}" --drive "D=$cue" --out "$out" 'D:\Track01.cda') ;;
+    nrg_disk) cmd=("${play[@]}" --drive "D=$base.nrg" --raw "$out" 'D:\Track01.cda') ;;
+    toc_disk) cmd=("${play[@]}" --drive "D=$base-be.toc" --raw "$out" 'D:\Track01.cda') ;;
     paranoia_off) cmd=(cd-paranoia -q -d "$cue" -Z -r "$span" "$out") ;;
     paranoia_on) cmd=(cd-paranoia -q -d "$cue" -r "$span" "$out") ;;
     # The device does not stop at the end of the image: bounded to the sectors, one a packet,
     # and in time should that fail.
     ffmpeg) cmd=(timeout -s KILL 300 ffmpeg -hide_banner -nostdin -loglevel error -y -f libcdio -i "$cue"
                  -frames:a "$sectors" -map 0:a -c copy -f s16le "$out") ;;
+    drive_rip) cmd=("${drive[@]}" bash -c 'exec "$0" --drive "D=$CDA_CD_DEVICE" --raw "$1" "D:\Track01.cda"'
+                    "${play[@]}" "$out") ;;
+    drive_paranoia) cmd=("${drive[@]}" bash -c 'exec cd-paranoia -q -d "$CDA_CD_DEVICE" -Z -r "$0" "$1"'
+                         "$span" "$out") ;;
   esac
 }
 
-# One run of a tool, its "wall user sys maxrss_kib" in $timing.
+# One run of a tool, its "wall user sys maxrss_kib" in $timing; the drive logs its requests
+# in LOG (default: none).
 run() {
-  rm -f "$out"
-  sync -f "$work"
   set_command "$1"
-  if ! "$build/bin/cda-timed-run" "$timing" "${cmd[@]}" >/dev/null 2>"$errors"; then
-    echo "bench: ${label[$1]} failed:" >&2
+  rm -f "$out" "$log"
+  sync -f "$(dirname "$out")"
+  if ! CDA_CD_LOG=${2:-/dev/null} "$build/bin/cda-timed-run" "$timing" "${cmd[@]}" >/dev/null 2>"$errors"; then
+    echo "bench: ${label[${1%@before}]} ($1) failed:" >&2
     cat "$errors" >&2
     exit 1
   fi
@@ -76,32 +120,39 @@ run() {
 # The output holds the track's first $sectors sectors exactly (after the WAV header).
 check() {
   local skip=0 bytes=$((sectors * 2352))
-  [ "$1" = cda_wav ] && skip=44
-  if [ "$(stat -c %s "$out")" -ne $((skip + bytes)) ] || ! cmp -s -i "$skip:0" -n "$bytes" "$out" "$pcm"; then
-    echo "bench: ${label[$1]} did not read the track's bytes (output $(stat -c %s "$out") bytes)" >&2
+  [ "$1" = wav_disk ] && skip=44
+  if [ "$(stat -c %s "$out")" -ne $((skip + bytes)) ] || ! cmp -s -i "$skip:0" -n "$bytes" "$out" "$base.pcm"; then
+    echo "bench: $1 did not read the track's bytes (output $(stat -c %s "$out") bytes)" >&2
     exit 1
   fi
 }
 
 median() { sort -g | awk '{v[NR] = $1} END {print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-run cda_raw
+run rip_disk
 sectors=$(($(stat -c %s "$out") / 2352))
-for t in "${tools[@]}"; do
-  run "$t"
+declare -A reads
+for t in "${image_tools[@]}" "${drive_tools[@]}"; do
+  run "$t" "$log"
   check "$t"
+  reads[$t]=$(grep -cE ' (packet|sg_io)=READ_CD | ioctl=CDROMREADAUDIO ' "$log" 2>/dev/null || true)
   : >"$work/runs-$t.txt"
 done
-for ((r = 0; r < runs; r++)); do
-  for t in "${tools[@]}"; do
-    run "$t"
-    cat "$timing" >>"$work/runs-$t.txt"
+timed_runs() {
+  local count=$1; shift
+  for ((r = 0; r < count; r++)); do
+    for t in "$@"; do
+      run "$t"
+      cat "$timing" >>"$work/runs-$t.txt"
+    done
   done
-done
-rm -f "$out"
+}
+timed_runs "$runs" "${image_tools[@]}"
+timed_runs "$drive_runs" "${drive_tools[@]}"
+rm -f "$disk/out" "$tmpfs/out"
 
 declare -A wall best cpu user sys rss
-for t in "${tools[@]}"; do
+for t in "${image_tools[@]}" "${drive_tools[@]}"; do
   f="$work/runs-$t.txt"
   wall[$t]=$(awk '{print $1}' "$f" | median)
   best[$t]=$(awk '{print $1}' "$f" | sort -g | head -n 1)
@@ -113,16 +164,46 @@ done
 
 echo
 echo "== cda-play beside the peers: $sectors sectors ($(awk -v s="$sectors" 'BEGIN {printf "%.2f", s / 75}') s," \
-     "$((sectors * 2352)) bytes) of track 1 of $(basename "$cue"), to a file; median of $runs runs"
+     "$((sectors * 2352)) bytes) of track 1 of $(basename "$cue"), to a file; median of $runs runs" \
+     "($drive_runs on the drive)"
 echo "   $(cd-paranoia --version 2>&1 | head -n 1); $(ffmpeg -hide_banner -version | head -n 1 | cut -d' ' -f1-3)"
-printf '%-28s %8s %8s %8s %8s %8s %10s %9s %9s\n' tool "wall s" "best s" "CPU s" "user s" "sys s" "max RSS" \
-       "wall/cda" "CPU/cda"
-for t in "${tools[@]}"; do
-  awk -v name="${label[$t]}" -v w="${wall[$t]}" -v b="${best[$t]}" -v c="${cpu[$t]}" -v u="${user[$t]}" -v s="${sys[$t]}" \
-      -v m="${rss[$t]}" -v w0="${wall[cda_raw]}" -v c0="${cpu[cda_raw]}" 'BEGIN {
-    printf "%-28s %8.3f %8.3f %8.3f %8.3f %8.3f %6.1f MiB %9s %9s\n", name, w, b, c, u, s, m / 1024,
-           (w0 > 0 ? sprintf("%.2f", w / w0) : "-"), (c0 > 0 ? sprintf("%.2f", c / c0) : "-")
+[ -z "$before" ] || echo "   @before: the cda-play of $before"
+printf '%-40s %8s %8s %8s %8s %8s %10s %7s\n' tool "wall s" "best s" "CPU s" "user s" "sys s" "max RSS" reads
+for t in "${image_tools[@]}" "${drive_tools[@]}"; do
+  name="${label[${t%@before}]}"
+  [ "$t" = "${t%@before}" ] || name="$name @before"
+  awk -v name="$name" -v w="${wall[$t]}" -v b="${best[$t]}" -v c="${cpu[$t]}" -v u="${user[$t]}" -v s="${sys[$t]}" \
+      -v m="${rss[$t]}" -v n="${reads[$t]}" 'BEGIN {
+    printf "%-40s %8.3f %8.3f %8.3f %8.3f %8.3f %6.1f MiB %7s\n", name, w, b, c, u, s, m / 1024, (n > 0 ? n : "-")
   }'
 done
-echo "(medians but best s, the shortest run; wall/cda and CPU/cda: the tool's median over cda-play --raw's,"
-echo " above 1 where cda-play is faster)"
+echo "(medians but best s, the shortest run; reads: the drive's read commands in one run)"
+
+# "NAME TOOL LIMIT_TOOL GOAL": wall of TOOL over wall of LIMIT_TOOL, beside the goal.
+echo
+echo "== ratios: median wall time over that of what bounds the path (reads: the drive's read commands)"
+printf '%-44s %8s %8s %8s\n' path now before goal
+ratio() {
+  local name=$1 tool=$2 limit=$3 goal=$4 then="-"
+  local now
+  now=$(awk -v a="${wall[$tool]}" -v b="${wall[$limit]}" 'BEGIN {printf "%.2f", a / b}')
+  if [ -n "$before" ]; then
+    # Over the limit of the same run: the earlier cda-play's own .cue where that is the limit.
+    local then_limit=$limit
+    [ -z "${wall[$limit@before]:-}" ] || then_limit=$limit@before
+    then=$(awk -v a="${wall[$tool@before]}" -v b="${wall[$then_limit]}" 'BEGIN {printf "%.2f", a / b}')
+  fi
+  printf '%-44s %8s %8s %8s\n' "$name" "$now" "$then" "$goal"
+}
+ratio "rip / dd bs=1M, tmpfs" rip_tmpfs dd_tmpfs "<= 1.10"
+ratio "rip / dd bs=1M, disk" rip_disk dd_disk "<= 1.10"
+ratio "rip / cd-paranoia -Z" rip_disk paranoia_off "<= 0.60"
+ratio ".nrg / .cue" nrg_disk rip_disk "<= 1.05"
+ratio "big-endian .toc / .cue" toc_disk rip_disk "<= 1.05"
+ratio "drive 1 ms: rip / cd-paranoia -Z" drive_rip drive_paranoia "<= 1.00"
+if [ -n "$before" ]; then
+  awk -v a="${reads[drive_rip]}" -v b="${reads[drive_rip@before]}" \
+    'BEGIN {printf "%-44s %8.3f %8s %8s\n", "drive reads: rip now / rip before", a / b, "1", "<= 0.125"}'
+fi
+awk -v a="${reads[drive_rip]}" -v b="${reads[drive_paranoia]}" \
+  'BEGIN {printf "%-44s %8.3f %8s %8s\n", "drive reads: rip / cd-paranoia -Z", a / b, "-", "-"}'
