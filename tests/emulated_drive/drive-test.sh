@@ -7,7 +7,8 @@
 #   drive-test.sh info KIND TRACK CODEC    --info names the decoder CODEC
 #   drive-test.sh bad-sector KIND          an unreadable sector mid-track
 #   drive-test.sh dts-bad-sector KIND      an unreadable sector among the DTS track's first 8
-#   drive-test.sh tray KIND                the tray opened mid-track
+#   drive-test.sh tray KIND                the tray opened mid-track (KIND mixed too: the
+#                                          drive beside an image, served by the device layer)
 #   drive-test.sh mixed                    Wine: the drive as D: beside an image as E:
 #   drive-test.sh cd-info | cd-paranoia    libcdio's own tools on the drive, as a cross-check
 # Each one asserts from the drive's log that its requests reached the drive. The
@@ -51,6 +52,10 @@ play() {
     wine) need wine wine
           with_drive --wine-prefix "$CDA_WINE_PREFIX" "${drive_options[@]}" -- \
             "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --drive 'D=\\.\D:' "$@" ;;
+    # Beside an image as E:, the device layer serves D: through the system's own calls.
+    mixed) need wine wine
+           with_drive --wine-prefix "$CDA_WINE_PREFIX" "${drive_options[@]}" -- \
+             "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --drive 'D=\\.\D:' --drive "E=$cue" "$@" ;;
     *) die "no kind $kind" ;;
   esac
 }
@@ -86,13 +91,14 @@ expect_log() {
 # track_bounds N: "START LENGTH" of track N of the disc.
 source "$(dirname "$0")/../support/track-bounds.sh"
 
-# What the sr driver's read requests look like for KIND.
+# What the sr driver's read requests look like for KIND, and what a failed one reports.
 read_request() {
   case "$1" in
     linux) echo 'packet=READ_CD' ;;
-    wine) echo 'ioctl=CDROMREADAUDIO' ;;
+    wine | mixed) echo 'ioctl=CDROMREADAUDIO' ;;
   esac
 }
+no_medium() { [ "$1" = linux ] && echo sense=2/3a/00 || echo ENOMEDIUM; }
 
 # cda-play's failure on the drive: the one-line error and no output file.
 expect_failure() {
@@ -209,10 +215,10 @@ tray)
   start "tray-$kind"
   mkdir "$out/files"
   # The tray opens after the drive's 5th read. Wine reads a packet at a time: the probe and
-  # 4 packets are served, the 5th packet's read finds the tray open. The device layer reads
-  # ahead: the probe, the first packet, and 3 reads of 72 sectors from sector 4 on; what it
-  # holds of the last (from sector 148) is dropped once the drive reports its tray open, so
-  # that the module's next packet fails as it would without a read ahead.
+  # 4 packets are served, the 5th packet's read finds the tray open. The device layer (kinds
+  # linux and mixed) reads ahead: the probe, the first packet, and 3 reads of 72 sectors from
+  # sector 4 on; what it holds of the last (from sector 148) is dropped once the drive
+  # reports its tray open, so that the module's next packet fails as it would without.
   failed=16 when="0.21"
   [ "$kind" = wine ] || failed=152 when="2.03"
   set +e
@@ -221,7 +227,7 @@ tray)
   set -e
   expect_failure "cda-play: the drive is not ready: no disc, or its tray is open; stopped at sector $failed ($when s into the track)" \
     "$status" "$out/stderr"
-  [ "$(reads | tail -n 1)" = "$failed 4 $([ "$kind" = wine ] && echo ENOMEDIUM || echo sense=2/3a/00)" ] ||
+  [ "$(reads | tail -n 1)" = "$failed 4 $(no_medium "$kind")" ] ||
     die "the read after the tray opened: $(reads | tail -n 1)"
   ;;
 cd-info)
