@@ -14,10 +14,12 @@ namespace {
 
 // Reads come in runs of a few sectors, one after another: stdio's default buffer (a few
 // KiB) would cost a system call or more for each, and so would a seek, even to where the
-// file already stands. One buffer of many sectors, and no seek while the reads follow on.
-// Page-aligned: on some processors the kernel copies into a buffer that is not (malloc
-// gives 16 bytes) several times slower.
-constexpr size_t READ_BUFFER_BYTES = 1 << 16;
+// file already stands. One buffer of many sectors, and no seek while the reads follow on:
+// 256 KiB, a system call for every 28 packets, small enough to stay in the processor's
+// cache between the kernel's copy and the packet's (1 MiB cost more than it saved). Page-aligned:
+// on some processors the kernel copies into a buffer that is not (malloc gives 16 bytes) several
+// times slower.
+constexpr size_t READ_BUFFER_BYTES = 1 << 18;
 constexpr size_t PAGE_BYTES = 4096;
 
 // Swaps the bytes of each 16-bit sample: whole 32-bit words, in blocks of a fixed count that

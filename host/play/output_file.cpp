@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "quoted_text.h"
 #include "stop.h"
@@ -13,8 +14,12 @@ using cda_platform::quoted_text;
 
 namespace {
 
-// Packets are 9,408 bytes: a few of them go out in one system call.
-constexpr size_t BUFFER_BYTES = 64 * 1024;
+// Packets are 9,408 bytes: many of them go out in one system call, and the buffer is filled
+// to the brim, so that every write is of whole pages at a whole page of the file (writes of
+// a few whole packets, of no whole number of pages, cost ext4 twice dd's time). Page-aligned,
+// and small enough to stay in the processor's cache between the packet's copy and the kernel's.
+constexpr size_t BUFFER_BYTES = 256 * 1024;
+constexpr size_t PAGE_BYTES = 4096;
 
 std::string temporary_name(const std::string &dir, long pid, int attempt)
 {
@@ -119,8 +124,12 @@ bool output_file::open(const std::string &target, std::string *error)
         return fail(code, error);
     fd_ = fd;
     start_ = in_place_ ? rewritable_position(fd) : 0;
-    if (!buffer_)
-        buffer_.reset(new char[BUFFER_BYTES]);
+    if (!buffer_) {
+        storage_.reset(new char[BUFFER_BYTES + PAGE_BYTES]);
+        void *page = storage_.get();
+        size_t room = BUFFER_BYTES + PAGE_BYTES;
+        buffer_ = static_cast<char *>(std::align(PAGE_BYTES, BUFFER_BYTES, page, room));
+    }
     return true;
 }
 
@@ -162,7 +171,7 @@ bool output_file::write_all(const char *bytes, size_t size, std::string *error)
 
 bool output_file::flush(std::string *error)
 {
-    if (!write_all(buffer_.get(), buffered_, error))
+    if (!write_all(buffer_, buffered_, error))
         return false;
     buffered_ = 0;
     return true;
@@ -172,12 +181,25 @@ bool output_file::write(const void *bytes, size_t size, std::string *error)
 {
     if (fd_ < 0)
         return fail(failed_ ? EIO : EBADF, error);
-    if (buffered_ + size > BUFFER_BYTES && !flush(error))
-        return false;
-    if (size >= BUFFER_BYTES)
-        return write_all(static_cast<const char *>(bytes), size, error);
-    std::memcpy(buffer_.get() + buffered_, bytes, size);
-    buffered_ += size;
+    const char *at = static_cast<const char *>(bytes);
+    while (size > 0) {
+        // Whole buffers' worth straight from the caller's bytes, where nothing waits before them.
+        if (buffered_ == 0 && size >= BUFFER_BYTES) {
+            size_t whole = size - size % BUFFER_BYTES;
+            if (!write_all(at, whole, error))
+                return false;
+            at += whole;
+            size -= whole;
+            continue;
+        }
+        size_t n = BUFFER_BYTES - buffered_ < size ? BUFFER_BYTES - buffered_ : size;
+        std::memcpy(buffer_ + buffered_, at, n);
+        buffered_ += n;
+        at += n;
+        size -= n;
+        if (buffered_ == BUFFER_BYTES && !flush(error))
+            return false;
+    }
     return true;
 }
 

@@ -60,7 +60,8 @@ private:
     std::string name_;
     std::string final_;  // the file the temporary one replaces
     std::string temp_;  // empty once published or removed
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> storage_;
+    char *buffer_ = nullptr;  // page-aligned, within storage_
     size_t buffered_ = 0;
 };
 
