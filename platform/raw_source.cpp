@@ -22,18 +22,18 @@ namespace {
 constexpr size_t READ_BUFFER_BYTES = 1 << 18;
 constexpr size_t PAGE_BYTES = 4096;
 
-// Swaps the bytes of each 16-bit sample: whole 32-bit words, in blocks of a fixed count that
-// the compiler turns into vector instructions even at -O2 (a loop over single bytes stays
-// scalar and cost a third of a big-endian rip).
+// Swaps the bytes of each 16-bit sample: whole words, in blocks of a fixed count that the
+// compiler turns into vector shifts even at -O2 (a loop over single bytes stays scalar and
+// cost a third of a big-endian rip).
 void swap_byte_pairs(uint8_t *data, size_t bytes)
 {
-    constexpr size_t BLOCK_WORDS = 16;
+    constexpr size_t BLOCK_WORDS = 32;
     size_t i = 0;
-    for (; i + BLOCK_WORDS * 4 <= bytes; i += BLOCK_WORDS * 4) {
-        uint32_t words[BLOCK_WORDS];
+    for (; i + BLOCK_WORDS * 2 <= bytes; i += BLOCK_WORDS * 2) {
+        uint16_t words[BLOCK_WORDS];
         std::memcpy(words, data + i, sizeof words);
-        for (uint32_t &w : words)
-            w = (w & 0x00FF00FFu) << 8 | (w >> 8 & 0x00FF00FFu);
+        for (uint16_t &w : words)
+            w = static_cast<uint16_t>(w << 8 | w >> 8);
         std::memcpy(data + i, words, sizeof words);
     }
     for (; i + 1 < bytes; i += 2)

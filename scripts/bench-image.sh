@@ -26,6 +26,13 @@ if [ ! -s "$base.cue" ] || [ ! -s "$base.bin" ] || [ ! -s "$base.nrg" ] || [ ! -
   "$mkdisc" --nrg "$base" "pcm:$base.pcm" >/dev/null
   dd if="$base.bin" of="$base.be" conv=swab bs=1M status=none
   printf 'CD_DA\nTRACK AUDIO\nFILE "%s" 0\n' "$(basename "$base.be")" >"$base-be.toc"
+  # Each file written again in writes of 1 MiB: the pages of a file in the page cache keep
+  # the sizes of the writes that made it, and reading one made in small writes took twice as
+  # long, which would show as a difference of the formats.
+  for f in "$base.bin" "$base.nrg" "$base.be"; do
+    dd if="$f" of="$f.new" bs=1M status=none
+    mv -f "$f.new" "$f"
+  done
 fi
 # The runs time the page cache, not the disk: written out first, so that no writeback of it
 # runs meanwhile, then read once (it may have left the cache since an earlier run).
