@@ -9,6 +9,7 @@
 #include <cdio/memory.h>
 #include <cdio/mmc.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -55,16 +56,25 @@ public:
         return not_ready_ ? DRIVE_NOT_READY : "";
     }
 
-    // A device pays its latency on every command; an image is read from the page cache.
-    uint32_t read_ahead_end(uint32_t lba) override { return !image_ ? track_end(lba) : 0; }
+    // A device pays its latency on every command; an image is read from the page cache. A
+    // device that cannot tell whether its disc changed is not read ahead: all it held would
+    // be dropped at every request.
+    uint32_t read_ahead_end(uint32_t lba) override
+    {
+        return !image_ && !no_change_check_ ? track_end(lba) : 0;
+    }
 
     bool disc_changed() override
     {
         if (image_)
             return false;
         std::lock_guard<std::mutex> lock(mutex_);
-        // 1 once the tray has opened or the disc changed, until the next call; -1 on a fault.
-        return cdio_get_media_changed(cdio_.get()) != 0;
+        // 1 once the tray has opened or the disc changed, until the next call; below 0 where
+        // the drive cannot say.
+        int changed = cdio_get_media_changed(cdio_.get());
+        if (changed < 0)
+            no_change_check_ = true;
+        return changed != 0;
     }
 
 protected:
@@ -118,6 +128,7 @@ private:
     const bool image_;
     const uint64_t image_size_;
     bool not_ready_ = false;  // the last read failed as the drive had no disc to read
+    std::atomic<bool> no_change_check_{false};
 };
 
 }  // namespace

@@ -37,6 +37,8 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (no_change_check_)
+                return 0;
             if (have_toc_)
                 return track_end_after(toc_, lba);
         }
@@ -44,14 +46,18 @@ public:
         return read_toc(toc) ? track_end_after(toc, lba) : 0;
     }
 
-    // The system's check: fails once the disc has changed or the tray stands open.
+    // The system's check: fails once the disc has changed or the tray stands open. A drive
+    // that does not answer it at all is read ahead no more: all it held would be dropped at
+    // every request.
     bool disc_changed() override
     {
-        DWORD returned = 0;
-        if (request(IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &returned))
+        DWORD returned = 0, failure = 0;
+        if (request(IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &returned, &failure))
             return false;
         std::lock_guard<std::mutex> lock(mutex_);
         have_toc_ = false;
+        if (failure == ERROR_INVALID_FUNCTION || failure == ERROR_NOT_SUPPORTED)
+            no_change_check_ = true;
         return true;
     }
 
@@ -104,6 +110,7 @@ private:
     std::mutex mutex_;
     CDROM_TOC toc_;  // the table last read, where have_toc_
     bool have_toc_ = false;
+    bool no_change_check_ = false;  // the drive does not answer the system's check
 };
 
 }  // namespace
