@@ -13,7 +13,7 @@
 #include "device_table.h"
 #include "dts_detect.h"
 #include "dts_plain_scan.h"
-#include "host.h"
+#include "host_test_hooks.h"
 #include "memory_drive.h"
 #include "streaming.h"
 

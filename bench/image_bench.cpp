@@ -16,7 +16,7 @@
 #include "cda_demux.h"
 #include "device_table.h"
 #include "disc_image.h"
-#include "host.h"
+#include "host_test_hooks.h"
 #include "streaming.h"
 
 namespace {

@@ -85,9 +85,9 @@ AVFrame *avcodec_alloc_frame(void)
     return frame;
 }
 
-void host_fail_frame_allocations(int count)
+}  // extern "C"
+
+void host_fail_next_frames(int count)
 {
     failing_frames = count;
 }
-
-}  // extern "C"

@@ -47,10 +47,8 @@ AVCodec *avcodec_find_decoder_by_name(const char *name)
 
 }  // extern "C"
 
-static void forget_codecs()
+void host_forget_codecs()
 {
     first_avcodec = nullptr;
     own_codecs_registered = false;
 }
-
-static const bool reset_hook_installed = (host_on_reset_registrations(forget_codecs), true);

@@ -4,7 +4,6 @@
 #include "internal.h"
 
 static AVInputFormat *first_iformat = nullptr;
-static void (*forget_codecs)(void) = nullptr;
 
 static bool same_letters(const char *a, const char *b, size_t n)
 {
@@ -87,17 +86,9 @@ AVInputFormat *av_probe_input_format(AVProbeData *pd, int is_opened)
     return best;
 }
 
-void host_on_reset_registrations(void (*forget)(void))
-{
-    forget_codecs = forget;
-}
+}  // extern "C"
 
-void host_reset_registrations(void)
+void host_forget_formats()
 {
     first_iformat = nullptr;
-    host_forget_parsers();
-    if (forget_codecs)
-        forget_codecs();
 }
-
-}  // extern "C"

@@ -92,14 +92,4 @@ int avcodec_open(AVCodecContext *avctx, AVCodec *codec);
 int avcodec_decode_audio2(AVCodecContext *avctx, int16_t *samples, int *frame_size_ptr,
                           uint8_t *buf, int buf_size);
 int avcodec_close(AVCodecContext *avctx);
-
-// ---- test hooks, not in the real libraries ----
-// The next `count` calls of av_new_packet fail with AVERROR_NOMEM.
-void host_fail_packet_allocations(int count);
-// The next `count` calls of avcodec_alloc_frame give no frame.
-void host_fail_frame_allocations(int count);
-// Forgets every registered format, codec and parser (each test starts from an empty library).
-void host_reset_registrations(void);
-// Blocks av_malloc and friends still allocated: a leak check for tests.
-long host_live_allocations(void);
 }

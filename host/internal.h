@@ -26,10 +26,25 @@ inline AVCodecContext *host_new_codec_context()
     return ctx;
 }
 
+// What the test hooks (testing/) reach. Hidden, so that the shipped libraries, which are
+// built from the same objects without the hooks, export none of it.
+#if defined(__ELF__)
+#pragma GCC visibility push(hidden)
+#endif
+void host_forget_formats();
 void host_forget_parsers();
+void host_forget_codecs();
+// The next `count` calls of av_new_packet fail; of avcodec_alloc_frame give no frame.
+void host_fail_next_packets(int count);
+void host_fail_next_frames(int count);
+long host_live_blocks();
+#if defined(__ELF__)
+#pragma GCC visibility pop
+#endif
 
 extern "C" {
-// host_reset_registrations lives in the format library, which every user of the host
-// links; the codec library, loaded after it, hands it the function that forgets the codecs.
+// Only the test builds of the libraries have it: host_reset_registrations lives in the
+// format library, which every user of the host links; the codec library, loaded after it,
+// hands it the function that forgets the codecs.
 void host_on_reset_registrations(void (*forget_codecs)(void));
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host.h"
+#include "internal.h"
 
 static std::atomic<long> live_blocks{0};
 
@@ -44,9 +44,9 @@ void av_freep(void *ptr)
     *slot = nullptr;
 }
 
-long host_live_allocations(void)
+}  // extern "C"
+
+long host_live_blocks()
 {
     return live_blocks.load();
 }
-
-}  // extern "C"

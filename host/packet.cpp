@@ -1,7 +1,7 @@
 // Packets: initialisation, allocation with the library's padding, and its destructors.
 #include <cstring>
 
-#include "host.h"
+#include "internal.h"
 
 static int failing_allocations = 0;
 
@@ -55,9 +55,9 @@ int av_new_packet(AVPacket *pkt, int size)
     return 0;
 }
 
-void host_fail_packet_allocations(int count)
+}  // extern "C"
+
+void host_fail_next_packets(int count)
 {
     failing_allocations = count;
 }
-
-}  // extern "C"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host.h"
+#include "host_test_hooks.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "delivered_sectors.h"
 #include "device_table.h"
 #include "disc_files.h"
-#include "host.h"
+#include "host_test_hooks.h"
 #include "memory_drive.h"
 #include "track_path.h"
 

@@ -8,7 +8,7 @@
 #include "cda_demux.h"
 #include "device_table.h"
 #include "faulty_drive.h"
-#include "host.h"
+#include "host_test_hooks.h"
 #include "track_path.h"
 
 namespace {

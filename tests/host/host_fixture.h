@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "host_test_hooks.h"
 #include "scratch_dir.h"
 
 class HostTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "host.h"
+#include "host_test_hooks.h"
 #include "plugin_entry.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "cda_demux.h"
 #include "device_table.h"
-#include "host.h"
+#include "host_test_hooks.h"
 #include "memory_drive.h"
 #include "track_path.h"
 #include "track_reader.h"
