@@ -1,5 +1,6 @@
 #include "module.h"
 
+#include "drives.h"
 #include "host.h"
 #include "plugin_entry.h"
 #include "system.h"
@@ -35,7 +36,7 @@ bool start_host(const std::string &path, std::string *error)
         *error = "cannot load the module '" + path + "': " + reason;
         return false;
     }
-    if (!serve_device_calls(module, &reason)) {
+    if (!serve_device_calls(module, only_system_devices_mounted(), &reason)) {
         *error = "cannot load the module '" + path + "': " + reason;
         return false;
     }

@@ -26,4 +26,27 @@ void clear_stop()
     stop_requested = 0;
 }
 
+std::string signal_name(int signal)
+{
+    static const struct {
+        int number;
+        const char *name;
+    } names[] = {
+#ifdef SIGHUP
+        {SIGHUP, "SIGHUP"},
+#endif
+#ifdef SIGPIPE
+        {SIGPIPE, "SIGPIPE"},
+#endif
+#ifdef SIGBREAK
+        {SIGBREAK, "SIGBREAK"},
+#endif
+        {SIGINT, "SIGINT"},     {SIGTERM, "SIGTERM"},
+    };
+    for (const auto &n : names)
+        if (n.number == signal)
+            return n.name;
+    return "signal " + std::to_string(signal);
+}
+
 }  // namespace cda_play

@@ -15,8 +15,9 @@ void *load_library(const std::string &path, std::string *error);
 // The address of an exported function, or none.
 void *library_symbol(void *library, const char *name);
 // Makes the drives mounted here serve a loaded module's device calls. False, with a
-// reason, when that cannot be done.
-bool serve_device_calls(void *module, std::string *error);
+// reason, when that cannot be done. Where only system devices are mounted, the system
+// serves them itself through the module's imports as they shipped.
+bool serve_device_calls(void *module, bool only_system_devices, std::string *error);
 
 // The directory that holds the running program, without a final separator; empty when
 // the system does not tell.
@@ -86,6 +87,5 @@ std::string system_error_text(int code);
 // SIGHUP, SIGPIPE, SIGINT and SIGTERM where the system has them, none restarting the
 // call it interrupts; one that the process was started with ignored stays ignored.
 void on_stop_signals(void (*handler)(int));
-std::string signal_name(int signal);
 
 }  // namespace cda_play

@@ -21,7 +21,7 @@ void *load_library(const std::string &path, std::string *error)
     return library;
 }
 
-bool serve_device_calls(void *, std::string *)
+bool serve_device_calls(void *, bool, std::string *)
 {
     // The module's CreateFileA, DeviceIoControl and CloseHandle bound to the device layer's
     // when it was loaded.
@@ -342,22 +342,6 @@ void on_stop_signals(void (*handler)(int))
         if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
             continue;
         sigaction(s, &action, nullptr);
-    }
-}
-
-std::string signal_name(int signal)
-{
-    switch (signal) {
-    case SIGHUP:
-        return "SIGHUP";
-    case SIGPIPE:
-        return "SIGPIPE";
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    default:
-        return "signal " + std::to_string(signal);
     }
 }
 

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstring>
 
-#include "drives.h"
 #include "import_redirect_win32.h"
 
 namespace cda_play {
@@ -49,11 +48,11 @@ void *load_library(const std::string &path, std::string *error)
     return reinterpret_cast<void *>(library);
 }
 
-bool serve_device_calls(void *module, std::string *error)
+bool serve_device_calls(void *module, bool only_system_devices, std::string *error)
 {
     // System drives ("\\.\D:") alone are served by kernel32 itself, through the imports as
     // shipped.
-    return only_system_devices_mounted() ||
+    return only_system_devices ||
            cda_platform::redirect_device_imports(static_cast<HMODULE>(module), error);
 }
 
@@ -279,20 +278,6 @@ void on_stop_signals(void (*handler)(int))
     for (int s : {SIGINT, SIGTERM, SIGBREAK})
         if (std::signal(s, handler) == SIG_IGN)
             std::signal(s, SIG_IGN);
-}
-
-std::string signal_name(int signal)
-{
-    switch (signal) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGBREAK:
-        return "SIGBREAK";
-    default:
-        return "signal " + std::to_string(signal);
-    }
 }
 
 }  // namespace cda_play
