@@ -8,6 +8,7 @@
 #include "cd_da.h"
 #include "device_table.h"
 #include "host.h"
+#include "module_facts.h"
 #include "output_file.h"
 #include "quoted_text.h"
 #include "progress.h"
@@ -23,23 +24,6 @@ namespace {
 
 constexpr double CD_BYTES_PER_SECOND = BYTES_PER_SECOND;
 constexpr int SAMPLE_BUFFER_BYTES = AVCODEC_MAX_AUDIO_FRAME_SIZE * 2;
-// Note that these are the module's: the track reader (cdrom/track_reader.h) stops once
-// fewer than 291 sectors of the track remain, the demuxer (demux/cda_demux.h) reads 4
-// sectors a packet. The tests' delivered_sectors (tests/support) states the same rule.
-constexpr uint32_t MODULE_END_GUARD_SECTORS = 290;
-constexpr uint32_t MODULE_PACKET_SECTORS = 4;
-// The pass-through codec's identifier (codec/cda_codec_id.h): its samples are the
-// packets' bytes.
-constexpr uint32_t PASS_THROUGH_CODEC_ID = 0xA0434441u;
-
-// The sectors the module delivers from `first` on in a track of `sectors`.
-uint32_t module_delivered_sectors(uint32_t sectors, uint32_t first)
-{
-    if (sectors < first + MODULE_END_GUARD_SECTORS + 1)
-        return 0;
-    uint32_t readable = sectors - first - MODULE_END_GUARD_SECTORS;
-    return (readable + MODULE_PACKET_SECTORS - 1) / MODULE_PACKET_SECTORS * MODULE_PACKET_SECTORS;
-}
 
 // "17.00", "17.33".
 std::string fixed_2(double value)
@@ -263,10 +247,11 @@ bool player::write_wav_header()
     wav_header_written_ = true;
     if (wav_.rewritable())
         return true;
-    announced_exact_ = static_cast<uint32_t>(in_.stream->codec->codec_id) == PASS_THROUGH_CODEC_ID;
+    // The pass-through codec's samples are the packets' bytes.
+    announced_exact_ = in_.stream->codec->codec_id == CODEC_ID_CDA;
     announced_bytes_ =
         announced_exact_
-            ? uint64_t{module_delivered_sectors(job_.track.sectors, seek_sectors_)} * SECTOR_BYTES
+            ? uint64_t{delivered_sectors(job_.track.sectors, seek_sectors_)} * SECTOR_BYTES
             : WAV_MAX_DATA_BYTES;
     if (announced_bytes_ > WAV_MAX_DATA_BYTES)
         announced_bytes_ = WAV_MAX_DATA_BYTES;
@@ -416,9 +401,8 @@ void player::print_summary()
     auto seconds_of = [](uint64_t sectors) {
         return seconds_text(static_cast<double>(sectors) / SECTORS_PER_SECOND) + " s";
     };
-    const std::string guard = "the module stops reading " + seconds_of(MODULE_END_GUARD_SECTORS) +
-                              " (" + std::to_string(MODULE_END_GUARD_SECTORS) +
-                              " sectors) before a track's end";
+    const std::string guard = "the module stops reading " + seconds_of(END_GUARD_SECTORS) + " (" +
+                              std::to_string(END_GUARD_SECTORS) + " sectors) before a track's end";
     uint64_t sectors = job_.track.sectors;
     uint64_t reached = seek_sectors_ + bytes_ / SECTOR_BYTES;
     std::string note;
@@ -428,8 +412,8 @@ void player::print_summary()
     else if (bytes_ == 0 && job_.seek)
         note = "; the module delivers nothing from " +
                seconds_text(static_cast<double>(job_.seek_us) / 1e6) + " s on: it stops reading " +
-               seconds_of(MODULE_END_GUARD_SECTORS) + " before the end of the " +
-               seconds_of(sectors) + " track";
+               seconds_of(END_GUARD_SECTORS) + " before the end of the " + seconds_of(sectors) +
+               " track";
     else if (bytes_ == 0)
         note = "; nothing delivered of this " + seconds_of(sectors) + " (" +
                std::to_string(sectors) + " sectors) track: " + guard;
