@@ -34,6 +34,35 @@ constexpr uint32_t frames_of_msf(uint32_t minute, uint32_t second, uint32_t fram
     return minute * FRAMES_PER_MINUTE + second * SECTORS_PER_SECOND + frame;
 }
 
+// "mm:ss:ff" of a count of frames (sectors), or with another mark before the frames
+// ("mm:ss.ff"); the minutes take as many digits as they need, not wrapping as cd_msf's do.
+struct msf_string {
+    char text[16];  // 954,437 minutes at most, then ":ss:ff" and the terminator
+};
+
+constexpr msf_string msf_text(uint32_t frames, char frame_mark = ':')
+{
+    msf_string s{};
+    char digits[8] = {};
+    int n = 0;
+    uint32_t minutes = frames / FRAMES_PER_MINUTE;
+    do {
+        digits[n++] = static_cast<char>('0' + minutes % 10);
+        minutes /= 10;
+    } while (minutes > 0 || n < 2);
+    int at = 0;
+    while (n > 0)
+        s.text[at++] = digits[--n];
+    const uint32_t parts[] = {frames / SECTORS_PER_SECOND % 60, frames % SECTORS_PER_SECOND};
+    const char marks[] = {':', frame_mark};
+    for (int i = 0; i < 2; ++i) {
+        s.text[at++] = marks[i];
+        s.text[at++] = static_cast<char>('0' + parts[i] / 10);
+        s.text[at++] = static_cast<char>('0' + parts[i] % 10);
+    }
+    return s;
+}
+
 // M × 4,500 + S × 75 + F − 150, in unsigned 32-bit arithmetic: an address before 00:02:00
 // wraps to just below 2^32, as a drive's own arithmetic does.
 constexpr uint32_t lba_of_msf(uint32_t minute, uint32_t second, uint32_t frame)

@@ -1,23 +1,10 @@
 // The registered input formats: registration, lookup by name and probing.
 #include <cstring>
 
+#include "ascii_case.h"
 #include "internal.h"
 
 static AVInputFormat *first_iformat = nullptr;
-
-static bool same_letters(const char *a, const char *b, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // Whether the file name's extension is one of a comma-separated list, ignoring case.
 static bool extension_matches(const char *filename, const char *extensions)
@@ -30,7 +17,7 @@ static bool extension_matches(const char *filename, const char *extensions)
     for (const char *p = extensions; *p;) {
         const char *end = std::strchr(p, ',');
         size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        if (len == ext_len && same_letters(p, ext, len))
+        if (cda_platform::same_ignoring_case({p, len}, {ext, ext_len}))
             return true;
         if (!end)
             break;

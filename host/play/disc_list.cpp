@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cd_da.h"
 #include "drives.h"
 #include "output_file.h"
 #include "track_player.h"
@@ -41,15 +42,6 @@ __attribute__((format(printf, 2, 3))) void append(std::string *text, const char 
     *text += line;
 }
 
-// mm:ss.ff of a count of sectors, ff in frames of 1/75 s.
-std::string msf_text(uint32_t sectors)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u.%02u", sectors / 4500, sectors / 75 % 60,
-                  sectors % 75);
-    return text;
-}
-
 }  // namespace
 
 bool list_disc(char letter, bool json, std::FILE *out, std::string *error)
@@ -74,7 +66,7 @@ bool list_disc(char letter, bool json, std::FILE *out, std::string *error)
                    "%s\n    {\"number\": %d, \"start_sector\": %u, \"length\": \"%s\", "
                    "\"sectors\": %u, "
                    "\"type\": \"%s\", \"codec\": %s}",
-                   i ? "," : "", t.number, t.start, msf_text(t.sectors).c_str(), t.sectors,
+                   i ? "," : "", t.number, t.start, msf_text(t.sectors, '.').text, t.sectors,
                    t.data ? "data" : "audio", t.data ? "null" : json_string(codecs[i]).c_str());
         }
         append(&text, "\n  ],\n  \"lead_out_sector\": %u\n}\n", disc.leadout);
@@ -85,11 +77,11 @@ bool list_disc(char letter, bool json, std::FILE *out, std::string *error)
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
         const disc_track &t = disc.tracks[i];
         append(&text, "%5d  %7u  %8s  %7u  %-5s  %s\n", t.number, t.start,
-               msf_text(t.sectors).c_str(), t.sectors, t.data ? "data" : "audio",
+               msf_text(t.sectors, '.').text, t.sectors, t.data ? "data" : "audio",
                t.data ? "-" : codecs[i].c_str());
     }
     // A blank before the number even where it fills its column (100,000 sectors or more).
-    append(&text, "%-8s %5u  %8s\n", "lead-out", disc.leadout, msf_text(disc.leadout).c_str());
+    append(&text, "%-8s %5u  %8s\n", "lead-out", disc.leadout, msf_text(disc.leadout, '.').text);
     return write_text(out, text, error);
 }
 

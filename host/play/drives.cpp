@@ -12,6 +12,8 @@
 
 namespace cda_play {
 
+using cda_platform::ascii_upper;
+
 namespace {
 
 std::string source_error(const std::string &source, const std::string &reason)
@@ -30,11 +32,6 @@ std::string no_drive(char letter, const std::string &reason)
     if (source && *source)
         return source_error(source, reason) + " (" + name + ")";
     return std::string("no drive ") + letter + ": (mount one with --drive " + letter + "=IMAGE)";
-}
-
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 }  // namespace
@@ -64,7 +61,7 @@ bool mount_drives(const std::vector<drive_option> &drives, std::string *error,
 
 bool read_disc(char letter, disc_contents *disc, std::string *error)
 {
-    letter = upper(letter);
+    letter = ascii_upper(letter);
     std::string reason;
     if (!cda_platform::mounted(letter, &reason)) {
         *error = no_drive(letter, reason);
@@ -112,7 +109,7 @@ bool read_disc(char letter, disc_contents *disc, std::string *error)
 bool find_track(const std::string &track_file, bool *on_drive, disc_track *track,
                 std::string *error)
 {
-    char letter = track_file.size() >= 2 && track_file[1] == ':' ? upper(track_file[0]) : 0;
+    char letter = track_file.size() >= 2 && track_file[1] == ':' ? ascii_upper(track_file[0]) : 0;
     *on_drive = letter >= 'A' && letter <= 'Z';
     if (!*on_drive)
         return true;
@@ -143,7 +140,7 @@ bool find_track(const std::string &track_file, bool *on_drive, disc_track *track
 
 bool outputs_apart(char letter, const std::vector<std::string> &outputs, std::string *error)
 {
-    std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::mounted(upper(letter));
+    std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::mounted(ascii_upper(letter));
     if (!drive)
         return true;
     for (const std::string &file : drive->files()) {
@@ -157,7 +154,7 @@ bool outputs_apart(char letter, const std::vector<std::string> &outputs, std::st
                      (output == "-" ? std::string("to standard output")
                                     : cda_platform::quoted_text(output)) +
                      ": it is " + cda_platform::quoted_text(file) + ", which the disc in " +
-                     upper(letter) + ": is read from";
+                     ascii_upper(letter) + ": is read from";
             return false;
         }
     }

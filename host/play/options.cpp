@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "quoted_text.h"
 
 namespace cda_play {
@@ -93,9 +94,7 @@ bool parse_drive(const std::string &text, drive_option *drive)
 {
     if (text.size() < 3 || text[1] != '=')
         return false;
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<char>(letter - 'a' + 'A');
+    char letter = cda_platform::ascii_upper(text[0]);
     if (letter < 'A' || letter > 'Z')
         return false;
     *drive = {letter, text.substr(2)};
@@ -133,9 +132,7 @@ char parse_drive_letter(const std::string &text)
     if (text.empty() || text.size() > 3 || (text.size() >= 2 && text[1] != ':') ||
         (text.size() == 3 && text[2] != '\\' && text[2] != '/'))
         return 0;
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<char>(letter - 'a' + 'A');
+    char letter = cda_platform::ascii_upper(text[0]);
     return letter >= 'A' && letter <= 'Z' ? letter : 0;
 }
 
