@@ -136,89 +136,94 @@ char parse_drive_letter(const std::string &text)
     return letter >= 'A' && letter <= 'Z' ? letter : 0;
 }
 
-}  // namespace
-
-parse_result parse_options(int argc, const char *const *argv, play_options *o, std::string *error)
+bool take_drive(const std::string &value, play_options *o, std::string *error)
 {
-    std::vector<std::string> positional;
-    bool options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (options_done || arg.size() < 2 || arg[0] != '-') {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            options_done = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h")
-            return parse_result::help;
-        if (arg == "--version")
-            return parse_result::version;
-        bool *flag = arg == "--info"        ? &o->info
-                     : arg == "--list"      ? &o->list
-                     : arg == "--json"      ? &o->json
-                     : arg == "--raw-files" ? &o->raw_files
-                                            : nullptr;
-        if (flag) {
-            *flag = true;
-            continue;
-        }
-        std::string name = arg, value;
-        size_t eq = arg.find('=');
-        bool inline_value = arg.compare(0, 2, "--") == 0 && eq != std::string::npos;
-        if (inline_value) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
-        if (name != "--drive" && name != "--out" && name != "--raw" && name != "--seek" &&
-            name != "--plugin" && name != "--rip-all") {
-            *error = "unknown option " + cda_platform::quoted_text(arg);
-            return parse_result::usage_error;
-        }
-        if (!inline_value) {
-            if (i + 1 >= argc) {
-                *error = "option " + name + " needs a value";
-                return parse_result::usage_error;
-            }
-            value = argv[++i];
-        }
-        if (name == "--drive") {
-            drive_option drive;
-            if (!parse_drive(value, &drive)) {
-                *error = "--drive takes L=SOURCE with a drive letter A to Z, not " +
-                         cda_platform::quoted_text(value);
-                return parse_result::usage_error;
-            }
-            for (const drive_option &before : o->drives)
-                if (before.letter == drive.letter) {
-                    *error = std::string("--drive ") + drive.letter + "= is given twice (" +
-                             cda_platform::quoted_text(before.source) + " and " +
-                             cda_platform::quoted_text(drive.source) + ")";
-                    return parse_result::usage_error;
-                }
-            o->drives.push_back(drive);
-        } else if (name == "--seek") {
-            if (!parse_seconds(value, &o->seek_us)) {
-                *error = "--seek takes seconds from 0 to 86400 in decimal digits, not " +
-                         cda_platform::quoted_text(value);
-                return parse_result::usage_error;
-            }
-            o->seek = true;
-        } else if (value.empty()) {
-            *error = "option " + name + " needs a value";
-            return parse_result::usage_error;
-        } else if (name == "--out") {
-            o->wav_path = value;
-        } else if (name == "--raw") {
-            o->raw_path = value;
-        } else if (name == "--rip-all") {
-            o->rip_all_dir = value;
-        } else {
-            o->plugin_path = value;
-        }
+    drive_option drive;
+    if (!parse_drive(value, &drive)) {
+        *error = "--drive takes L=SOURCE with a drive letter A to Z, not " +
+                 cda_platform::quoted_text(value);
+        return false;
     }
+    for (const drive_option &before : o->drives)
+        if (before.letter == drive.letter) {
+            *error = std::string("--drive ") + drive.letter + "= is given twice (" +
+                     cda_platform::quoted_text(before.source) + " and " +
+                     cda_platform::quoted_text(drive.source) + ")";
+            return false;
+        }
+    o->drives.push_back(drive);
+    return true;
+}
+
+bool take_seek(const std::string &value, play_options *o, std::string *error)
+{
+    if (!parse_seconds(value, &o->seek_us)) {
+        *error = "--seek takes seconds from 0 to 86400 in decimal digits, not " +
+                 cda_platform::quoted_text(value);
+        return false;
+    }
+    o->seek = true;
+    return true;
+}
+
+// The options that end the parse with an answer of their own.
+const struct {
+    const char *name;
+    parse_result result;
+} ANSWERS[] = {{"--help", parse_result::help},
+               {"-h", parse_result::help},
+               {"--version", parse_result::version}};
+
+const struct {
+    const char *name;
+    bool play_options::*flag;
+} FLAGS[] = {{"--info", &play_options::info},
+             {"--list", &play_options::list},
+             {"--json", &play_options::json},
+             {"--raw-files", &play_options::raw_files}};
+
+// The options that take a value ("--out FILE" or "--out=FILE"): checked by `take`, or a
+// path that may not be empty, stored in `path`.
+struct value_option {
+    const char *name;
+    bool (*take)(const std::string &value, play_options *o, std::string *error);
+    std::string play_options::*path;
+};
+const value_option VALUE_OPTIONS[] = {
+    {"--drive", take_drive, nullptr},
+    {"--seek", take_seek, nullptr},
+    {"--out", nullptr, &play_options::wav_path},
+    {"--raw", nullptr, &play_options::raw_path},
+    {"--rip-all", nullptr, &play_options::rip_all_dir},
+    {"--plugin", nullptr, &play_options::plugin_path},
+};
+
+template <typename Row, size_t N>
+const Row *find_option(const Row (&rows)[N], const std::string &name)
+{
+    for (const Row &row : rows)
+        if (name == row.name)
+            return &row;
+    return nullptr;
+}
+
+bool take_value(const value_option &option, const std::string &value, play_options *o,
+                std::string *error)
+{
+    if (option.take)
+        return option.take(value, o, error);
+    if (value.empty()) {
+        *error = std::string("option ") + option.name + " needs a value";
+        return false;
+    }
+    o->*option.path = value;
+    return true;
+}
+
+// The operand and the options given together, once all are read.
+parse_result check_operands(const std::vector<std::string> &positional, play_options *o,
+                            std::string *error)
+{
     bool rip_all = !o->rip_all_dir.empty();
     bool outputs = o->seek || !o->wav_path.empty() || !o->raw_path.empty();
     if (positional.size() != 1) {
@@ -228,7 +233,7 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
                                           std::to_string(positional.size());
         return parse_result::usage_error;
     }
-    o->track_file = positional[0];
+    o->track_or_drive = positional[0];
     if (o->list + rip_all + o->info > 1) {
         *error = "give one of --info, --list and --rip-all";
         return parse_result::usage_error;
@@ -252,14 +257,61 @@ parse_result parse_options(int argc, const char *const *argv, play_options *o, s
         return parse_result::usage_error;
     }
     if (o->list || rip_all) {
-        o->drive = parse_drive_letter(o->track_file);
+        o->drive = parse_drive_letter(o->track_or_drive);
         if (!o->drive) {
             *error = "a drive is a letter A to Z, such as 'D:', not " +
-                     cda_platform::quoted_text(o->track_file);
+                     cda_platform::quoted_text(o->track_or_drive);
             return parse_result::usage_error;
         }
     }
     return parse_result::run;
+}
+
+}  // namespace
+
+parse_result parse_options(int argc, const char *const *argv, play_options *o, std::string *error)
+{
+    std::vector<std::string> positional;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (options_done || arg.size() < 2 || arg[0] != '-') {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_done = true;
+            continue;
+        }
+        if (const auto *answer = find_option(ANSWERS, arg))
+            return answer->result;
+        if (const auto *flag = find_option(FLAGS, arg)) {
+            o->*flag->flag = true;
+            continue;
+        }
+        std::string name = arg, value;
+        size_t eq = arg.find('=');
+        bool inline_value = arg.compare(0, 2, "--") == 0 && eq != std::string::npos;
+        if (inline_value) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        const value_option *option = find_option(VALUE_OPTIONS, name);
+        if (!option) {
+            *error = "unknown option " + cda_platform::quoted_text(arg);
+            return parse_result::usage_error;
+        }
+        if (!inline_value) {
+            if (i + 1 >= argc) {
+                *error = "option " + name + " needs a value";
+                return parse_result::usage_error;
+            }
+            value = argv[++i];
+        }
+        if (!take_value(*option, value, o, error))
+            return parse_result::usage_error;
+    }
+    return check_operands(positional, o, error);
 }
 
 }  // namespace cda_play

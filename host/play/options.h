@@ -24,7 +24,8 @@ struct play_options {
     std::string wav_path;
     std::string raw_path;
     std::string plugin_path;
-    std::string track_file;  // for --list and --rip-all: the drive, "D:"
+    // The operand: the track file to play, or for --list and --rip-all the drive ("D:").
+    std::string track_or_drive;
     char drive = 0;  // for --list and --rip-all: 'A' to 'Z'
 };
 

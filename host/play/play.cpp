@@ -117,9 +117,9 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
 {
     track_job job;
     std::string error;
-    if (!find_track(o.track_file, &job.on_drive, &job.track, &error))
+    if (!find_track(o.track_or_drive, &job.on_drive, &job.track, &error))
         return failure(err, error);
-    job.track_file = o.track_file;
+    job.track_file = o.track_or_drive;
     job.info = o.info;
     job.seek = o.seek;
     job.seek_us = o.seek_us;
@@ -129,7 +129,7 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     for (const std::string *path : {&o.wav_path, &o.raw_path})
         if (!path->empty())
             outputs.push_back(*path);
-    if (job.on_drive && !outputs_apart(o.track_file[0], outputs, &error))
+    if (job.on_drive && !outputs_apart(o.track_or_drive[0], outputs, &error))
         return failure(err, error);
     if (!play_track(job, out, err, &error)) {
         failure(err, error);
