@@ -1,8 +1,7 @@
 #include "track_player.h"
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cd_da.h"
@@ -10,11 +9,13 @@
 #include "host.h"
 #include "module_facts.h"
 #include "output_file.h"
-#include "quoted_text.h"
 #include "progress.h"
+#include "quoted_text.h"
 #include "stop.h"
 #include "system.h"
+#include "track_input.h"
 #include "wav_header.h"
+#include "wav_writer.h"
 
 namespace cda_play {
 
@@ -44,85 +45,6 @@ std::string seconds_text(double seconds)
     return s;
 }
 
-std::string open_error(int code, const std::string &path)
-{
-    if (code == AVERROR_UNKNOWN)
-        return "no input format claims " + quoted_text(path);
-    if (code == AVERROR_IO) {
-        std::FILE *f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            return "cannot open " + quoted_text(path) + ": " + std::strerror(errno);
-        std::fclose(f);
-        return "cannot open " + quoted_text(path);
-    }
-    return "cannot open " + quoted_text(path) + " (error " + std::to_string(code) + ")";
-}
-
-// An opened input, closed with its decoder.
-class input {
-public:
-    input() = default;
-    ~input();
-    input(const input &) = delete;
-    input &operator=(const input &) = delete;
-
-    bool open(const std::string &path, std::string *error);
-    bool open_decoder(std::string *error);
-
-    AVFormatContext *context = nullptr;
-    AVStream *stream = nullptr;
-    AVCodec *decoder = nullptr;
-
-private:
-    bool decoder_open_ = false;
-};
-
-input::~input()
-{
-    if (decoder_open_) {
-        avcodec_close(stream->codec);
-        // No operation of the pass-through codec frees the frame its init left in the
-        // context, and this generation's library does not either: whoever owns the
-        // context does, or it stays allocated.
-        av_freep(&stream->codec->coded_frame);
-    }
-    if (context)
-        av_close_input_file(context);
-}
-
-bool input::open(const std::string &path, std::string *error)
-{
-    int result = av_open_input_file(&context, path.c_str(), nullptr, 0, nullptr);
-    if (result < 0) {
-        context = nullptr;
-        *error = open_error(result, path);
-        return false;
-    }
-    if (context->nb_streams == 0) {
-        *error = quoted_text(path) + " holds no stream";
-        return false;
-    }
-    stream = context->streams[0];
-    decoder = avcodec_find_decoder(stream->codec->codec_id);
-    return true;
-}
-
-bool input::open_decoder(std::string *error)
-{
-    char id[16];
-    std::snprintf(id, sizeof id, "0x%X", static_cast<unsigned>(stream->codec->codec_id));
-    if (!decoder) {
-        *error = std::string("no decoder for the stream's codec ") + id;
-        return false;
-    }
-    if (avcodec_open(stream->codec, decoder) < 0) {
-        *error = std::string("cannot open the decoder '") + decoder->name + "'";
-        return false;
-    }
-    decoder_open_ = true;
-    return true;
-}
-
 class player {
 public:
     player(const track_job &job, std::FILE *out, std::FILE *err) : job_(job), out_(out), err_(err)
@@ -142,9 +64,10 @@ private:
     bool print_info();
     bool check_seek();
     bool open_outputs();
-    bool write_wav_header();
-    // A WAV header for `data_bytes` of the track's audio, in its format as decoded so far.
-    std::array<uint8_t, WAV_HEADER_BYTES> header(uint64_t data_bytes) const;
+    // The track's audio format as decoded so far, for the WAV header.
+    wav_format format() const;
+    // The audio bytes a WAV file will hold, where they are known before decoding.
+    std::optional<uint64_t> known_wav_bytes() const;
     bool read_packets();
     bool decode(const AVPacket &packet);
     bool finish();
@@ -156,14 +79,10 @@ private:
     std::FILE *out_;
     std::FILE *err_;
     std::string error_;
-    input in_;
+    track_input in_;
     bool decoding_ = false;
-    output_file wav_;
+    wav_writer wav_;
     output_file raw_;
-    bool wav_header_written_ = false;
-    // The data size the header of a WAV file that cannot be rewritten announced.
-    uint64_t announced_bytes_ = 0;
-    bool announced_exact_ = false;
     std::vector<uint8_t> sample_space_;
     int16_t *samples_ = nullptr;
     uint32_t seek_sectors_ = 0;
@@ -233,39 +152,26 @@ bool player::open_outputs()
         return false;
     if (!job_.raw_path.empty() && !raw_.open(job_.raw_path, &error_))
         return false;
-    if (wav_.is_open() && wav_.rewritable()) {
-        uint8_t placeholder[WAV_HEADER_BYTES] = {};
-        return wav_.write(placeholder, sizeof placeholder, &error_);
-    }
-    return true;
+    return !wav_.is_open() || wav_.start(&error_);
 }
 
-// For a WAV file that cannot be rewritten, before its first samples: the sizes the module
-// will deliver where the decoder passes the packets through, else the largest.
-bool player::write_wav_header()
-{
-    wav_header_written_ = true;
-    if (wav_.rewritable())
-        return true;
-    // The pass-through codec's samples are the packets' bytes.
-    announced_exact_ = in_.stream->codec->codec_id == CODEC_ID_CDA;
-    announced_bytes_ =
-        announced_exact_
-            ? uint64_t{delivered_sectors(job_.track.sectors, seek_sectors_)} * SECTOR_BYTES
-            : WAV_MAX_DATA_BYTES;
-    if (announced_bytes_ > WAV_MAX_DATA_BYTES)
-        announced_bytes_ = WAV_MAX_DATA_BYTES;
-    auto bytes = header(announced_bytes_);
-    return wav_.write(bytes.data(), bytes.size(), &error_);
-}
-
-std::array<uint8_t, WAV_HEADER_BYTES> player::header(uint64_t data_bytes) const
+wav_format player::format() const
 {
     const AVCodecContext *c = in_.stream->codec;
-    int channels = channels_ > 0 ? channels_ : c->channels > 0 ? c->channels : 2;
-    int rate = sample_rate_ > 0 ? sample_rate_ : c->sample_rate > 0 ? c->sample_rate : 44100;
-    return wav_header(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
-                      static_cast<uint32_t>(data_bytes));
+    return {channels_ > 0     ? channels_
+            : c->channels > 0 ? c->channels
+                              : 2,
+            sample_rate_ > 0     ? sample_rate_
+            : c->sample_rate > 0 ? c->sample_rate
+                                 : 44100};
+}
+
+std::optional<uint64_t> player::known_wav_bytes() const
+{
+    // The pass-through codec's samples are the packets' bytes: what the module delivers.
+    if (in_.stream->codec->codec_id != CODEC_ID_CDA)
+        return std::nullopt;
+    return uint64_t{delivered_sectors(job_.track.sectors, seek_sectors_)} * SECTOR_BYTES;
 }
 
 bool player::decode(const AVPacket &packet)
@@ -302,9 +208,8 @@ bool player::decode(const AVPacket &packet)
                 if (decoded_bytes_ > WAV_MAX_DATA_BYTES)
                     return fail(quoted_text(job_.wav_path) +
                                 " would outgrow the 4 GiB a WAV file can hold");
-                if (!wav_header_written_ && !write_wav_header())
-                    return false;
-                if (!wav_.write(samples_, static_cast<size_t>(produced), &error_))
+                if (!wav_.write(samples_, static_cast<size_t>(produced), format(),
+                                known_wav_bytes(), &error_))
                     return false;
             }
         }
@@ -366,27 +271,14 @@ bool player::finish()
     if (decoding_ && decoded_bytes_ == 0 && (refused_ > 0 || last_frame_cut_))
         return fail(std::string("the decoder '") + in_.decoder->name +
                     "' refused every packet of the track");
-    if (wav_.is_open()) {
-        if (!wav_header_written_ && !write_wav_header())
-            return false;
-        if (wav_.rewritable()) {
-            auto bytes = header(decoded_bytes_);
-            if (!wav_.rewrite(0, bytes.data(), bytes.size(), &error_))
-                return false;
-        } else if (announced_exact_ && announced_bytes_ != decoded_bytes_) {
-            return fail("the WAV header on " +
-                        (job_.wav_path == "-" ? std::string("standard output")
-                                              : quoted_text(job_.wav_path)) +
-                        " announced " + std::to_string(announced_bytes_) +
-                        " bytes of audio, the decoder gave " + std::to_string(decoded_bytes_));
-        }
-    }
-    for (output_file *f : {&wav_, &raw_})
+    if (wav_.is_open() && !wav_.finish(decoded_bytes_, format(), known_wav_bytes(), &error_))
+        return false;
+    for (output_file *f : {&wav_.file(), &raw_})
         if (f->is_open() && !f->close(&error_))
             return false;
     if (stop_signal())
         return false;
-    for (output_file *f : {&wav_, &raw_})
+    for (output_file *f : {&wav_.file(), &raw_})
         if (!f->publish(&error_))
             return false;
     print_summary();
@@ -485,7 +377,7 @@ bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::strin
 
 bool track_codec(const std::string &track_file, std::string *codec, std::string *error)
 {
-    input in;
+    track_input in;
     if (!in.open(track_file, error))
         return false;
     *codec = in.decoder ? in.decoder->name : "none";

@@ -1,0 +1,75 @@
+#include "wav_writer.h"
+
+#include "quoted_text.h"
+#include "wav_header.h"
+
+namespace cda_play {
+
+namespace {
+
+std::array<uint8_t, WAV_HEADER_BYTES> header(const wav_format &format, uint64_t data_bytes)
+{
+    return wav_header(static_cast<uint16_t>(format.channels),
+                      static_cast<uint32_t>(format.sample_rate), static_cast<uint32_t>(data_bytes));
+}
+
+}  // namespace
+
+bool wav_writer::open(const std::string &path, std::string *error)
+{
+    path_ = path;
+    return file_.open(path, error);
+}
+
+bool wav_writer::start(std::string *error)
+{
+    if (file_.rewritable()) {
+        uint8_t placeholder[WAV_HEADER_BYTES] = {};
+        return file_.write(placeholder, sizeof placeholder, error);
+    }
+    return true;
+}
+
+bool wav_writer::write_header(const wav_format &format, std::optional<uint64_t> known_bytes,
+                              std::string *error)
+{
+    header_written_ = true;
+    if (file_.rewritable())
+        return true;
+    announced_exact_ = known_bytes.has_value();
+    announced_bytes_ = known_bytes.value_or(WAV_MAX_DATA_BYTES);
+    if (announced_bytes_ > WAV_MAX_DATA_BYTES)
+        announced_bytes_ = WAV_MAX_DATA_BYTES;
+    auto bytes = header(format, announced_bytes_);
+    return file_.write(bytes.data(), bytes.size(), error);
+}
+
+bool wav_writer::write(const void *samples, size_t size, const wav_format &format,
+                       std::optional<uint64_t> known_bytes, std::string *error)
+{
+    if (!header_written_ && !write_header(format, known_bytes, error))
+        return false;
+    return file_.write(samples, size, error);
+}
+
+bool wav_writer::finish(uint64_t decoded_bytes, const wav_format &format,
+                        std::optional<uint64_t> known_bytes, std::string *error)
+{
+    if (!header_written_ && !write_header(format, known_bytes, error))
+        return false;
+    if (file_.rewritable()) {
+        auto bytes = header(format, decoded_bytes);
+        return file_.rewrite(0, bytes.data(), bytes.size(), error);
+    }
+    if (announced_exact_ && announced_bytes_ != decoded_bytes) {
+        *error =
+            "the WAV header on " +
+            (path_ == "-" ? std::string("standard output") : cda_platform::quoted_text(path_)) +
+            " announced " + std::to_string(announced_bytes_) +
+            " bytes of audio, the decoder gave " + std::to_string(decoded_bytes);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cda_play
