@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What `make install` installs, staged under a DESTDIR: PREFIX/bin/cda-play and
-# PREFIX/lib/cda/ with cda.plg, and the installed cda-play runs from there with the
-# installed module, nothing of the build tree; then `make uninstall`'s script takes all
-# of it away again, and nothing else.
+# PREFIX/lib/cda/ with cda.plg, none of whose libraries exports a test hook, and the
+# installed cda-play runs from there with the installed module, nothing of the build tree;
+# then `make uninstall`'s script takes all of it away again, and nothing else.
 # Usage: install_test.sh BUILD_DIR WORK_DIR IMAGES_DIR CDA_DELIVERED_SECTORS
 set -euo pipefail
 build=$1 work=$2 images=$3 delivered_sectors=$4
@@ -22,6 +22,8 @@ for f in "$prefix/bin/cda-play" "$prefix"/lib/cda/*; do
   dyn=$(readelf -d "$f") || die "readelf cannot read $f"
   ! grep -qF "$build" <<<"$dyn" || die "$f still looks into the build tree"
 done
+"$(dirname "$0")/../host/check-no-test-hooks.sh" nm --shipped "$prefix"/lib/cda/* ||
+  die "an installed library exports a test hook"
 
 play=$prefix/bin/cda-play
 "$play" --version | grep -qx 'cda-play [0-9.]*' || die "no version"
