@@ -129,3 +129,29 @@ const struct disc_track *disc_track_at(const struct disc *d, uint32_t lba)
         --i;
     return &d->tracks[i];
 }
+
+int disc_read_sectors(const struct disc *d, uint32_t lba, uint32_t count, uint8_t *out)
+{
+    int fd = open(d->bin_path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    size_t want = (size_t)count * DISC_SECTOR_BYTES;
+    size_t done = 0;
+    while (done < want) {
+        ssize_t n =
+            pread(fd, out + done, want - done, (off_t)lba * DISC_SECTOR_BYTES + (off_t)done);
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    close(fd);
+    return done == want ? 0 : -1;
+}
+
+void disc_lba_to_msf(uint32_t lba, uint8_t *m, uint8_t *s, uint8_t *f)
+{
+    uint32_t a = lba + DISC_MSF_OFFSET;
+    *m = (uint8_t)(a / (60 * 75));
+    *s = (uint8_t)(a / 75 % 60);
+    *f = (uint8_t)(a % 75);
+}

@@ -1,6 +1,7 @@
 /* The emulated drive: what the Linux sr driver answers on a CD-ROM device, served from a
  * disc image to any descriptor whose file is the drive's placeholder. The interposed C
- * library entry points (interpose.c) call these. */
+ * library entry points (interpose.c) call these: the first four are in config.c, the
+ * requests in ioctl.c. */
 #ifndef CD_EMULATOR_DRIVE_H
 #define CD_EMULATOR_DRIVE_H
 

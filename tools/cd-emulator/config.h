@@ -1,0 +1,29 @@
+/* The drive as the environment configures it in each process (scripts/with-cd-drive sets
+ * the variables): the disc, the placeholder file that stands for the device, the log, and
+ * the faults asked for. Read once, on the first request; unchanged after. */
+#ifndef CD_EMULATOR_CONFIG_H
+#define CD_EMULATOR_CONFIG_H
+
+#include <limits.h>
+#include <stdint.h>
+
+#include "disc.h"
+
+#define MAX_FAULT_RANGES 64
+
+struct drive_config {
+    int active;
+    struct disc disc;
+    uint64_t dev, ino; /* the placeholder's */
+    char log_path[PATH_MAX]; /* CDA_CD_LOG, or empty */
+    char state_path[PATH_MAX]; /* CDA_CD_EMU_STATE: the reads counted across processes */
+    long eject_after; /* -1: never */
+    long delay_ms;
+    int fault_count;
+    uint32_t fault_first[MAX_FAULT_RANGES], fault_last[MAX_FAULT_RANGES];
+};
+
+/* Filled by drive_active(), which every entry point of the drive asks first. */
+extern struct drive_config config;
+
+#endif

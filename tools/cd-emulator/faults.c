@@ -1,0 +1,71 @@
+#define _GNU_SOURCE
+#include "faults.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "config.h"
+#include "log.h"
+
+void pause_request(void)
+{
+    if (config.delay_ms > 0) {
+        struct timespec t = {config.delay_ms / 1000, (config.delay_ms % 1000) * 1000000L};
+        while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+/* The sector reads served so far by every process of the drive, one more if `add`. */
+static long read_state(int add)
+{
+    if (!config.state_path[0])
+        return 0;
+    int fd = open(config.state_path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        die("%s: %s", config.state_path, strerror(errno));
+    flock(fd, LOCK_EX);
+    long count = 0;
+    char text[32] = "";
+    ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    if (n > 0)
+        count = strtol(text, NULL, 10);
+    if (add) {
+        ++count;
+        int length = snprintf(text, sizeof text, "%ld\n", count);
+        if (pwrite(fd, text, (size_t)length, 0) != length)
+            die("%s: cannot count the reads", config.state_path);
+    }
+    close(fd);
+    return count;
+}
+
+int tray_open(void)
+{
+    return config.eject_after >= 0 && read_state(0) >= config.eject_after;
+}
+
+int read_allowed(void)
+{
+    if (config.eject_after < 0)
+        return 1;
+    return read_state(1) <= config.eject_after;
+}
+
+int faulty(uint32_t lba, uint32_t count, uint32_t *bad)
+{
+    for (int i = 0; i < config.fault_count; i++) {
+        uint32_t first = config.fault_first[i], last = config.fault_last[i];
+        if (first < lba + count && last >= lba) {
+            *bad = first > lba ? first : lba;
+            return 1;
+        }
+    }
+    return 0;
+}
