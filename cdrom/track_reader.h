@@ -12,6 +12,8 @@
 // Nothing on the disc asks for it: it is how the module has always ended a track, and
 // hosts take a track's length from the duration it reports, not from the bytes read.
 constexpr uint32_t END_GUARD_SECTORS = 290;
+// A read whose device request failed: no byte count can be all ones, and 0 already means the
+// end of the track; the demuxer hands it to the host as the signed -1 it reads as.
 constexpr uint32_t READ_FAILED = 0xFFFFFFFF;
 
 class cda_track_reader {

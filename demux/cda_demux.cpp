@@ -12,6 +12,8 @@ namespace {
 
 constexpr int CDA_PRIV_DATA_SIZE = 16;
 static_assert(sizeof(cda_demux_context) <= CDA_PRIV_DATA_SIZE, "the library allocates 16 bytes");
+static_assert(PACKET_DEVICE_FAILED == static_cast<int32_t>(READ_FAILED),
+              "a failed read's result is passed on as it reads signed");
 
 cda_demux_context *context_of(AVFormatContext *s)
 {
@@ -113,7 +115,8 @@ int cda_read_packet(AVFormatContext *s, AVPacket *pkt)
 {
     if (av_new_packet(pkt, PACKET_BYTES) < 0)
         return AVERROR_IO;
-    int got = static_cast<int>(context_of(s)->reader->read(pkt->data, PACKET_BYTES));
+    uint32_t read = context_of(s)->reader->read(pkt->data, PACKET_BYTES);
+    int got = read == READ_FAILED ? PACKET_DEVICE_FAILED : static_cast<int>(read);
     pkt->stream_index = 0;
     pkt->size = got;
     if (got > 0)
@@ -121,7 +124,7 @@ int cda_read_packet(AVFormatContext *s, AVPacket *pkt)
     // The library keeps a packet that failed; release it so the end costs nothing.
     av_free_packet(pkt);
     pkt->size = got;  // freeing cleared it; a failed packet still says -1, the read's result
-    return got == 0 ? AVERROR_IO : got;
+    return got == 0 ? PACKET_END_OF_TRACK : got;
 }
 
 int cda_read_close(AVFormatContext *s)
