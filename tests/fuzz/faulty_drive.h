@@ -1,5 +1,5 @@
 // A memory drive whose faults the fuzz input switches on one read at a time, and the table
-// of contents and checks the drive targets share.
+// of contents, checks and operation loop the drive targets share.
 #pragma once
 
 #include <algorithm>
@@ -102,5 +102,21 @@ private:
     std::shared_ptr<cda_platform::memory_drive> drive_;
     std::shared_ptr<faults> state_;
 };
+
+// Runs the operations the input asks for, at most `max` of them, while it has bytes: the
+// drive's faults (fail_read, short_read and its byte count) here, any other by `run`.
+template <typename Operation, typename Run>
+void run_operations(FuzzedDataProvider &in, faulty_drive &drive, int max, Run run)
+{
+    for (int i = 0; i < max && in.remaining_bytes() > 0; ++i) {
+        Operation op = in.ConsumeEnum<Operation>();
+        if (op == Operation::fail_read)
+            drive.fail_next_read();
+        else if (op == Operation::short_read)
+            drive.short_next_read(in.ConsumeIntegral<uint32_t>());
+        else
+            run(op);
+    }
+}
 
 }  // namespace cda_fuzz

@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(ic == nullptr);
     } else {
         FUZZ_CHECK(ic != nullptr && ic->nb_streams == 1);
-        for (int i = 0; i < MAX_OPERATIONS && in.remaining_bytes() > 0; ++i) {
-            switch (in.ConsumeEnum<operation>()) {
+        cda_fuzz::run_operations<operation>(in, drive, MAX_OPERATIONS, [&](operation op) {
+            switch (op) {
             case operation::read_packet:
                 read_packet_once(ic, drive);
                 break;
@@ -75,20 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             case operation::seek_frame:
                 av_seek_frame(ic, -1, in.ConsumeIntegral<int64_t>(), 0);
                 break;
-            case operation::fail_read:
-                drive.fail_next_read();
-                break;
-            case operation::short_read:
-                drive.short_next_read(in.ConsumeIntegral<uint32_t>());
-                break;
             case operation::fail_packet:
                 host_fail_packet_allocations(1);
                 break;
             case operation::eject:
                 drive.drive()->eject();
                 break;
+            default:  // the drive's faults
+                break;
             }
-        }
+        });
         av_close_input_file(ic);
     }
     host_fail_packet_allocations(0);

@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         cda_track_reader reader;
         reader.open(name.get());
-        for (int i = 0; i < MAX_OPERATIONS && in.remaining_bytes() > 0; ++i) {
-            switch (in.ConsumeEnum<operation>()) {
+        cda_fuzz::run_operations<operation>(in, drive, MAX_OPERATIONS, [&](operation op) {
+            switch (op) {
             case operation::read:
                 read_once(reader, drive, in.ConsumeIntegralInRange<uint32_t>(0, MAX_READ_BYTES));
                 break;
@@ -61,14 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             case operation::duration:
                 reader.duration_seconds();
                 break;
-            case operation::fail_read:
-                drive.fail_next_read();
-                break;
-            case operation::short_read:
-                drive.short_next_read(in.ConsumeIntegral<uint32_t>());
+            default:  // the drive's faults
                 break;
             }
-        }
+        });
     }
 
     cda_platform::unmount_all();

@@ -71,6 +71,22 @@ private:
     bytes front_, back_;
 };
 
+// A session of a drive target: its operations as run_operations (faulty_drive.h) reads them.
+template <typename Operation>
+struct drive_session {
+    provider_input in;
+
+    void op(Operation o)
+    {
+        in.number(static_cast<uint64_t>(o), static_cast<uint64_t>(Operation::kMaxValue));
+    }
+    void short_read(uint32_t reported)
+    {
+        op(Operation::short_read);
+        in.u32(reported);
+    }
+};
+
 CDROM_TOC toc_of(uint8_t first_track, const std::vector<uint32_t> &starts, uint32_t leadout)
 {
     std::vector<cda_platform::track_layout> tracks;
@@ -148,9 +164,7 @@ namespace reader {
 
 using cda_fuzz::reader_input::operation;
 
-struct session {
-    provider_input in;
-
+struct session : drive_session<operation> {
     session(const std::string &name, const CDROM_TOC &toc, bool toc_fails, uint32_t image_sectors)
     {
         in.number(name.size(), cda_fuzz::reader_input::MAX_NAME_BYTES);
@@ -158,10 +172,6 @@ struct session {
         in.raw(&toc, sizeof toc);
         in.flag(toc_fails);
         in.number(image_sectors, cda_fuzz::MAX_IMAGE_SECTORS);
-    }
-    void op(operation o)
-    {
-        in.number(static_cast<uint64_t>(o), static_cast<uint64_t>(operation::kMaxValue));
     }
     void read(uint32_t size)
     {
@@ -172,11 +182,6 @@ struct session {
     {
         op(operation::seek);
         in.u32(sector);
-    }
-    void short_read(uint32_t reported)
-    {
-        op(operation::short_read);
-        in.u32(reported);
     }
 };
 
@@ -248,9 +253,7 @@ namespace demux {
 
 using cda_fuzz::demux_input::operation;
 
-struct session {
-    provider_input in;
-
+struct session : drive_session<operation> {
     session(const CDROM_TOC &toc, uint32_t image_sectors, int track, bool by_probe,
             const bytes &pattern = {})
     {
@@ -260,10 +263,6 @@ struct session {
         in.number(image_sectors, cda_fuzz::MAX_IMAGE_SECTORS);
         in.number(static_cast<uint64_t>(track), cda_fuzz::demux_input::MAX_TRACK);
         in.flag(by_probe);
-    }
-    void op(operation o)
-    {
-        in.number(static_cast<uint64_t>(o), static_cast<uint64_t>(operation::kMaxValue));
     }
     void read_seek(int64_t t)
     {
@@ -313,8 +312,7 @@ void seeds(const bytes &dts_head)
         s.op(operation::read_packet);
         s.op(operation::fail_read);
         s.op(operation::read_packet);
-        s.op(operation::short_read);
-        s.in.u32(1000);
+        s.short_read(1000);
         s.op(operation::read_packet);
         s.op(operation::fail_packet);
         s.op(operation::read_packet);
