@@ -149,7 +149,7 @@ TEST_F(TrackNumbers, AnEndBeforeTheDiscsStartPlaysOnToTheLeadOut)
     EXPECT_TRUE(is_pattern_from(1000, r.bytes));
 }
 
-// What the random tables made the module do, printed so a change in behaviour shows.
+// What the random tables made the module do, across a campaign.
 struct random_toc_summary {
     int opens = 0;
     int negative_duration = 0;
@@ -159,12 +159,62 @@ struct random_toc_summary {
     int failing_at_bound = 0;
     int delivered = 0;
     int delivered_past_duration = 0;  // more sectors than the reported length holds
-    int most_packets = 0;
-    int64_t min_duration = 0;
-    int64_t max_duration = 0;
 };
 
-class RandomToc : public HostTrack {
+CDROM_TOC random_bytes(std::mt19937 &random)
+{
+    CDROM_TOC toc;
+    auto *bytes = reinterpret_cast<uint8_t *>(&toc);
+    for (size_t b = 0; b < sizeof toc; ++b)
+        bytes[b] = static_cast<uint8_t>(random());
+    return toc;
+}
+
+// Random bytes; every other table with a first track number that keeps tracks 1 to 3 in
+// it, which most numbers would leave out altogether.
+CDROM_TOC table_of_random_bytes(std::mt19937 &random, int i)
+{
+    CDROM_TOC toc = random_bytes(random);
+    if (i % 2)
+        toc.FirstTrack = static_cast<UCHAR>(random() % 4);
+    return toc;
+}
+
+// Random tables whose addresses fall on the image or just before sector 0, so that tracks
+// start, end and wrap around where sectors can be read.
+CDROM_TOC table_of_addresses_on_the_disc(std::mt19937 &random, int)
+{
+    CDROM_TOC toc = random_bytes(random);
+    toc.FirstTrack = static_cast<UCHAR>(random() % 4);
+    for (auto &entry : toc.TrackData) {
+        entry.Address[0] = 0;
+        entry.Address[1] = 0;
+        entry.Address[2] = static_cast<UCHAR>(random() % 22);  // up to sector 1499
+        entry.Address[3] = static_cast<UCHAR>(random() % 75);
+    }
+    return toc;
+}
+
+struct campaign {
+    const char *name;
+    uint32_t seed;
+    CDROM_TOC (*table)(std::mt19937 &random, int i);
+    // Whether tracks fall on the image: random bytes put every track of their tables far
+    // beyond its 1500 sectors, so that nothing is delivered.
+    bool delivers;
+};
+
+void PrintTo(const campaign &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const campaign CAMPAIGNS[] = {
+    {"RandomBytes", 20070601, table_of_random_bytes, false},
+    {"RandomAddressesOnTheDisc", 19820817, table_of_addresses_on_the_disc, true},
+};
+
+class RandomToc : public HostTrack, public ::testing::WithParamInterface<campaign> {
 protected:
     // Opens tracks 1 to 3 of a disc with this table and reads each as far as it goes.
     void play_tracks(const CDROM_TOC &toc, random_toc_summary &summary)
@@ -188,9 +238,6 @@ protected:
             summary.delivered += r.packets > 0;
             summary.delivered_past_duration +=
                 r.packets * 4 > std::max<int64_t>(duration, 0) / 1000000 * 75 + 74;
-            summary.most_packets = std::max(summary.most_packets, r.packets);
-            summary.min_duration = std::min(summary.min_duration, duration);
-            summary.max_duration = std::max(summary.max_duration, duration);
         }
         EXPECT_EQ(drive_->open_handles(), 0);
         EXPECT_EQ(drive_->closes(), 6);
@@ -203,79 +250,42 @@ protected:
         return bytes;
     }
 
-    // The campaign is worth its time only if its tables reach every kind of outcome: a
-    // change that made them all fail at the first request would otherwise pass unseen.
-    static void expect_every_outcome(const random_toc_summary &s, bool data_expected)
-    {
-        EXPECT_EQ(s.opens, 1500);
-        EXPECT_GT(s.negative_duration, 0);
-        EXPECT_GT(s.zero_duration, 0);
-        EXPECT_GT(s.positive_duration, 0);
-        EXPECT_GT(s.ended, 0);
-        EXPECT_GT(s.failing_at_bound, 0);
-        if (data_expected) {
-            EXPECT_GT(s.delivered, 0);
-            // A damaged next entry gives a track a length shorter than what it reads.
-            EXPECT_GT(s.delivered_past_duration, 0);
-        }
-    }
-
     static constexpr int BOUND = 2000;
 };
 
-CDROM_TOC random_bytes(std::mt19937 &random)
-{
-    CDROM_TOC toc;
-    auto *bytes = reinterpret_cast<uint8_t *>(&toc);
-    for (size_t b = 0; b < sizeof toc; ++b)
-        bytes[b] = static_cast<uint8_t>(random());
-    return toc;
-}
-
-TEST_F(RandomToc, TablesOfRandomBytes)
+// 500 tables of a campaign: every track opens, and reading gives only the format's codes.
+// The campaign is worth its time only if its tables reach every kind of outcome: a change
+// that made them all fail at the first request would otherwise pass unseen.
+TEST_P(RandomToc, TablesReachEveryOutcome)
 {
     stale_track_files stale({track_path(1), track_path(2), track_path(3)});
     ASSERT_TRUE(stale.ok());
-    std::mt19937 random(20070601);
-    random_toc_summary summary;
+    std::mt19937 random(GetParam().seed);
+    random_toc_summary s;
     for (int i = 0; i < 500; ++i) {
         SCOPED_TRACE("table " + std::to_string(i));
-        CDROM_TOC toc = random_bytes(random);
-        // Most first track numbers would leave tracks 1 to 3 out of the table altogether.
-        if (i % 2)
-            toc.FirstTrack = static_cast<UCHAR>(random() % 4);
-        play_tracks(toc, summary);
+        play_tracks(GetParam().table(random, i), s);
         if (HasFatalFailure())
             return;
     }
-    // Random bytes put every track of these tables far beyond the image's 1500 sectors.
-    EXPECT_EQ(summary.delivered, 0);
-    expect_every_outcome(summary, false);
+    EXPECT_EQ(s.opens, 1500);
+    EXPECT_GT(s.negative_duration, 0);
+    EXPECT_GT(s.zero_duration, 0);
+    EXPECT_GT(s.positive_duration, 0);
+    EXPECT_GT(s.ended, 0);
+    EXPECT_GT(s.failing_at_bound, 0);
+    if (GetParam().delivers) {
+        EXPECT_GT(s.delivered, 0);
+        // A damaged next entry gives a track a length shorter than what it reads.
+        EXPECT_GT(s.delivered_past_duration, 0);
+    } else {
+        EXPECT_EQ(s.delivered, 0);
+    }
 }
 
-// Random tables whose addresses fall on the image or just before sector 0, so that tracks
-// start, end and wrap around where sectors can be read.
-TEST_F(RandomToc, TablesOfRandomAddressesOnTheDisc)
-{
-    stale_track_files stale({track_path(1), track_path(2), track_path(3)});
-    ASSERT_TRUE(stale.ok());
-    std::mt19937 random(19820817);
-    random_toc_summary summary;
-    for (int i = 0; i < 500; ++i) {
-        SCOPED_TRACE("table " + std::to_string(i));
-        CDROM_TOC toc = random_bytes(random);
-        toc.FirstTrack = static_cast<UCHAR>(random() % 4);
-        for (auto &entry : toc.TrackData) {
-            entry.Address[0] = 0;
-            entry.Address[1] = 0;
-            entry.Address[2] = static_cast<UCHAR>(random() % 22);  // up to sector 1499
-            entry.Address[3] = static_cast<UCHAR>(random() % 75);
-        }
-        play_tracks(toc, summary);
-        if (HasFatalFailure())
-            return;
-    }
-    expect_every_outcome(summary, true);
-}
+INSTANTIATE_TEST_SUITE_P(Tables, RandomToc, ::testing::ValuesIn(CAMPAIGNS),
+                         [](const ::testing::TestParamInfo<campaign> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
