@@ -163,29 +163,46 @@ protected:
     long allocations_ = 0;
 };
 
-TEST_F(Concurrency, TracksOfAMemoryDriveStreamSideBySide)
+// The drives the tracks stream from: the pattern disc itself, and the same disc as a cue
+// sheet read by each image reader.
+struct drive_case {
+    const char *name;
+    std::shared_ptr<cda_platform::cd_drive> (*open)(const std::string &cue, std::string *error);
+};
+
+void PrintTo(const drive_case &c, std::ostream *os)
 {
-    stream_side_by_side(disc_);
-    EXPECT_EQ(disc_->open_handles(), 0);
-    // Two readers per open (the header's look at the first sectors, playback).
-    EXPECT_EQ(disc_->closes(), 10 * PASSES * 2);
+    *os << c.name;
 }
 
-TEST_F(Concurrency, TracksOfALibcdioImageStreamSideBySide)
+const drive_case DRIVES[] = {
+    {"MemoryDrive", nullptr},
+    {"LibcdioImage", cda_platform::open_source},
+    {"PortableImageReader", cda_platform::open_bin_cue},
+};
+
+class ConcurrencyOnEachDrive : public Concurrency,
+                               public ::testing::WithParamInterface<drive_case> {};
+
+TEST_P(ConcurrencyOnEachDrive, TracksStreamSideBySide)
 {
+    if (!GetParam().open) {
+        stream_side_by_side(disc_);
+        EXPECT_EQ(disc_->open_handles(), 0);
+        // Two readers per open (the header's look at the first sectors, playback).
+        EXPECT_EQ(disc_->closes(), 10 * PASSES * 2);
+        return;
+    }
     std::string error;
-    auto drive = cda_platform::open_source(write_image(), &error);
+    auto drive = GetParam().open(write_image(), &error);
     ASSERT_TRUE(drive) << error;
     stream_side_by_side(drive);
 }
 
-TEST_F(Concurrency, TracksOfThePortableImageReaderStreamSideBySide)
-{
-    std::string error;
-    auto drive = cda_platform::open_bin_cue(write_image(), &error);
-    ASSERT_TRUE(drive) << error;
-    stream_side_by_side(drive);
-}
+INSTANTIATE_TEST_SUITE_P(, ConcurrencyOnEachDrive, ::testing::ValuesIn(DRIVES),
+                         [](const ::testing::TestParamInfo<drive_case> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // The disc is pulled out in the middle of a read of one thread while eight tracks stream,
 // and the letter unmounted once all are open: each thread gets its track's bytes up to
