@@ -2,6 +2,7 @@
 // process, with the real module, over an in-memory drive: no image the project writes
 // holds a data track, and only such a drive fails the reads of one track on demand.
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include "device_table.h"
@@ -41,24 +42,39 @@ std::vector<uint8_t> disc_bytes(const cda_platform::memory_drive &drive, uint32_
         begin, begin + static_cast<std::ptrdiff_t>(uint64_t{sectors} * SECTOR_BYTES));
 }
 
+// The memory disc, and the fixture's image (make_images.sh) with its DTS track, mounted
+// by --drive or from the environment.
 TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
 {
-    mount_disc();
+    // clang-format off
+    const std::string memory_text =
+        "track    start    length  sectors  type   codec\n"
+        "    1        0  00:08.00      600  audio  cda_audio\n"
+        "    2      600  00:05.25      400  audio  cda_audio\n"
+        "    3     1000  00:06.50      500  data   -\n"
+        "    4     1500  00:04.50      350  audio  cda_audio\n"
+        "lead-out  1850  00:24.50\n";
+    const std::string image_text =
+        "track    start    length  sectors  type   codec\n"
+        "    1        0  00:06.00      450  audio  cda_audio\n"
+        "    2      450  00:13.25     1000  audio  cda_audio\n"
+        "    3     1450  00:04.00      300  audio  cda_audio\n"
+        "    4     1750  00:04.01      301  audio  cda_audio\n"
+        "    5     2051  00:04.02      302  audio  cda_audio\n"
+        "    6     2353  00:04.03      303  audio  cda_audio\n"
+        "    7     2656  00:06.01      451  audio  dca\n"
+        "lead-out  3107  00:41.32\n";
     struct list_case {
         const char *name;
+        bool memory_disc;  // else the image
         std::vector<std::string> args;
-        const char *expected;
+        std::string env;  // CDA_DRIVE_D, or none
+        std::string expected;
     };
-    // clang-format off
     const list_case cases[] = {
-        {"text", {"--list", "D:"},
-         "track    start    length  sectors  type   codec\n"
-         "    1        0  00:08.00      600  audio  cda_audio\n"
-         "    2      600  00:05.25      400  audio  cda_audio\n"
-         "    3     1000  00:06.50      500  data   -\n"
-         "    4     1500  00:04.50      350  audio  cda_audio\n"
-         "lead-out  1850  00:24.50\n"},
-        {"json", {"--list", "--json", "D:\\"},
+        {"text", true, {"--list", "D:"}, "", memory_text},
+        {"lower-case letter", true, {"--list", "d"}, "", memory_text},
+        {"json", true, {"--list", "--json", "D:\\"}, "",
          "{\n"
          "  \"drive\": \"D:\",\n"
          "  \"tracks\": [\n"
@@ -73,16 +89,40 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
          "  ],\n"
          "  \"lead_out_sector\": 1850\n"
          "}\n"},
+        {"an image", false, with_disc({"--list", "D:"}), "", image_text},
+        {"an image from the environment", false, {"--list", "D:"}, image_path("disc.cue"), image_text},
+        {"an image, json", false, with_disc({"--list", "--json", "D:"}), "",
+         "{\n"
+         "  \"drive\": \"D:\",\n"
+         "  \"tracks\": [\n"
+         "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:06.00\", \"sectors\": 450, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 2, \"start_sector\": 450, \"length\": \"00:13.25\", \"sectors\": 1000, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 3, \"start_sector\": 1450, \"length\": \"00:04.00\", \"sectors\": 300, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 4, \"start_sector\": 1750, \"length\": \"00:04.01\", \"sectors\": 301, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 5, \"start_sector\": 2051, \"length\": \"00:04.02\", \"sectors\": 302, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 6, \"start_sector\": 2353, \"length\": \"00:04.03\", \"sectors\": 303, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 7, \"start_sector\": 2656, \"length\": \"00:06.01\", \"sectors\": 451, \"type\": \"audio\", \"codec\": \"dca\"}\n"
+         "  ],\n"
+         "  \"lead_out_sector\": 3107\n"
+         "}\n"},
     };
     // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.memory_disc)
+            mount_disc();
+        if (!c.env.empty())
+            setenv("CDA_DRIVE_D", c.env.c_str(), 1);
+        auto files_before = files_in(".");
         auto r = run_player(c.args);
+        unsetenv("CDA_DRIVE_D");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.expected);
         EXPECT_EQ(r.err, "");
+        EXPECT_EQ(files_in("."), files_before) << "--list writes nothing";
+        cda_platform::unmount_all();
+        EXPECT_EQ(cda_platform::open_handle_count(), 0);
     }
-    EXPECT_EQ(cda_platform::open_handle_count(), 0);
 }
 
 TEST(Disc, ListOfADriveWithoutATableFails)

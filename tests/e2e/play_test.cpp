@@ -213,62 +213,6 @@ TEST(Play, SeekIntoTheUnreadTailPlaysNothingAndSaysSo)
     EXPECT_EQ(files_in(dir).size(), 2u);
 }
 
-TEST(Play, ListShowsTheDiscAsTheModuleSeesIt)
-{
-    std::string dir = work_dir();
-    auto layout = disc_layout();
-    struct list_case {
-        const char *name;
-        std::vector<std::string> args;
-        std::string env;
-    };
-    // clang-format off
-    const list_case cases[] = {
-        {"text", with_disc({"--list", "D:"}), ""},
-        {"lower-case letter", with_disc({"--list", "d"}), ""},
-        {"drive from the environment", {"--list", "D:"}, "CDA_DRIVE_D=" + quote(image_path("disc.cue"))},
-        {"json", with_disc({"--list", "--json", "D:"}), ""},
-    };
-    // clang-format on
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = run_play(dir, c.args, c.env);
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        std::string expected;
-        char line[256];
-        bool json = std::string(c.name) == "json";
-        expected = json ? "{\n  \"drive\": \"D:\",\n  \"tracks\": ["
-                        : "track    start    length  sectors  type   codec\n";
-        for (size_t i = 0; i < layout.size(); ++i) {
-            const track &t = layout[i];
-            char length[16];
-            std::snprintf(length, sizeof length, "%02u:%02u.%02u", t.sectors / 4500,
-                          t.sectors / 75 % 60, t.sectors % 75);
-            const char *codec = i + 1 == DTS_TRACK ? "dca" : "cda_audio";
-            if (json)
-                std::snprintf(line, sizeof line,
-                              "%s\n    {\"number\": %zu, \"start_sector\": %u, \"length\": \"%s\", "
-                              "\"sectors\": %u, "
-                              "\"type\": \"audio\", \"codec\": \"%s\"}",
-                              i ? "," : "", i + 1, t.start, length, t.sectors, codec);
-            else
-                std::snprintf(line, sizeof line, "%5zu  %7u  %8s  %7u  audio  %s\n", i + 1, t.start,
-                              length, t.sectors, codec);
-            expected += line;
-        }
-        uint32_t leadout = layout.back().start + layout.back().sectors;
-        if (json)
-            std::snprintf(line, sizeof line, "\n  ],\n  \"lead_out_sector\": %u\n}\n", leadout);
-        else
-            std::snprintf(line, sizeof line, "lead-out%6u  %02u:%02u.%02u\n", leadout,
-                          leadout / 4500, leadout / 75 % 60, leadout % 75);
-        expected += line;
-        EXPECT_EQ(r.out, expected);
-    }
-    EXPECT_TRUE(files_in(dir).empty());
-}
-
 TEST(Play, RipAllWritesEveryTrack)
 {
     std::string dir = work_dir();
