@@ -13,7 +13,7 @@ using HostByteIo = HostTest;
 TEST_F(HostByteIo, ReadsAndSeeksAnOrdinaryFile)
 {
     std::vector<uint8_t> bytes = counting_bytes(1000);
-    std::string path = write_file("file", bytes);
+    std::string path = scratch_file("file", bytes);
     ByteIOContext pb;
     ASSERT_EQ(url_fopen(&pb, path.c_str(), URL_RDONLY), 0);
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,16 +33,10 @@ protected:
     }
 
     // A scratch file holding `bytes`; its path.
-    static std::string write_file(const std::string &name, const std::vector<uint8_t> &bytes)
+    static std::string scratch_file(const std::string &name, const std::vector<uint8_t> &bytes)
     {
         std::string path = scratch_path(name);
-        std::FILE *f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr) << path;
-        if (f) {
-            if (!bytes.empty())
-                std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
+        EXPECT_TRUE(cda_test::write_file(path, std::string(bytes.begin(), bytes.end()))) << path;
         return path;
     }
 

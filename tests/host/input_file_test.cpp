@@ -23,7 +23,7 @@ TEST_F(HostInputFile, ProbingPicksTheHighestScoreAbove25)
         {"26 is", {0, 26, 25}, 1},
     };
     // clang-format on
-    std::string path = write_file("probe", counting_bytes(600));
+    std::string path = scratch_file("probe", counting_bytes(600));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         host_reset_registrations();
@@ -52,7 +52,7 @@ TEST_F(HostInputFile, ProbingPicksTheHighestScoreAbove25)
 
 TEST_F(HostInputFile, ProbingDoublesTheReadUntilAFormatIsSure)
 {
-    std::string path = write_file("doubling", counting_bytes(5000));
+    std::string path = scratch_file("doubling", counting_bytes(5000));
     fake_format late(0, "late");
     late.score = 50;
     late.claim_from_bytes = 4096;
@@ -77,7 +77,7 @@ TEST_F(HostInputFile, ProbingDoublesTheReadUntilAFormatIsSure)
 
 TEST_F(HostInputFile, FormatsWithoutAProbeAreClaimedByExtension)
 {
-    std::string path = write_file("track.CDA", counting_bytes(100));
+    std::string path = scratch_file("track.CDA", counting_bytes(100));
     fake_format by_extension(0, "ext");
     by_extension.desc.read_probe = nullptr;
     by_extension.desc.extensions = "wav,cda";
@@ -90,7 +90,7 @@ TEST_F(HostInputFile, FormatsWithoutAProbeAreClaimedByExtension)
 
 TEST_F(HostInputFile, OpeningGivesTheHeaderAFreshContext)
 {
-    std::string path = write_file("header", counting_bytes(64));
+    std::string path = scratch_file("header", counting_bytes(64));
     fake_format f(0, "f", 40);
     AVFormatContext *ic = nullptr;
     ASSERT_EQ(av_open_input_file(&ic, path.c_str(), &f.desc, 0, nullptr), 0);
@@ -111,7 +111,7 @@ TEST_F(HostInputFile, OpeningGivesTheHeaderAFreshContext)
 
 TEST_F(HostInputFile, AFailingHeaderIsReleasedWithoutReadClose)
 {
-    std::string path = write_file("failing", counting_bytes(64));
+    std::string path = scratch_file("failing", counting_bytes(64));
     fake_format f(0, "f");
     f.header_streams = 3;
     f.header_result = -1234;
@@ -171,7 +171,7 @@ TEST_F(HostInputFile, ReadPacketResultsPassThrough)
         {"a negative stream", 0, 10, -1, AVERROR_UNKNOWN, false},
     };
     // clang-format on
-    std::string path = write_file("packets", counting_bytes(64));
+    std::string path = scratch_file("packets", counting_bytes(64));
     fake_format f(0, "f");
     f.header_streams = 2;
     AVFormatContext *ic = nullptr;
@@ -195,7 +195,7 @@ TEST_F(HostInputFile, ReadPacketResultsPassThrough)
 
 TEST_F(HostInputFile, SeekingGoesToReadSeek)
 {
-    std::string path = write_file("seek", counting_bytes(64));
+    std::string path = scratch_file("seek", counting_bytes(64));
     fake_format f(0, "f");
     f.header_streams = 2;
     f.stream_time_base = AVRational{1, 75};
