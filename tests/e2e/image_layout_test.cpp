@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "cdda_read.h"
 #include "device_table.h"
 #include "e2e_support.h"
 
@@ -165,11 +166,10 @@ TEST(ImageLayout, EveryLayoutReadsAsWritten)
         EXPECT_EQ(cda_platform::toc_entry_lba(toc.TrackData[toc.LastTrack - toc.FirstTrack + 1]),
                   leadout);
         std::vector<uint8_t> read(disc.size());
-        cda_platform::raw_read_args args;
-        args.sector_count = leadout;
-        args.track_mode = CDDA;
-        args.out_length = static_cast<uint32_t>(read.size());
-        EXPECT_EQ(drive->read_raw(args, read.data()), int64_t(disc.size()));
+        EXPECT_EQ(
+            drive->read_raw(cda_test::cdda_read(0, leadout, static_cast<uint32_t>(read.size())),
+                            read.data()),
+            int64_t(disc.size()));
         EXPECT_TRUE(same_bytes(disc, read));
 
         // cda-play: each track up to where the module stops; no track where the sheet has none.

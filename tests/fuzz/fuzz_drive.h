@@ -7,19 +7,15 @@
 #include <vector>
 
 #include "cd_drive.h"
+#include "cdda_read.h"
 #include "fuzz_check.h"
 
 namespace cda_fuzz {
 
 inline void read_sector(cda_platform::cd_drive &drive, uint32_t lba)
 {
-    cda_platform::raw_read_args args;
-    args.disk_offset = uint64_t{lba} * 2048;
-    args.sector_count = 1;
-    args.track_mode = CDDA;
-    args.out_length = cda_platform::SECTOR_BYTES;
     std::vector<uint8_t> out(cda_platform::SECTOR_BYTES);
-    int64_t got = drive.read_raw(args, out.data());
+    int64_t got = drive.read_raw(cda_test::cdda_read(lba, 1), out.data());
     FUZZ_CHECK(got == -1 || got == int64_t{cda_platform::SECTOR_BYTES});
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cd_drive.h"
+#include "cdda_read.h"
 
 namespace cda_platform {
 namespace {
@@ -95,31 +96,22 @@ TEST(RawReadValid, ChecksModeBufferAndDisc)
     // clang-format on
     for (const valid_case &c : cases) {
         SCOPED_TRACE(c.name);
-        raw_read_args args;
-        args.disk_offset = c.lba * 2048;
-        args.sector_count = c.count;
-        args.track_mode = c.mode;
-        args.out_length = c.out_length;
+        raw_read_args args{c.lba * 2048, c.count, c.mode, c.out_length};
         EXPECT_EQ(raw_read_valid(args, 100), c.valid);
     }
 }
 
 TEST(RawReadValid, CountsBytesIn64Bits)
 {
-    raw_read_args args;
-    args.sector_count = 0x80000000u;  // 2^31 sectors of 2,352 bytes: 0 in 32 bits
-    args.track_mode = CDDA;
-    args.out_length = SECTOR_BYTES;
+    // 2^31 sectors of 2,352 bytes: 0 in 32 bits
+    raw_read_args args = cda_test::cdda_read(0, 0x80000000u, SECTOR_BYTES);
     EXPECT_FALSE(raw_read_valid(args, 0xFFFFFFFFu));
 }
 
 TEST(RawReadValid, CountsTheOffsetIn2048ByteUnits)
 {
-    raw_read_args args;
-    args.sector_count = 1;
-    args.track_mode = CDDA;
-    args.out_length = SECTOR_BYTES;
-    args.disk_offset = 99 * 2048 + 2047;  // still sector 99
+    raw_read_args args = cda_test::cdda_read(99, 1);
+    args.disk_offset += 2047;  // still sector 99
     EXPECT_TRUE(raw_read_valid(args, 100));
     args.disk_offset =
         99 * uint64_t{SECTOR_BYTES};  // a byte offset of 2,352-byte sectors is not it

@@ -14,18 +14,15 @@
 #include <thread>
 
 #include "scratch_dir.h"
+#include "cdda_read.h"
 
 namespace cda_platform_test {
 
 std::vector<uint8_t> read_one_sector(cda_platform::cd_drive &drive, uint32_t lba)
 {
-    cda_platform::raw_read_args args;
-    args.disk_offset = uint64_t{lba} * 2048;
-    args.sector_count = 1;
-    args.track_mode = CDDA;
-    args.out_length = cda_platform::SECTOR_BYTES;
     std::vector<uint8_t> out(cda_platform::SECTOR_BYTES);
-    if (drive.read_raw(args, out.data()) != int64_t{cda_platform::SECTOR_BYTES})
+    if (drive.read_raw(cda_test::cdda_read(lba, 1), out.data()) !=
+        int64_t{cda_platform::SECTOR_BYTES})
         out.clear();
     return out;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "cdda_read.h"
 #include "device_table.h"
 #include "memory_drive.h"
 #include "scoped_handle.h"
@@ -11,16 +12,7 @@ namespace cda_platform {
 namespace {
 
 using cda_platform_test::scoped_handle;
-
-raw_read_args cdda_read(uint32_t lba, uint32_t count, uint32_t out_length = 0)
-{
-    raw_read_args args;
-    args.disk_offset = uint64_t{lba} * 2048;
-    args.sector_count = count;
-    args.track_mode = CDDA;
-    args.out_length = out_length ? out_length : count * SECTOR_BYTES;
-    return args;
-}
+using cda_test::cdda_read;
 
 class MemoryDrive : public ::testing::Test {
 protected:

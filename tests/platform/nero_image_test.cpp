@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "cdda_read.h"
 #include "device_table.h"
 #include "disc_files.h"
 #include "disc_image.h"
@@ -175,12 +176,9 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
             EXPECT_EQ(toc.TrackData[0].Control & 0x4, c.sector_0_in_file < 0 ? 0x4 : 0);
             if (c.sector_0_in_file < 0)
                 continue;
-            raw_read_args args;
-            args.sector_count = 1;
-            args.track_mode = CDDA;
-            args.out_length = SECTOR_BYTES;
             std::vector<uint8_t> sector(SECTOR_BYTES);
-            ASSERT_EQ(drive->read_raw(args, sector.data()), int64_t{SECTOR_BYTES});
+            ASSERT_EQ(drive->read_raw(cda_test::cdda_read(0, 1), sector.data()),
+                      int64_t{SECTOR_BYTES});
             EXPECT_TRUE(cda_test::same_bytes(
                 cda_fixtures::pattern_sectors(static_cast<uint32_t>(c.sector_0_in_file), 1),
                 sector));
