@@ -159,7 +159,7 @@ protected:
     }
 
     std::shared_ptr<cda_platform::memory_drive> disc_;
-    cda_platform_test::image_dir dir_;
+    cda_test::image_dir dir_;
     long allocations_ = 0;
 };
 

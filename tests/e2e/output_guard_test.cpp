@@ -22,18 +22,18 @@ constexpr uid_t NOBODY = 65534;
 // album.cue. The folder's path.
 std::string write_images(const std::string &name)
 {
-    cda_platform_test::image_dir images(name);
+    cda_test::image_dir images(name);
     std::vector<uint8_t> bin = cda_fixtures::pattern_sectors(0, 2 * TRACK_SECTORS);
     images.write("disc.bin", bin);
     std::vector<cda_fixtures::cue_track> tracks = {{0}, {TRACK_SECTORS}};
     images.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, tracks));
-    images.write("disc.toc", cda_platform_test::cdrdao_toc("disc.bin", tracks, 2 * TRACK_SECTORS));
+    images.write("disc.toc", cda_test::cdrdao_toc("disc.bin", tracks, 2 * TRACK_SECTORS));
     std::string album;
     for (int n = 1; n <= 2; ++n) {
         auto begin = bin.begin() + (n - 1) * TRACK_SECTORS * SECTOR_BYTES;
         std::vector<uint8_t> samples(begin, begin + TRACK_SECTORS * SECTOR_BYTES);
         std::string name = "track0" + std::to_string(n) + ".wav";
-        images.write(name, cda_platform_test::wave_file(samples));
+        images.write(name, cda_test::wave_file(samples));
         album += "FILE \"" + name + "\" WAVE\n  TRACK 0" + std::to_string(n) +
                  " AUDIO\n    INDEX 01 00:00:00\n";
     }

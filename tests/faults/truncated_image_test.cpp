@@ -36,7 +36,7 @@ enum class image_kind { cue_sheet, nero };
 
 // Track 1 of 300 sectors, track 2 of 600 from sector 300, in a folder of its own.
 struct pattern_image {
-    cda_platform_test::image_dir dir;
+    cda_test::image_dir dir;
     std::string source;  // what the drive opens
     std::string data;  // the file holding the sectors
     std::vector<std::string> files;

@@ -13,9 +13,9 @@
 namespace cda_platform {
 namespace {
 
-using cda_platform_test::fifo_release;
-using cda_platform_test::image_dir;
-using cda_platform_test::read_one_sector;
+using cda_test::fifo_release;
+using cda_test::image_dir;
+using cda_test::read_one_sector;
 
 class BinCueDrive : public ::testing::Test {
 protected:

@@ -16,12 +16,12 @@
 namespace cda_platform {
 namespace {
 
-using cda_platform_test::fifo_release;
-using cda_platform_test::image_dir;
-using cda_platform_test::nero_image;
-using cda_platform_test::read_one_sector;
-using cda_platform_test::scoped_handle;
-using cda_platform_test::wave_file;
+using cda_test::fifo_release;
+using cda_test::image_dir;
+using cda_test::nero_image;
+using cda_test::read_one_sector;
+using cda_test::scoped_handle;
+using cda_test::wave_file;
 
 HANDLE open_drive(const char *path)
 {

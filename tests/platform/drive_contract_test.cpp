@@ -20,8 +20,8 @@
 namespace cda_platform {
 namespace {
 
-using cda_platform_test::image_dir;
-using cda_platform_test::scoped_handle;
+using cda_test::image_dir;
+using cda_test::scoped_handle;
 
 // Three audio tracks of 300, 200 and 250 sectors; the lead-out at 750.
 const std::vector<uint32_t> TRACK_SECTORS = {300, 200, 250};
@@ -60,7 +60,7 @@ const backend BACKENDS[] = {
     {"cdrdao_toc",
      [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          std::string bin = write_bin(dir, disc);
-         return open_source(dir.write("disc.toc", cda_platform_test::cdrdao_toc(bin, TRACKS, LEADOUT)), error);
+         return open_source(dir.write("disc.toc", cda_test::cdrdao_toc(bin, TRACKS, LEADOUT)), error);
      }},
     // One WAVE file a track, read through libsndfile.
     {"cue_sheet_of_wave_files",
@@ -70,7 +70,7 @@ const backend BACKENDS[] = {
          for (size_t i = 0; i < TRACKS.size(); i++) {
              uint32_t end = i + 1 < TRACKS.size() ? TRACKS[i + 1].start_lba : LEADOUT;
              std::string name = "track" + std::to_string(i + 1) + ".wav";
-             dir.write(name, cda_platform_test::wave_file(std::vector<uint8_t>(
+             dir.write(name, cda_test::wave_file(std::vector<uint8_t>(
                                  image.begin() + TRACKS[i].start_lba * SECTOR_BYTES, image.begin() + end * SECTOR_BYTES)));
              sheet += "FILE \"" + name + "\" WAVE\n  TRACK 0" + std::to_string(i + 1) + " AUDIO\n    INDEX 01 00:00:00\n";
          }
@@ -86,7 +86,7 @@ const backend BACKENDS[] = {
     // libcdio's drive; not through cda-mkdisc's writer, which pads track 2 to 300 sectors.
     {"nero_image",
      [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
-         return open_source(dir.write("disc.nrg", cda_platform_test::nero_image(disc->image(), TRACKS, LEADOUT)), error);
+         return open_source(dir.write("disc.nrg", cda_test::nero_image(disc->image(), TRACKS, LEADOUT)), error);
      }},
 };
 // clang-format on

@@ -11,8 +11,8 @@
 namespace cda_platform {
 namespace {
 
-using cda_platform_test::scoped_handle;
 using cda_test::cdda_read;
+using cda_test::scoped_handle;
 
 class MemoryDrive : public ::testing::Test {
 protected:

@@ -19,7 +19,7 @@ namespace {
 
 using cda_fixtures::put_be;
 using cda_fixtures::put_nero_chunk;
-using cda_platform_test::image_dir;
+using cda_test::image_dir;
 
 // Every image here holds 750 sectors before its chunks: the first track's 150-sector gap
 // and two tracks of 300, as cda-mkdisc lays them out.

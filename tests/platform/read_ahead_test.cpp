@@ -12,7 +12,7 @@
 namespace cda_platform {
 namespace {
 
-using cda_platform_test::scoped_handle;
+using cda_test::scoped_handle;
 
 // Two audio tracks of 300 and 200 sectors; the lead-out at 500.
 class ReadAhead : public ::testing::Test {

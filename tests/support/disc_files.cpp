@@ -16,7 +16,7 @@
 #include "scratch_dir.h"
 #include "cdda_read.h"
 
-namespace cda_platform_test {
+namespace cda_test {
 
 std::vector<uint8_t> read_one_sector(cda_platform::cd_drive &drive, uint32_t lba)
 {
@@ -158,4 +158,4 @@ std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples)
     return file;
 }
 
-}  // namespace cda_platform_test
+}  // namespace cda_test

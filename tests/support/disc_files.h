@@ -11,7 +11,7 @@
 #include "cd_drive.h"
 #include "disc_image.h"
 
-namespace cda_platform_test {
+namespace cda_test {
 
 // The test's scratch directory (cda_test::scratch_dir), or a folder `name` within it.
 class image_dir {
@@ -60,4 +60,4 @@ private:
 // A 16-bit 44,100 Hz stereo WAVE file of CD samples.
 std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples);
 
-}  // namespace cda_platform_test
+}  // namespace cda_test

@@ -5,7 +5,7 @@
 
 #include "device_table.h"
 
-namespace cda_platform_test {
+namespace cda_test {
 
 class scoped_handle {
 public:
@@ -30,4 +30,4 @@ private:
     HANDLE handle_;
 };
 
-}  // namespace cda_platform_test
+}  // namespace cda_test
