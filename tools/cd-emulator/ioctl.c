@@ -30,6 +30,17 @@ static int logged(const char *name, int status)
     return status;
 }
 
+/* What a request that gives an address format and needs the disc is refused for first: 0,
+ * or -1 with EINVAL or ENOMEDIUM. */
+static int refused(int format)
+{
+    if (format != CDROM_MSF && format != CDROM_LBA)
+        return fail_errno(EINVAL);
+    if (tray_open())
+        return fail_errno(ENOMEDIUM);
+    return 0;
+}
+
 static const char *address_format(int format)
 {
     return format == CDROM_MSF ? "msf" : format == CDROM_LBA ? "lba" : "bad";
@@ -51,10 +62,8 @@ static int read_toc_header(void *arg)
 static int toc_entry(struct cdrom_tocentry *e)
 {
     const struct disc *d = &config.disc;
-    if (e->cdte_format != CDROM_MSF && e->cdte_format != CDROM_LBA)
-        return fail_errno(EINVAL);
-    if (tray_open())
-        return fail_errno(ENOMEDIUM);
+    if (refused(e->cdte_format))
+        return -1;
     /* sr asks the drive for the TOC from that track on and takes the first entry. */
     uint32_t start = d->leadout;
     const struct disc_track *t = &d->tracks[d->track_count - 1];
@@ -188,12 +197,8 @@ static int get_capability(void *arg)
 static int multisession(void *arg)
 {
     struct cdrom_multisession *ms = arg;
-    int status = 0;
-    if (ms->addr_format != CDROM_MSF && ms->addr_format != CDROM_LBA)
-        status = fail_errno(EINVAL);
-    else if (tray_open())
-        status = fail_errno(ENOMEDIUM);
-    else {
+    int status = refused(ms->addr_format);
+    if (status == 0) {
         /* One session: the last one starts at the disc's start. */
         ms->xa_flag = 0;
         if (ms->addr_format == CDROM_MSF)
@@ -217,12 +222,8 @@ static int subchannel(void *arg)
 {
     const struct disc *d = &config.disc;
     struct cdrom_subchnl *q = arg;
-    int status = 0;
-    if (q->cdsc_format != CDROM_MSF && q->cdsc_format != CDROM_LBA)
-        status = fail_errno(EINVAL);
-    else if (tray_open())
-        status = fail_errno(ENOMEDIUM);
-    else {
+    int status = refused(q->cdsc_format);
+    if (status == 0) {
         /* Nothing plays: no audio status, the head at the first track. */
         uint8_t format = q->cdsc_format;
         memset(q, 0, sizeof *q);
