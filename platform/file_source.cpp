@@ -5,7 +5,7 @@
 #include "image_file.h"
 #include "quoted_text.h"
 #include "sheet_text.h"
-#include "toc_drive.h"
+#include "cdrdao_drive.h"
 
 namespace cda_platform {
 

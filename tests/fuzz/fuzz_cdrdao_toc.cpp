@@ -2,7 +2,7 @@
 // serves a disc whose reads stay inside it, or refuses with a reason, and never opens a
 // FIFO, a device or a folder. The seeds are tables as cdrdao writes them, and by hand.
 #include "fuzz_sheet.h"
-#include "toc_drive.h"
+#include "cdrdao_drive.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

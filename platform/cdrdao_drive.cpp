@@ -1,4 +1,4 @@
-#include "toc_drive.h"
+#include "cdrdao_drive.h"
 
 #include <vector>
 
