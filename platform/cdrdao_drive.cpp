@@ -92,42 +92,68 @@ constexpr track_mode TRACK_MODES[] = {
     {"MODE2", 2336},
 };
 
-class toc_reader {
+// What a track's statements have found so far.
+struct track_state {
+    size_t line;  // of its TRACK
+    size_t number;
+    uint32_t data_bytes;  // 0 for audio
+    uint64_t begin;  // where its data starts on the disc, in frames
+    int64_t pregap = -1;  // frames before START, once known
+    bool has_data = false;
+    bool cooked() const { return data_bytes != 0 && data_bytes != SECTOR_BYTES; }
+};
+
+class cdrdao_reader {
 public:
-    toc_reader(const std::string &path, std::vector<token> tokens, std::vector<std::string> *notes)
+    cdrdao_reader(const std::string &path, std::vector<token> tokens,
+                  std::vector<std::string> *notes)
         : path_(path), tokens_(std::move(tokens)), notes_(notes), finder_(path), parts_(layout)
     {
     }
 
-    // The reason the table cannot be served, or empty.
-    std::string read()
+    // False, with the reason in reason(), when the table cannot be served.
+    bool read()
     {
         while (more()) {
             if (word("TRACK")) {
-                std::string reason = read_track();
-                if (!reason.empty())
-                    return reason;
+                if (!read_track())
+                    return false;
             } else if (word("CD_TEXT")) {
                 if (!skip_block())
-                    return at("CD_TEXT without its { }");
+                    return fail("CD_TEXT without its { }");
             } else if (word("CATALOG")) {
                 next();
             } else if (!word("CD_DA") && !word("CD_ROM") && !word("CD_ROM_XA")) {
-                return at_next(quoted_text(peek().text) + " (not a statement of a cdrdao table)");
+                return fail_at_next(quoted_text(peek().text) +
+                                    " (not a statement of a cdrdao table)");
             }
         }
-        if (tracks_.empty())
-            return "no TRACK";
-        return "";
+        if (tracks.empty()) {
+            reason_ = "no TRACK";
+            return false;
+        }
+        return true;
     }
 
+    const std::string &reason() const { return reason_; }
+
     image_layout layout;
-    std::vector<track_layout> tracks_;
+    std::vector<track_layout> tracks;
 
 private:
+    // The statements a track may hold, after its mode: each takes what follows its keyword.
+    using statement = bool (cdrdao_reader::*)(track_state &);
+    struct track_statement {
+        const char *keyword;
+        statement read;
+    };
+    static const track_statement TRACK_STATEMENTS[16];
+
     bool more() const { return i_ < tokens_.size(); }
     const token &peek() const { return tokens_[i_ < tokens_.size() ? i_ : tokens_.size() - 1]; }
     const token &next() { return tokens_[i_ < tokens_.size() ? i_++ : tokens_.size() - 1]; }
+    // The token just taken.
+    const token &taken() const { return tokens_[i_ - 1]; }
     // The next token is this keyword: taken.
     bool word(const char *keyword)
     {
@@ -136,17 +162,35 @@ private:
         i_++;
         return true;
     }
-    std::string at(const std::string &reason) const
+    // "line N: what", N the line of the token taken last.
+    std::string at(const std::string &what) const
     {
         return "line " +
-               std::to_string(tokens_.empty() ? 0 : (i_ > 0 ? tokens_[i_ - 1] : tokens_[0]).line) +
-               ": " + reason;
+               std::to_string(tokens_.empty() ? 0 : (i_ > 0 ? taken() : tokens_[0]).line) + ": " +
+               what;
     }
-
-    // A reason for the token not yet taken, on its own line.
-    std::string at_next(const std::string &reason) const
+    bool fail(const std::string &why)
     {
-        return "line " + std::to_string(peek().line) + ": " + reason;
+        reason_ = at(why);
+        return false;
+    }
+    // A reason for the token not yet taken, on its own line.
+    bool fail_at_next(const std::string &why)
+    {
+        reason_ = "line " + std::to_string(peek().line) + ": " + why;
+        return false;
+    }
+    // A reason for the track as a whole.
+    bool fail_track(const track_state &track, const std::string &why)
+    {
+        reason_ = "TRACK " + std::to_string(track.number) + " (line " + std::to_string(track.line) +
+                  ")" + why;
+        return false;
+    }
+    void note(const std::string &what)
+    {
+        if (notes_)
+            notes_->push_back(at(what));
     }
 
     bool skip_block()
@@ -164,133 +208,159 @@ private:
         return false;
     }
 
-    std::string read_track()
+    // A time after a keyword, in frames: "STATEMENT needs WHAT[: why]" where it is not one.
+    bool time_after(const char *needs, uint32_t data_bytes, uint64_t &frames)
     {
-        size_t track_line = tokens_[i_ - 1].line;
-        size_t number = tracks_.size() + 1;
-        if (number > 99)
-            return at("more than 99 tracks");
+        std::string why;
+        if (!more() || !parse_time(next(), data_bytes, frames, &why))
+            return fail(needs + (why.empty() ? "" : ": " + why));
+        return true;
+    }
+
+    // TRACK mode [sub-channel], its statements up to the next TRACK.
+    bool read_track()
+    {
+        track_state track{taken().line, tracks.size() + 1, 0, layout.frames()};
+        if (track.number > 99)
+            return fail("more than 99 tracks");
         const track_mode *mode = nullptr;
         for (const track_mode &m : TRACK_MODES)
             if (!mode && word(m.name))
                 mode = &m;
         if (!mode)
-            return at("TRACK " + (more() ? quoted_text(peek().text) : std::string()) +
-                      " (AUDIO, MODE1_RAW, MODE2_RAW and the data modes MODE1, MODE2, "
-                      "MODE2_FORM1, MODE2_FORM2 and MODE2_FORM_MIX are read)");
-        const uint32_t data_bytes = mode->data_bytes;
-        const bool data = data_bytes != 0, cooked = data && data_bytes != SECTOR_BYTES;
+            return fail("TRACK " + (more() ? quoted_text(peek().text) : std::string()) +
+                        " (AUDIO, MODE1_RAW, MODE2_RAW and the data modes MODE1, MODE2, "
+                        "MODE2_FORM1, MODE2_FORM2 and MODE2_FORM_MIX are read)");
+        track.data_bytes = mode->data_bytes;
         if (word("RW") || word("RW_RAW"))
-            return at("sub-channel data " + tokens_[i_ - 1].text + " (not read)");
-        uint64_t begin = layout.frames();
-        int64_t pregap = -1;  // frames before START, once known
-        bool has_data = false;
+            return fail("sub-channel data " + taken().text + " (not read)");
         while (more() && !(peek().quoted == false && same_word(peek().text, "TRACK"))) {
-            if (word("NO") || word("COPY") || word("PRE_EMPHASIS") || word("TWO_CHANNEL_AUDIO")) {
-                continue;
-            } else if (word("FOUR_CHANNEL_AUDIO")) {
-                return at("FOUR_CHANNEL_AUDIO (only two-channel audio is read)");
-            } else if (word("ISRC")) {
-                next();
-            } else if (word("CD_TEXT")) {
-                if (!skip_block())
-                    return at("CD_TEXT without its { }");
-            } else if (word("PREGAP")) {
-                uint64_t frames;
-                std::string why;
-                if (!more() || !parse_time(next(), data_bytes, frames, &why))
-                    return at("PREGAP needs mm:ss:ff" + (why.empty() ? "" : ": " + why));
-                if (has_data || pregap >= 0)
-                    return at("PREGAP after the track's data or START");
-                layout.append_silence(frames);
-                pregap = static_cast<int64_t>(frames);
-            } else if (word("SILENCE") || word("ZERO")) {
-                while (word("AUDIO") || word("MODE1") || word("MODE1_RAW") || word("MODE2") ||
-                       word("MODE2_RAW") || word("RW") || word("RW_RAW")) {
-                }
-                uint64_t frames;
-                std::string why;
-                if (!more() || !parse_time(next(), data_bytes, frames, &why))
-                    return at("SILENCE or ZERO needs a length" + (why.empty() ? "" : ": " + why));
-                if (cooked)
-                    layout.append_unreadable(frames);
-                else
-                    layout.append_silence(frames);
-                has_data = true;
-            } else if (word("FILE") || word("AUDIOFILE") || word("DATAFILE")) {
-                std::string reason = read_file(tokens_[i_ - 1].text, data_bytes);
-                if (!reason.empty())
-                    return reason;
-                has_data = true;
-            } else if (word("FIFO")) {
-                return at("FIFO (only files are read)");
-            } else if (word("START")) {
-                if (pregap >= 0)
-                    return at("START after START or PREGAP");
-                uint64_t frames = layout.frames() - begin;
-                if (more() && is_time(peek())) {
-                    std::string why;
-                    if (!parse_time(next(), 0, frames, &why))
-                        return at("START needs mm:ss:ff" + (why.empty() ? "" : ": " + why));
-                } else {
-                    frames = (frames + SECTOR_FRAMES - 1) / SECTOR_FRAMES * SECTOR_FRAMES;
-                }
-                pregap = static_cast<int64_t>(frames);
-            } else if (word("INDEX")) {
-                uint64_t frames;
-                std::string why;
-                if (!more() || !parse_time(next(), 0, frames, &why))
-                    return at("INDEX needs mm:ss:ff" + (why.empty() ? "" : ": " + why));
-            } else {
-                return at_next(quoted_text(peek().text) + " (not a statement of a track)");
-            }
+            const track_statement *found = nullptr;
+            for (const track_statement &s : TRACK_STATEMENTS)
+                if (!found && word(s.keyword))
+                    found = &s;
+            if (!found)
+                return fail_at_next(quoted_text(peek().text) + " (not a statement of a track)");
+            if (!(this->*found->read)(track))
+                return false;
         }
-        uint64_t length = layout.frames() - begin;
-        if (!has_data)
-            return "TRACK " + std::to_string(number) + " (line " + std::to_string(track_line) +
-                   ") has no data";
-        uint64_t start = begin + (pregap > 0 ? static_cast<uint64_t>(pregap) : 0);
-        if (start >= begin + length)
-            return "TRACK " + std::to_string(number) + " (line " + std::to_string(track_line) +
-                   "): START lies at or past the end of its data";
+        uint64_t length = layout.frames() - track.begin;
+        if (!track.has_data)
+            return fail_track(track, " has no data");
+        uint64_t start = track.begin + (track.pregap > 0 ? static_cast<uint64_t>(track.pregap) : 0);
+        if (start >= track.begin + length)
+            return fail_track(track, ": START lies at or past the end of its data");
         layout.pad_to_sector();
-        tracks_.push_back(track_layout{static_cast<uint32_t>(start / SECTOR_FRAMES), data});
-        return "";
+        tracks.push_back(
+            track_layout{static_cast<uint32_t>(start / SECTOR_FRAMES), track.data_bytes != 0});
+        return true;
+    }
+
+    // Flags (NO COPY, PRE_EMPHASIS, TWO_CHANNEL_AUDIO): nothing a drive serves.
+    bool read_flag(track_state &) { return true; }
+    bool read_four_channels(track_state &)
+    {
+        return fail("FOUR_CHANNEL_AUDIO (only two-channel audio is read)");
+    }
+    // ISRC "code": nothing a drive serves here.
+    bool read_isrc(track_state &)
+    {
+        next();
+        return true;
+    }
+    bool read_cd_text(track_state &) { return skip_block() || fail("CD_TEXT without its { }"); }
+    // PREGAP length: silence before the track's data, its start after it.
+    bool read_pregap(track_state &track)
+    {
+        uint64_t frames;
+        if (!time_after("PREGAP needs mm:ss:ff", track.data_bytes, frames))
+            return false;
+        if (track.has_data || track.pregap >= 0)
+            return fail("PREGAP after the track's data or START");
+        layout.append_silence(frames);
+        track.pregap = static_cast<int64_t>(frames);
+        return true;
+    }
+    // SILENCE or ZERO [mode] [sub-channel] length: silence, or in cooked data sectors that
+    // only take their place.
+    bool read_silence(track_state &track)
+    {
+        while (word("AUDIO") || word("MODE1") || word("MODE1_RAW") || word("MODE2") ||
+               word("MODE2_RAW") || word("RW") || word("RW_RAW")) {
+        }
+        uint64_t frames;
+        if (!time_after("SILENCE or ZERO needs a length", track.data_bytes, frames))
+            return false;
+        if (track.cooked())
+            layout.append_unreadable(frames);
+        else
+            layout.append_silence(frames);
+        track.has_data = true;
+        return true;
+    }
+    bool read_file_statement(track_state &track)
+    {
+        if (!read_file(taken().text, track.data_bytes))
+            return false;
+        track.has_data = true;
+        return true;
+    }
+    bool read_fifo(track_state &) { return fail("FIFO (only files are read)"); }
+    // START [length]: where the track starts in its data, by default where START stands.
+    bool read_start(track_state &track)
+    {
+        if (track.pregap >= 0)
+            return fail("START after START or PREGAP");
+        uint64_t frames = layout.frames() - track.begin;
+        if (more() && is_time(peek())) {
+            if (!time_after("START needs mm:ss:ff", 0, frames))
+                return false;
+        } else {
+            frames = (frames + SECTOR_FRAMES - 1) / SECTOR_FRAMES * SECTOR_FRAMES;
+        }
+        track.pregap = static_cast<int64_t>(frames);
+        return true;
+    }
+    // INDEX position: checked, not served (a drive reports no indexes here).
+    bool read_index(track_state &)
+    {
+        uint64_t frames;
+        return time_after("INDEX needs mm:ss:ff", 0, frames);
     }
 
     // FILE "name" [SWAP] [#offset] start [length], or DATAFILE "name" [#offset] [length].
-    std::string read_file(const std::string &statement, uint32_t data_bytes)
+    bool read_file(const std::string &statement, uint32_t data_bytes)
     {
         bool datafile = same_word(statement, "DATAFILE");
         if (!more() || !peek().quoted)
-            return at(statement + " needs a file name in quotes");
+            return fail(statement + " needs a file name in quotes");
         std::string name = next().text;
         if (name.find('\0') != std::string::npos)
-            return at("the file name " + quoted_text(name) + " holds a NUL byte");
+            return fail("the file name " + quoted_text(name) + " holds a NUL byte");
         bool swap = word("SWAP");
         uint64_t offset = 0;
         if (more() && !peek().quoted && !peek().text.empty() && peek().text[0] == '#') {
             int64_t value;
             if (!parse_decimal(next().text.substr(1), 15, value))
-                return at("#offset needs a number of bytes");
+                return fail("#offset needs a number of bytes");
             offset = static_cast<uint64_t>(value);
         }
         uint64_t start = 0, length = 0;
         std::string why;
         if (!datafile) {
             if (!more() || !is_time(peek()) || !parse_time(next(), data_bytes, start, &why))
-                return at(statement + " needs a start (mm:ss:ff or samples)" +
-                          (why.empty() ? "" : ": " + why));
+                return fail(statement + " needs a start (mm:ss:ff or samples)" +
+                            (why.empty() ? "" : ": " + why));
         }
         if (more() && is_time(peek()) && !parse_time(next(), data_bytes, length, &why))
-            return at(statement + ": a length is mm:ss:ff or samples" +
-                      (why.empty() ? "" : ": " + why));
+            return fail(statement + ": a length is mm:ss:ff or samples" +
+                        (why.empty() ? "" : ": " + why));
 
         const file_finder::found &found = finder_.find(name);
         const std::string &path = found.path;
-        if (found.elsewhere && notes_)
-            notes_->push_back(at(statement + " " + quoted_text(name) + " read as " +
-                                 quoted_text(path) + ", beside the table"));
+        if (found.elsewhere)
+            note(statement + " " + quoted_text(name) + " read as " + quoted_text(path) +
+                 ", beside the table");
         std::string reason;
         uint64_t frames, first = 0;
         bool cooked = data_bytes != 0 && data_bytes != SECTOR_BYTES;
@@ -298,49 +368,49 @@ private:
             // Its sectors take their place on the disc, never read as audio.
             uint64_t bytes;
             if (!image_file_size(path, bytes, &reason))
-                return at(reason);
+                return fail(reason);
             layout.add_file(path);
             if (offset > bytes)
-                return at(quoted_text(name) + " holds " + std::to_string(bytes) +
-                          " bytes, fewer than the offset " + std::to_string(offset));
+                return fail(quoted_text(name) + " holds " + std::to_string(bytes) +
+                            " bytes, fewer than the offset " + std::to_string(offset));
             frames = (bytes - offset) / data_bytes * SECTOR_FRAMES;
         } else {
             size_t index;
             if (!datafile && has_extension(name, ".wav")) {
                 if (swap || offset)
-                    return at("SWAP or #offset on a WAVE file (only raw files take them)");
+                    return fail("SWAP or #offset on a WAVE file (only raw files take them)");
                 if (!parts_.sound(path, index, &reason))
-                    return at(reason);
+                    return fail(reason);
                 frames = layout.source(index).frames();
             } else {
                 // Data sectors are bytes as they are; raw audio is big-endian unless SWAP
                 // says otherwise. One source for each byte of a frame the offset starts at.
                 if (!parts_.raw(path, static_cast<uint32_t>(offset % FRAME_BYTES),
                                 !data_bytes && !swap, index, &reason))
-                    return at(reason);
+                    return fail(reason);
                 first = offset / FRAME_BYTES;
                 uint64_t held = layout.source(index).frames();
                 if (first > held)
-                    return at(quoted_text(name) + " holds fewer bytes than the offset " +
-                              std::to_string(offset));
+                    return fail(quoted_text(name) + " holds fewer bytes than the offset " +
+                                std::to_string(offset));
                 frames = held - first;
-                if (data_bytes && (frames * FRAME_BYTES) % SECTOR_BYTES && notes_)
-                    notes_->push_back(at(quoted_text(path) + " ends " +
-                                         std::to_string(frames * FRAME_BYTES % SECTOR_BYTES) +
-                                         " bytes into a sector; the rest of it is silence"));
+                if (data_bytes && (frames * FRAME_BYTES) % SECTOR_BYTES)
+                    note(quoted_text(path) + " ends " +
+                         std::to_string(frames * FRAME_BYTES % SECTOR_BYTES) +
+                         " bytes into a sector; the rest of it is silence");
             }
             source_ = index;
         }
         if (start > frames || (length && start + length > frames))
-            return at(quoted_text(name) + " holds " + std::to_string(frames) +
-                      " samples, fewer than " + std::to_string(start + length) +
-                      " (start and length)");
+            return fail(quoted_text(name) + " holds " + std::to_string(frames) +
+                        " samples, fewer than " + std::to_string(start + length) +
+                        " (start and length)");
         uint64_t count = length ? length : frames - start;
         if (cooked)
             layout.append_unreadable(count);
         else
             layout.append(source_, first + start, count);
-        return "";
+        return true;
     }
 
     const std::string path_;
@@ -350,6 +420,26 @@ private:
     image_parts parts_;
     size_t source_ = 0;
     size_t i_ = 0;
+    std::string reason_;
+};
+
+const cdrdao_reader::track_statement cdrdao_reader::TRACK_STATEMENTS[16] = {
+    {"NO", &cdrdao_reader::read_flag},
+    {"COPY", &cdrdao_reader::read_flag},
+    {"PRE_EMPHASIS", &cdrdao_reader::read_flag},
+    {"TWO_CHANNEL_AUDIO", &cdrdao_reader::read_flag},
+    {"FOUR_CHANNEL_AUDIO", &cdrdao_reader::read_four_channels},
+    {"ISRC", &cdrdao_reader::read_isrc},
+    {"CD_TEXT", &cdrdao_reader::read_cd_text},
+    {"PREGAP", &cdrdao_reader::read_pregap},
+    {"SILENCE", &cdrdao_reader::read_silence},
+    {"ZERO", &cdrdao_reader::read_silence},
+    {"FILE", &cdrdao_reader::read_file_statement},
+    {"AUDIOFILE", &cdrdao_reader::read_file_statement},
+    {"DATAFILE", &cdrdao_reader::read_file_statement},
+    {"FIFO", &cdrdao_reader::read_fifo},
+    {"START", &cdrdao_reader::read_start},
+    {"INDEX", &cdrdao_reader::read_index},
 };
 
 }  // namespace
@@ -367,12 +457,11 @@ std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::stri
     if (!read_sheet_lines(toc_path, lines, &reason))
         return image_failure(toc_path, reason, error);
     std::vector<std::string> found;
-    toc_reader reader(toc_path, tokenize(lines), &found);
-    reason = reader.read();
-    if (!reason.empty())
-        return image_failure(toc_path, reason, error);
+    cdrdao_reader reader(toc_path, tokenize(lines), &found);
+    if (!reader.read())
+        return image_failure(toc_path, reader.reason(), error);
     std::shared_ptr<cd_drive> drive =
-        make_image_drive(toc_path, std::move(reader.layout), 1, reader.tracks_, error);
+        make_image_drive(toc_path, std::move(reader.layout), 1, reader.tracks, error);
     add_notes(toc_path, drive, found, notes);
     return drive;
 }

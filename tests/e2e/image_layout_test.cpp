@@ -212,6 +212,9 @@ TEST(ImageLayout, EveryLayoutReadsAsWritten)
     }
 }
 
+// The defects of the sound files themselves, and a reason that must reach the terminal
+// escaped; the readers' own refusals are rows of tests/platform/bin_cue_drive_test.cpp and
+// cdrdao_drive_test.cpp.
 struct refusal_case {
     const char *name;
     const char *sheet_name;
@@ -229,28 +232,12 @@ const refusal_case REFUSALS[] = {
      "holds 16-bit 44100 Hz mono audio"},
     {"cue: a raw file given as WAVE", "rraw.cue", "FILE \"a.bin\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
      "line 1: cannot read '" CDA_E2E_LAYOUTS "/a.bin' as WAVE, AIFF or FLAC"},
-    {"cue: tracks out of order", "rorder.cue",
-     "FILE \"a.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\nINDEX 01 00:05:00\n",
-     "line 4: TRACK 01 after TRACK 02"},
-    {"cue: a track starting where another starts", "rsame.cue",
-     "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:05:00\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n",
-     "line 5: TRACK 02 starts where TRACK 01 starts (line 3)"},
     {"cue: an index past the end of its file", "rend.cue",
      "FILE \"b.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:06:00\n",
      "line 5: INDEX 01 00:06:00 lies past the end of 'b.wav' (00:05:01)"},
     {"toc: a 24-bit WAVE file", "r24.toc", "CD_DA\nTRACK AUDIO\nFILE \"a24.wav\" 0\n", "line 3: '"},
-    {"toc: a piece past the end of its file", "rlong.toc", "CD_DA\nTRACK AUDIO\nFILE \"b.pcm\" 0 00:06:00\n",
-     "line 3: 'b.pcm' holds 220941 samples, fewer than 264600"},
-    {"toc: START past the track's data", "rstart.toc", "CD_DA\nTRACK AUDIO\nFILE \"b.pcm\" 0\nSTART 00:06:00\n",
-     "TRACK 1 (line 2): START lies at or past the end of its data"},
-    {"toc: a track mode cdrdao has not", "rmode.toc", "CD_DA\nTRACK MODE3\nDATAFILE \"a.bin\"\n",
-     "line 2: TRACK 'MODE3' (AUDIO, MODE1_RAW, MODE2_RAW and the data modes"},
     {"toc: an escape sequence that would clear the screen", "resc.toc", "CD_DA\n\x1b[2J\r\n",
      "line 2: '\\x1b[2J' (not a statement of a cdrdao table)"},
-    {"toc: a frame out of range", "rframe.toc", "CD_DA\nTRACK AUDIO\nFILE \"b.pcm\" 0\nSTART 00:00:75\n",
-     "line 4: START needs mm:ss:ff: '00:00:75': the frame 75 is out of range (0-74)"},
-    {"toc: a folder as a FILE", "rdir.toc", "CD_DA\nTRACK AUDIO\nFILE \".\" 0\n", "/.' is a folder, not a regular file"},
-    {"toc: SWAP on a WAVE file", "rswap.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.wav\" SWAP 0\n", "line 3: SWAP or #offset"},
 };
 // clang-format on
 
