@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "failure.h"
 #include "image_drive.h"
 #include "quoted_text.h"
 #include "sheet_text.h"
@@ -117,121 +118,153 @@ constexpr track_mode TRACK_MODES[] = {
     {"MODE2/2324", 2324},       {"MODE2/2336", 2336},         {"CDI/2336", 2336},
 };
 
-// The reason the line cannot be served, or empty.
-std::string parse_line(const std::vector<std::string> &words, const std::string &text, size_t line,
-                       cue_sheet &sheet)
+// A line of the sheet: its words, its text and its number.
+struct cue_line {
+    const std::vector<std::string> &words;
+    const std::string &text;
+    size_t number;
+};
+
+// FILE name type: the data of the tracks that follow. A name without quotes is all between
+// FILE and the type.
+bool read_file_line(const cue_line &line, cue_sheet &sheet, std::string *why)
 {
-    const std::string &command = words[0];
-    if (same_word(command, "FILE")) {
-        bool quoted = text.find('"') != std::string::npos;
-        if (words.size() < 3 || (quoted && words.size() != 3) || words[1].empty())
-            return "FILE needs a name and a type";
-        const std::string &type = words.back();
-        std::string name = quoted ? words[1] : unquoted_name(text, type);
-        if (name.find('\0') != std::string::npos)
-            return "the FILE name " + quoted_text(name) + " holds a NUL byte";
-        file_kind kind;
-        if (same_word(type, "BINARY"))
-            kind = file_kind::little_endian;
-        else if (same_word(type, "MOTOROLA"))
-            kind = file_kind::big_endian;
-        else if (same_word(type, "WAVE") || same_word(type, "AIFF") || same_word(type, "FLAC"))
-            kind = file_kind::sound;
-        else
-            return "FILE type " + quoted_text(type) +
-                   " (BINARY, MOTOROLA, WAVE, AIFF and FLAC are read)";
-        sheet.files.push_back(cue_file{name, kind, line});
-        return "";
-    }
-    if (same_word(command, "TRACK")) {
-        int64_t number;
-        if (sheet.files.empty())
-            return "TRACK before FILE";
-        if (words.size() != 3 || !parse_decimal(words[1], 2, number) || number == 0)
-            return "TRACK needs a number from 1 to 99 and a mode";
-        if (!sheet.tracks.empty() && number <= sheet.tracks.back().number)
-            return "TRACK " + words[1] + " after TRACK " + two_digits(sheet.tracks.back().number) +
-                   " (tracks go up in number)";
-        const track_mode *mode = nullptr;
-        for (const track_mode &m : TRACK_MODES)
-            if (same_word(words[2], m.name))
-                mode = &m;
-        if (!mode)
-            return "track mode " + quoted_text(words[2]) +
-                   " (AUDIO, MODE1/2352, MODE2/2352, CDI/2352 and the data modes MODE1/2048, "
-                   "MODE2/2048, MODE2/2324, MODE2/2336 and CDI/2336 are read)";
-        bool data = mode != &TRACK_MODES[0];
-        if (data && mode->sector_bytes != SECTOR_BYTES &&
-            sheet.files.back().kind == file_kind::sound)
-            return "a data track of " + std::to_string(mode->sector_bytes) +
-                   "-byte sectors in a sound file";
-        sheet.tracks.push_back(
-            cue_track{static_cast<int>(number), data, mode->sector_bytes, line, 0, 0, {}});
-        return "";
-    }
-    bool pregap = same_word(command, "PREGAP");
-    if (pregap || same_word(command, "POSTGAP")) {
-        int64_t sectors;
-        if (sheet.tracks.empty())
-            return command + " before TRACK";
-        cue_track &track = sheet.tracks.back();
-        std::string why;
-        if (words.size() != 2 || !parse_msf(words[1], sectors, &why))
-            return command + " needs mm:ss:ff" + (why.empty() ? "" : ": " + why);
-        if (pregap && (!track.indexes.empty() || track.pregap))
-            return "PREGAP after INDEX or PREGAP (it comes before a track's first INDEX)";
-        if (!pregap && (!track.index_01() || track.postgap))
-            return "POSTGAP before INDEX 01 or after POSTGAP (it comes after a track's last INDEX)";
-        (pregap ? track.pregap : track.postgap) = sectors;
-        return "";
-    }
-    if (same_word(command, "INDEX")) {
-        int64_t number, sector;
-        if (sheet.tracks.empty())
-            return "INDEX before TRACK";
-        cue_track &track = sheet.tracks.back();
-        std::string why;
-        if (words.size() != 3 || !parse_decimal(words[1], 2, number) ||
-            !parse_msf(words[2], sector, &why))
-            return "INDEX needs a number and mm:ss:ff" + (why.empty() ? "" : ": " + why);
-        if (track.postgap)
-            return "INDEX after POSTGAP";
-        int previous = track.indexes.empty() ? -1 : track.indexes.back().number;
-        bool in_order = number == 0   ? previous == -1
-                        : number == 1 ? previous <= 0
-                                      : previous == number - 1;
-        if (!in_order)
-            return "INDEX " + words[1] +
-                   (previous < 0 ? " first in TRACK "
-                                 : " after INDEX " + two_digits(previous) + " in TRACK ") +
-                   two_digits(track.number) + " (indexes count up from 00 or 01)";
-        track.indexes.push_back(
-            cue_mark{sheet.files.size() - 1, sector, line, static_cast<int>(number)});
-        return "";
-    }
-    return "";  // titles, performers, flags, remarks: nothing a drive serves
+    const std::vector<std::string> &words = line.words;
+    bool quoted = line.text.find('"') != std::string::npos;
+    if (words.size() < 3 || (quoted && words.size() != 3) || words[1].empty())
+        return fail(why, "FILE needs a name and a type");
+    const std::string &type = words.back();
+    std::string name = quoted ? words[1] : unquoted_name(line.text, type);
+    if (name.find('\0') != std::string::npos)
+        return fail(why, "the FILE name " + quoted_text(name) + " holds a NUL byte");
+    file_kind kind;
+    if (same_word(type, "BINARY"))
+        kind = file_kind::little_endian;
+    else if (same_word(type, "MOTOROLA"))
+        kind = file_kind::big_endian;
+    else if (same_word(type, "WAVE") || same_word(type, "AIFF") || same_word(type, "FLAC"))
+        kind = file_kind::sound;
+    else
+        return fail(why, "FILE type " + quoted_text(type) +
+                             " (BINARY, MOTOROLA, WAVE, AIFF and FLAC are read)");
+    sheet.files.push_back(cue_file{name, kind, line.number});
+    return true;
 }
 
-std::string parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet)
+// TRACK number mode, numbers going up.
+bool read_track_line(const cue_line &line, cue_sheet &sheet, std::string *why)
+{
+    const std::vector<std::string> &words = line.words;
+    int64_t number;
+    if (sheet.files.empty())
+        return fail(why, "TRACK before FILE");
+    if (words.size() != 3 || !parse_decimal(words[1], 2, number) || number == 0)
+        return fail(why, "TRACK needs a number from 1 to 99 and a mode");
+    if (!sheet.tracks.empty() && number <= sheet.tracks.back().number)
+        return fail(why, "TRACK " + words[1] + " after TRACK " +
+                             two_digits(sheet.tracks.back().number) + " (tracks go up in number)");
+    const track_mode *mode = nullptr;
+    for (const track_mode &m : TRACK_MODES)
+        if (same_word(words[2], m.name))
+            mode = &m;
+    if (!mode)
+        return fail(why, "track mode " + quoted_text(words[2]) +
+                             " (AUDIO, MODE1/2352, MODE2/2352, CDI/2352 and the data modes "
+                             "MODE1/2048, MODE2/2048, MODE2/2324, MODE2/2336 and CDI/2336 are "
+                             "read)");
+    bool data = mode != &TRACK_MODES[0];
+    if (data && mode->sector_bytes != SECTOR_BYTES && sheet.files.back().kind == file_kind::sound)
+        return fail(why, "a data track of " + std::to_string(mode->sector_bytes) +
+                             "-byte sectors in a sound file");
+    sheet.tracks.push_back(
+        cue_track{static_cast<int>(number), data, mode->sector_bytes, line.number, 0, 0, {}});
+    return true;
+}
+
+// PREGAP or POSTGAP mm:ss:ff: silence before a track's first INDEX or after its last.
+bool read_gap_line(const cue_line &line, cue_sheet &sheet, std::string *why)
+{
+    const std::string &command = line.words[0];
+    bool pregap = same_word(command, "PREGAP");
+    int64_t sectors;
+    if (sheet.tracks.empty())
+        return fail(why, command + " before TRACK");
+    cue_track &track = sheet.tracks.back();
+    std::string out_of_range;
+    if (line.words.size() != 2 || !parse_msf(line.words[1], sectors, &out_of_range))
+        return fail(why, command + " needs mm:ss:ff" +
+                             (out_of_range.empty() ? "" : ": " + out_of_range));
+    if (pregap && (!track.indexes.empty() || track.pregap))
+        return fail(why, "PREGAP after INDEX or PREGAP (it comes before a track's first INDEX)");
+    if (!pregap && (!track.index_01() || track.postgap))
+        return fail(
+            why, "POSTGAP before INDEX 01 or after POSTGAP (it comes after a track's last INDEX)");
+    (pregap ? track.pregap : track.postgap) = sectors;
+    return true;
+}
+
+// INDEX number mm:ss:ff, a place in the FILE before it; indexes count up from 00 or 01.
+bool read_index_line(const cue_line &line, cue_sheet &sheet, std::string *why)
+{
+    const std::vector<std::string> &words = line.words;
+    int64_t number, sector;
+    if (sheet.tracks.empty())
+        return fail(why, "INDEX before TRACK");
+    cue_track &track = sheet.tracks.back();
+    std::string out_of_range;
+    if (words.size() != 3 || !parse_decimal(words[1], 2, number) ||
+        !parse_msf(words[2], sector, &out_of_range))
+        return fail(why, "INDEX needs a number and mm:ss:ff" +
+                             (out_of_range.empty() ? "" : ": " + out_of_range));
+    if (track.postgap)
+        return fail(why, "INDEX after POSTGAP");
+    int previous = track.indexes.empty() ? -1 : track.indexes.back().number;
+    bool in_order = number == 0   ? previous == -1
+                    : number == 1 ? previous <= 0
+                                  : previous == number - 1;
+    if (!in_order)
+        return fail(why,
+                    "INDEX " + words[1] +
+                        (previous < 0 ? " first in TRACK "
+                                      : " after INDEX " + two_digits(previous) + " in TRACK ") +
+                        two_digits(track.number) + " (indexes count up from 00 or 01)");
+    track.indexes.push_back(
+        cue_mark{sheet.files.size() - 1, sector, line.number, static_cast<int>(number)});
+    return true;
+}
+
+// The statements a drive serves; titles, performers, flags and remarks are not among them.
+struct cue_statement {
+    const char *keyword;
+    bool (*read)(const cue_line &, cue_sheet &, std::string *);
+};
+constexpr cue_statement CUE_STATEMENTS[] = {
+    {"FILE", read_file_line},   {"TRACK", read_track_line}, {"PREGAP", read_gap_line},
+    {"POSTGAP", read_gap_line}, {"INDEX", read_index_line},
+};
+
+bool parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet, std::string *reason)
 {
     for (size_t i = 0; i < lines.size(); i++) {
         std::vector<std::string> words = split_words(lines[i]);
         if (words.empty())
             continue;
-        std::string reason = parse_line(words, lines[i], i + 1, sheet);
-        if (!reason.empty())
-            return "line " + std::to_string(i + 1) + ": " + reason;
+        std::string why;
+        for (const cue_statement &statement : CUE_STATEMENTS)
+            if (same_word(words[0], statement.keyword) &&
+                !statement.read(cue_line{words, lines[i], i + 1}, sheet, &why))
+                return fail(reason, "line " + std::to_string(i + 1) + ": " + why);
     }
     if (sheet.tracks.empty())
-        return "no TRACK";
+        return fail(reason, "no TRACK");
     // Each place comes after the one the sheet gave before it; only a track's INDEX 01 may
     // lie where its own INDEX 00 does (a pregap of no length).
     const cue_mark *previous = nullptr;
     int previous_track = 0;
     for (const cue_track &track : sheet.tracks) {
         if (!track.index_01())
-            return "TRACK " + two_digits(track.number) + " (line " + std::to_string(track.line) +
-                   ") has no INDEX 01";
+            return fail(reason, "TRACK " + two_digits(track.number) + " (line " +
+                                    std::to_string(track.line) + ") has no INDEX 01");
         for (const cue_mark &mark : track.indexes) {
             bool after = !previous || *previous < mark ||
                          (!(mark < *previous) && mark.number == 1 && previous->number == 0 &&
@@ -239,19 +272,21 @@ std::string parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet)
             if (!after) {
                 std::string where = mark < *previous ? " before " : " where ";
                 if (mark.number == 1 && previous->number == 1)
-                    return "line " + std::to_string(mark.line) + ": TRACK " +
-                           two_digits(track.number) + " starts" + where + "TRACK " +
-                           two_digits(previous_track) + " starts (line " +
-                           std::to_string(previous->line) + ")";
-                return "line " + std::to_string(mark.line) + ": " +
-                       mark_name(mark.number, track.number, mark.line) + " lies" + where +
-                       mark_name(previous->number, previous_track, previous->line);
+                    return fail(reason, "line " + std::to_string(mark.line) + ": TRACK " +
+                                            two_digits(track.number) + " starts" + where +
+                                            "TRACK " + two_digits(previous_track) +
+                                            " starts (line " + std::to_string(previous->line) +
+                                            ")");
+                return fail(reason,
+                            "line " + std::to_string(mark.line) + ": " +
+                                mark_name(mark.number, track.number, mark.line) + " lies" + where +
+                                mark_name(previous->number, previous_track, previous->line));
             }
             previous = &mark;
             previous_track = track.number;
         }
     }
-    return "";
+    return true;
 }
 
 // A FILE of the sheet as the disc takes it.
@@ -309,7 +344,7 @@ private:
 };
 
 // The size of the sectors of each FILE, from its tracks; a file's tracks share one.
-std::string sector_sizes(const cue_sheet &sheet, std::vector<uint32_t> &sizes)
+bool sector_sizes(const cue_sheet &sheet, std::vector<uint32_t> &sizes, std::string *reason)
 {
     sizes.assign(sheet.files.size(), 0);
     for (const cue_track &track : sheet.tracks) {
@@ -317,20 +352,22 @@ std::string sector_sizes(const cue_sheet &sheet, std::vector<uint32_t> &sizes)
         uint32_t &size = sizes[track.indexes.front().file];
         for (const cue_mark &mark : track.indexes)
             if (mark.file != track.indexes.front().file && track.sector_bytes != SECTOR_BYTES)
-                return "TRACK " + two_digits(track.number) + " (line " +
-                       std::to_string(track.line) + ") of " + std::to_string(track.sector_bytes) +
-                       "-byte sectors spans two files";
+                return fail(reason, "TRACK " + two_digits(track.number) + " (line " +
+                                        std::to_string(track.line) + ") of " +
+                                        std::to_string(track.sector_bytes) +
+                                        "-byte sectors spans two files");
         if (size && size != track.sector_bytes)
-            return "line " + std::to_string(track.line) + ": TRACK " + two_digits(track.number) +
-                   " of " + std::to_string(track.sector_bytes) + "-byte sectors in " +
-                   quoted_text(file.name) + ", whose tracks before it have " +
-                   std::to_string(size) + "-byte sectors (one size to a file)";
+            return fail(reason, "line " + std::to_string(track.line) + ": TRACK " +
+                                    two_digits(track.number) + " of " +
+                                    std::to_string(track.sector_bytes) + "-byte sectors in " +
+                                    quoted_text(file.name) + ", whose tracks before it have " +
+                                    std::to_string(size) + "-byte sectors (one size to a file)");
         size = track.sector_bytes;
     }
     for (uint32_t &size : sizes)
         if (!size)
             size = SECTOR_BYTES;
-    return "";
+    return true;
 }
 
 // Where each FILE is, each name looked up and noted once; after the first name that is
@@ -384,11 +421,8 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
     if (!read_sheet_lines(cue_path, lines, &reason))
         return image_failure(cue_path, reason, error);
     cue_sheet sheet;
-    reason = parse_sheet(lines, sheet);
     std::vector<uint32_t> sector_bytes;
-    if (reason.empty())
-        reason = sector_sizes(sheet, sector_bytes);
-    if (!reason.empty())
+    if (!parse_sheet(lines, sheet, &reason) || !sector_sizes(sheet, sector_bytes, &reason))
         return image_failure(cue_path, reason, error);
     std::vector<std::string> paths;
     find_files(cue_path, sheet, paths, *notes);
