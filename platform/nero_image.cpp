@@ -51,6 +51,7 @@ struct nero_disc {
     bool track_list = false;
     bool cue_list = false;  // tracks read from the file's sector (sector + 150)
     bool dao = false;  // so are they in a disc-at-once image
+    bool end = false;  // END! read: the last chunk
 };
 
 class chunk_check {
@@ -67,10 +68,27 @@ public:
     // Each takes the chunk's body, `len` bytes at `p`.
     bool cuex(const uint8_t *p, uint64_t len, nero_disc &disc);
     bool cues(const uint8_t *p, uint64_t len, nero_disc &disc);
-    bool etnf(const uint8_t *p, uint64_t len, bool wide, nero_disc &disc);
-    bool dao(uint64_t len, bool wide, nero_disc &disc);
+    bool etnf(const uint8_t *p, uint64_t len, nero_disc &disc) { return etn(p, len, false, disc); }
+    bool etn2(const uint8_t *p, uint64_t len, nero_disc &disc) { return etn(p, len, true, disc); }
+    bool daox(const uint8_t *, uint64_t len, nero_disc &disc) { return dao(len, true, disc); }
+    bool daoi(const uint8_t *, uint64_t len, nero_disc &disc) { return dao(len, false, disc); }
+    bool four_bytes(const uint8_t *, uint64_t len, nero_disc &)
+    {
+        return len == 4 || fail("a chunk of " + std::to_string(len) + " bytes where 4 belong");
+    }
+    bool cd_text(const uint8_t *p, uint64_t len, nero_disc &);
+    // A footer among the chunks: they ended without END!.
+    bool footer(const uint8_t *, uint64_t, nero_disc &) { return fail("no END! chunk"); }
+    bool end(const uint8_t *, uint64_t, nero_disc &disc)
+    {
+        disc.end = true;
+        return true;
+    }
 
 private:
+    bool etn(const uint8_t *p, uint64_t len, bool wide, nero_disc &disc);
+    bool dao(uint64_t len, bool wide, nero_disc &disc);
+
     // A track from sector `first` up to `end`.
     bool track(int64_t first, int64_t end, nero_disc &disc)
     {
@@ -127,7 +145,7 @@ bool chunk_check::cues(const uint8_t *p, uint64_t len, nero_disc &disc)
 
 // ETNF (ETN2 with 64-bit fields): a record a track, its offset and length in the file, its
 // mode and its first sector without the gaps, which libcdio adds (150 sectors a track).
-bool chunk_check::etnf(const uint8_t *p, uint64_t len, bool wide, nero_disc &disc)
+bool chunk_check::etn(const uint8_t *p, uint64_t len, bool wide, nero_disc &disc)
 {
     const uint64_t size = wide ? ETN2_ENTRY : ETNF_ENTRY;
     if (len % size || len == 0)
@@ -170,24 +188,50 @@ bool chunk_check::etnf(const uint8_t *p, uint64_t len, bool wide, nero_disc &dis
 
 // CDTX: CD-TEXT as a drive reports it. libcdio frees its CD-TEXT twice when its parser
 // turns the chunk down, so the same parser tries it on a copy first.
-bool readable_cd_text(const uint8_t *p, uint64_t len)
+bool chunk_check::cd_text(const uint8_t *p, uint64_t len, nero_disc &)
 {
     std::vector<uint8_t> copy(p, p + len);
     cdtext_t *text = cdtext_init();
     bool ok = text && cdtext_data_init(text, copy.data(), copy.size()) == 0;
     cdtext_destroy(text);
-    return ok;
+    return ok || fail("CD-TEXT that libcdio cannot read");
 }
 
 // DAOX (DAOI with 32-bit offsets): the disc's type and a record a track; libcdio reads the
 // type from the first record, and a record for every track listed before this chunk.
 bool chunk_check::dao(uint64_t len, bool wide, nero_disc &disc)
 {
+    if (disc.dao)
+        return fail("a second disc-at-once chunk (libcdio reads one session)");
     uint64_t records = std::max<uint64_t>(disc.tracks, 1);
     if (len < DAO_HEADER + records * (wide ? DAOX_ENTRY : DAOI_ENTRY))
         return fail("a disc-at-once chunk too short for its tracks");
     disc.dao = true;
     return true;
+}
+
+// What each chunk a reader knows is checked for; libcdio skips the others. Each takes the
+// chunk's body, `len` bytes at `p`.
+struct nero_chunk {
+    const char *id;
+    bool track_list;  // a session's tracks: libcdio reads one such chunk
+    bool (chunk_check::*check)(const uint8_t *p, uint64_t len, nero_disc &disc);
+};
+constexpr nero_chunk NERO_CHUNKS[] = {
+    {"CUEX", true, &chunk_check::cuex},        {"CUES", true, &chunk_check::cues},
+    {"ETNF", true, &chunk_check::etnf},        {"ETN2", true, &chunk_check::etn2},
+    {"DAOX", false, &chunk_check::daox},       {"DAOI", false, &chunk_check::daoi},
+    {"SINF", false, &chunk_check::four_bytes}, {"MTYP", false, &chunk_check::four_bytes},
+    {"CDTX", false, &chunk_check::cd_text},    {"NERO", false, &chunk_check::footer},
+    {"NER5", false, &chunk_check::footer},     {"END!", false, &chunk_check::end},
+};
+
+const nero_chunk *known_chunk(const uint8_t *id)
+{
+    for (const nero_chunk &chunk : NERO_CHUNKS)
+        if (is_id(id, chunk.id))
+            return &chunk;
+    return nullptr;
 }
 
 }  // namespace
@@ -216,39 +260,24 @@ nero_image check_nero_tail(const uint8_t *tail, size_t tail_size, uint64_t file_
     const uint64_t size = file_size - chunks;
     const uint8_t *p = tail + (tail_size - size);
     nero_disc disc;
-    bool ok = true, end = false;
-    for (uint64_t pos = 0; ok && !end; pos += CHUNK_HEADER + be32(p + pos + 4)) {
+    bool ok = true;
+    for (uint64_t pos = 0; ok && !disc.end; pos += CHUNK_HEADER + be32(p + pos + 4)) {
         if (pos >= size || size - pos < CHUNK_HEADER) {
             ok = check.fail("no END! chunk");
             break;
         }
-        const uint8_t *chunk = p + pos, *body = chunk + CHUNK_HEADER;
+        const uint8_t *chunk = p + pos;
         uint64_t len = be32(chunk + 4);
-        bool list = is_id(chunk, "CUEX") || is_id(chunk, "CUES") || is_id(chunk, "ETNF") ||
-                    is_id(chunk, "ETN2");
+        const nero_chunk *known = known_chunk(chunk);
         if (len > size - pos - CHUNK_HEADER)
             ok = check.fail("a chunk longer than the chunks");
-        else if (list && disc.track_list)
+        else if (!known)
+            continue;
+        else if (known->track_list && disc.track_list)
             ok = check.fail("a second track list (libcdio reads one session)");
-        else if (is_id(chunk, "CUEX"))
-            ok = check.cuex(body, len, disc);
-        else if (is_id(chunk, "CUES"))
-            ok = check.cues(body, len, disc);
-        else if (is_id(chunk, "ETNF") || is_id(chunk, "ETN2"))
-            ok = check.etnf(body, len, is_id(chunk, "ETN2"), disc);
-        else if ((is_id(chunk, "DAOX") || is_id(chunk, "DAOI")) && disc.dao)
-            ok = check.fail("a second disc-at-once chunk (libcdio reads one session)");
-        else if (is_id(chunk, "DAOX") || is_id(chunk, "DAOI"))
-            ok = check.dao(len, is_id(chunk, "DAOX"), disc);
-        else if ((is_id(chunk, "SINF") || is_id(chunk, "MTYP")) && len != 4)
-            ok = check.fail("a chunk of " + std::to_string(len) + " bytes where 4 belong");
-        else if (is_id(chunk, "CDTX") && !readable_cd_text(body, len))
-            ok = check.fail("CD-TEXT that libcdio cannot read");
-        else if (is_id(chunk, "NERO") || is_id(chunk, "NER5"))
-            ok = check.fail("no END! chunk");
-        else if (is_id(chunk, "END!"))
-            end = true;
-        disc.track_list = disc.track_list || list;
+        else
+            ok = (check.*known->check)(chunk + CHUNK_HEADER, len, disc);
+        disc.track_list = disc.track_list || (known && known->track_list);
     }
     if (ok && !disc.tracks)
         ok = check.fail("no tracks");

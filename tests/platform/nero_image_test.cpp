@@ -56,6 +56,22 @@ std::string cuex(const std::vector<int32_t> &starts)
     return chunk("CUEX", body + entry(0xAA, 1, starts.back()));
 }
 
+// CUES, the older cue list, of tracks starting at `starts`, the last entry the lead-out:
+// the lead-in, then each track's start and half its length, the lead-out.
+std::string cues(const std::vector<int32_t> &starts)
+{
+    auto entry = [](unsigned track, unsigned form, int32_t value) {
+        return std::string{'\x01', static_cast<char>(track), static_cast<char>(form), '\0'} +
+               be(static_cast<uint32_t>(value), 4);
+    };
+    std::string body = entry(0, 0, 0);
+    for (size_t i = 0; i + 1 < starts.size(); i++) {
+        body += entry(static_cast<unsigned>(i + 1), 0, starts[i]);
+        body += entry(static_cast<unsigned>(i + 1), 0, (starts[i + 1] - starts[i]) / 2);
+    }
+    return chunk("CUES", body + entry(0xAA, 0, starts.back()));
+}
+
 // ETNF: a record a track (its offset and length in the file, its mode, its first sector).
 std::string etnf(const std::vector<std::array<uint32_t, 4>> &tracks)
 {
@@ -114,6 +130,20 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
          tail(etnf({{0, 300 * SECTOR_BYTES, 7, 0}, {300 * SECTOR_BYTES, 300 * SECTOR_BYTES, 7, 300}}) + END,
               AUDIO_BYTES, true), nero_image::sound, "", 0},
         {"no footer", std::string(100, 'x'), nero_image::absent, "", 0},
+        {"the older cue list (CUES) alone", tail(cues({0, 300, 600}) + END), nero_image::sound, "", -1},
+        {"a CUES list of two entries", tail(chunk("CUES", cues({0, 300}).substr(8, 16)) + END),
+         nero_image::damaged, "a cue list of 16 bytes", 0},
+        {"a CUES start in another address form", tail(patched(cues({0, 300, 600}), 8 + 8 + 2, "\x10") + END),
+         nero_image::damaged, "a cue entry libcdio cannot read", 0},
+        {"a CUES length of another track", tail(patched(cues({0, 300, 600}), 8 + 16 + 1, "\x02") + END),
+         nero_image::damaged, "a cue entry libcdio cannot read", 0},
+        {"a CUES track before the disc", tail(patched(cues({0, 300, 600}), 8 + 8 + 4, be(-5, 4)) + END),
+         nero_image::damaged, "a track outside the disc", 0},
+        {"CUES tracks past the audio the file holds", tail(cues({0, 300, 602}) + END),
+         nero_image::damaged, "its tracks end 4704 bytes past the audio the file holds", 0},
+        {"a second disc-at-once chunk",
+         tail(track_list + chunk("DAOX", std::string(22 + 2 * 42, '\0')) + chunk("DAOI", std::string(22 + 2 * 30, '\0')) + END),
+         nero_image::damaged, "a second disc-at-once chunk (libcdio reads one session)", 0},
         {"chunks past the end of the file", tail(track_list + END, AUDIO_BYTES + 500),
          nero_image::damaged, "its chunks do not lie in the file's last 4096 bytes", 0},
         {"more than 4096 bytes of chunks", tail(track_list + END, AUDIO_BYTES - 5000),
