@@ -392,6 +392,49 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
     }
 }
 
+// A .bin given as the source is read through the sheet named like it beside it, found as
+// written or in another case; the sheet's FILE line says where the data is.
+TEST(DeviceSources, ABinOpensThroughTheSheetBesideIt)
+{
+    image_dir dir;
+    dir.write("other.bin", make_pattern_disc({12})->image());
+    struct bin_case {
+        const char *name;
+        const char *bin;
+        const char *sheet_name;
+        std::string sheet;
+        uint32_t leadout;  // 0: refused, the sheet named with `reason`
+        const char *reason;
+    };
+    // clang-format off
+    const bin_case cases[] = {
+        {"the sheet of the same name", "disc.bin", "disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {5}}), 20, ""},
+        {"a .BIN, its sheet in lower case", "Upper.BIN", "upper.cue", cda_fixtures::cue_sheet("Upper.BIN", 1, {{0}}), 20, ""},
+        {"a sheet in upper case", "lower.bin", "LOWER.CUE", cda_fixtures::cue_sheet("lower.bin", 1, {{0}}), 20, ""},
+        {"a sheet that names another file", "named.bin", "named.cue", cda_fixtures::cue_sheet("other.bin", 1, {{0}}), 12, ""},
+        {"a sheet it cannot serve", "bad.bin", "bad.cue", "FILE \"bad.bin\" BINARY\n", 0, "no TRACK"},
+    };
+    // clang-format on
+    for (const bin_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bin = dir.write(c.bin, make_pattern_disc({20})->image());
+        std::string sheet = dir.write(c.sheet_name, c.sheet);
+        std::string error;
+        std::shared_ptr<cd_drive> drive = open_source(bin, &error);
+        if (!c.leadout) {
+            EXPECT_FALSE(drive);
+            EXPECT_EQ(error, "cannot open disc image or device '" + sheet + "': " + c.reason);
+            continue;
+        }
+        ASSERT_TRUE(drive) << error;
+        CDROM_TOC toc;
+        ASSERT_TRUE(drive->read_toc(toc));
+        EXPECT_EQ(toc_entry_lba(toc.TrackData[toc.LastTrack - toc.FirstTrack + 1]), c.leadout);
+        ASSERT_FALSE(drive->files().empty());
+        EXPECT_EQ(drive->files()[0], sheet);
+    }
+}
+
 // A sheet may name one file thousands of times, by one name or by many links: each file is
 // opened once, whatever the open-file limit.
 TEST(DeviceSources, EachFileIsOpenedOnce)
