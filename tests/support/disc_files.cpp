@@ -126,7 +126,7 @@ std::vector<uint8_t> nero_image(const std::vector<uint8_t> &sectors,
     starts.push_back(leadout);
     std::string tail = cda_fixtures::nrg_tail(starts);
     std::vector<uint8_t> file(
-        uint64_t{cda_fixtures::NRG_GAP_SECTORS} * cda_fixtures::IMAGE_SECTOR_BYTES, 0);
+        uint64_t{cda_fixtures::NRG_GAP_SECTORS} * SECTOR_BYTES, 0);
     file.insert(file.end(), sectors.begin(), sectors.end());
     file.insert(file.end(), tail.begin(), tail.end());
     return file;
