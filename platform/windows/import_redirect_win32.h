@@ -1,5 +1,5 @@
 // Windows only: serves a loaded module's device calls from the drives mounted in the device
-// table, as win32_entry.cpp does outside Windows by defining the calls themselves.
+// table, as win32_calls_posix.cpp does outside Windows by defining the calls themselves.
 #pragma once
 
 #include <windows.h>
