@@ -3,6 +3,7 @@
 // forward here; on Windows a host may route a module's imports here (a simulated drive).
 // drive_letters.cpp mounts, device_handles.cpp opens and closes, device_control.cpp
 // answers the requests, track_files.cpp makes the track files.
+// Every `error` and `notes` pointer may be null (failure.h).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,6 @@ bool track_file(const char *path, uint8_t out[44]);
 
 // The drive letter (as written) and track number of a track file's name, "D:\Track02.cda"
 // or "d:/track02.CDA"; false for any other name.
-bool parse_track_file_name(const char *path, char *letter, uint32_t *number);
+bool parse_track_file_name(const char *path, char &letter, uint32_t &number);
 
 }  // namespace cda_platform

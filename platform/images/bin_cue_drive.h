@@ -1,6 +1,7 @@
 // A drive over a cue sheet: its FILE lines are the data, BINARY (little-endian samples)
 // and MOTOROLA (big-endian) raw sectors, WAVE, AIFF and FLAC files where the build reads
 // them; PREGAP and POSTGAP are generated silence. Portable C++ and stdio, and libsndfile.
+// Every `error` and `notes` pointer may be null (failure.h).
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 // files big-endian unless SWAP, files named .wav as WAVE, several files and pieces of
 // files a track, SILENCE, PREGAP and START; a data track of 2,048-byte (or other cooked)
 // sectors takes its place on the disc, but its sectors are not read as audio.
+// Every `error` and `notes` pointer may be null (failure.h).
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 // reader and devices, the system's drives) see a source: cue sheets and cdrdao tables,
 // a .bin through the sheet beside it, and the reasons for a folder, a FIFO, a sound file
 // given as the source, or a file that is no image.
+// Every `error` and `notes` pointer may be null (failure.h).
 #pragma once
 
 #include <memory>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "failure.h"
 #include "quoted_text.h"
 
 namespace cda_platform {
@@ -176,9 +177,8 @@ void add_notes(const std::string &sheet, const std::shared_ptr<cd_drive> &drive,
 std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason,
                                         std::string *error)
 {
-    if (error)
-        *error = "cannot open disc image or device " + quoted_text(source) +
-                 (reason.empty() ? "" : ": " + reason);
+    fail(error, "cannot open disc image or device " + quoted_text(source) +
+                    (reason.empty() ? "" : ": " + reason));
     return nullptr;
 }
 

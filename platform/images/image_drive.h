@@ -1,6 +1,7 @@
 // A disc laid out from the files of an image and from generated silence: what the cue
 // sheet and cdrdao readers build. The layout counts in frames; every track starts on a
 // sector.
+// Every `reason` and `error` pointer may be null (failure.h).
 #pragma once
 
 #include <cstdint>

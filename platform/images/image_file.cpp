@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "failure.h"
 #include "quoted_text.h"
 
 namespace cda_platform {
@@ -136,14 +137,16 @@ file_type look_at_file(const std::string &path, std::string *reason, bool named)
 {
     stat_t st;
     if (path.find('\0') != std::string::npos) {
-        *reason = (named ? quoted_text(path) + " " : std::string()) + "holds a NUL byte";
+        fail(reason, (named ? quoted_text(path) + " " : std::string()) + "holds a NUL byte");
         return file_type::other;
     }
     if (stat_path(path.c_str(), &st) != 0) {
-        *reason = system_reason(path, errno, named);
-        return errno == ENOENT ? file_type::absent : file_type::other;
+        int error = errno;
+        fail(reason, system_reason(path, error, named));
+        return error == ENOENT ? file_type::absent : file_type::other;
     }
-    *reason = type_reason(path, st, named);
+    if (type_of(st) != file_type::regular)
+        fail(reason, type_reason(path, st, named));
     return type_of(st);
 }
 
@@ -153,16 +156,17 @@ bool open_image_file(const std::string &path, image_file &file, std::string *rea
     if (look_at_file(path, reason, named) != file_type::regular)
         return false;
     int fd = open_descriptor(path.c_str());
-    if (fd < 0) {
-        *reason = system_reason(path, errno, named);
-        return false;
-    }
+    if (fd < 0)
+        return fail(reason, system_reason(path, errno, named));
     stat_t st;
     std::FILE *stream = nullptr;
+    std::string not_regular;
     if (stat_descriptor(fd, &st) != 0)
-        *reason = system_reason(path, errno, named);
-    else if ((*reason = type_reason(path, st, named)).empty() && !(stream = stream_of(fd)))
-        *reason = system_reason(path, errno, named);
+        fail(reason, system_reason(path, errno, named));
+    else if (!(not_regular = type_reason(path, st, named)).empty())
+        fail(reason, not_regular);
+    else if (!(stream = stream_of(fd)))
+        fail(reason, system_reason(path, errno, named));
     if (!stream) {
         close_descriptor(fd);
         return false;

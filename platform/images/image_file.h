@@ -2,6 +2,7 @@
 // opened for reading only when they are regular files or links to them. A FIFO would block
 // the open and a device or /dev/zero read without end, so anything else is refused at
 // once, by name. Sizes and offsets are 64-bit on every build.
+// Every `reason` pointer may be null (failure.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The audio of one file of a disc image, as CD samples: frames of two 16-bit little-endian
 // samples, 588 to a sector. Raw files are read with stdio; WAVE, AIFF and FLAC files
 // through libsndfile where the build has it.
+// Every `error` pointer may be null (failure.h).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cd_da.h"
+#include "failure.h"
 #include "image_file.h"
 
 namespace cda_platform {
@@ -60,9 +61,7 @@ public:
 
     bool fail(const std::string &why)
     {
-        if (reason_)
-            *reason_ = "damaged Nero image: " + why;
-        return false;
+        return cda_platform::fail(reason_, "damaged Nero image: " + why);
     }
 
     // Each takes the chunk's body, `len` bytes at `p`.

@@ -1,6 +1,7 @@
 // The chunks at the end of a Nero image, checked before libcdio reads them. Its reader takes
 // every offset, length and count in them on trust: a damaged image makes it read past the
 // chunks, write past its table of 100 tracks, or read audio past the end of the file.
+// Every `reason` pointer may be null (failure.h).
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 
 #include "ascii_case.h"
 #include "cd_da.h"
+#include "failure.h"
 #include "image_file.h"
 #include "quoted_text.h"
 
@@ -18,28 +19,20 @@ bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, 
     image_file file;
     if (!open_image_file(path, file, reason, false))
         return false;
-    if (file.size > SHEET_BYTES) {
-        *reason = "not a disc description (too large)";
-        return false;
-    }
+    if (file.size > SHEET_BYTES)
+        return fail(reason, "not a disc description (too large)");
     std::string text;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.stream.get())) > 0;) {
         text.append(buffer, n);
         // It may have grown since it was looked at.
-        if (text.size() > SHEET_BYTES) {
-            *reason = "not a disc description (too large)";
-            return false;
-        }
+        if (text.size() > SHEET_BYTES)
+            return fail(reason, "not a disc description (too large)");
     }
-    if (std::ferror(file.stream.get())) {
-        *reason = std::string("cannot read it: ") + std::strerror(errno);
-        return false;
-    }
-    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
-        *reason = "written in UTF-16 (a sheet is read as UTF-8 or ASCII text)";
-        return false;
-    }
+    if (std::ferror(file.stream.get()))
+        return fail(reason, std::string("cannot read it: ") + std::strerror(errno));
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
+        return fail(reason, "written in UTF-16 (a sheet is read as UTF-8 or ASCII text)");
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
     // A line ends at LF, CR LF, CR alone (old Macs), or CR CR LF (CR LF converted twice).
@@ -91,13 +84,11 @@ bool parse_msf(const std::string &text, int64_t &sectors, std::string *why)
         !parse_decimal(text.substr(first + 1, second - first - 1), 2, s) ||
         !parse_decimal(text.substr(second + 1), 2, f))
         return false;
-    if (s > 59 || f > 74) {
-        if (why)
-            *why = quoted_text(text) + ": " +
-                   (s > 59 ? "the seconds " + std::to_string(s) + " are out of range (0-59)"
-                           : "the frame " + std::to_string(f) + " is out of range (0-74)");
-        return false;
-    }
+    if (s > 59 || f > 74)
+        return fail(why,
+                    quoted_text(text) + ": " +
+                        (s > 59 ? "the seconds " + std::to_string(s) + " are out of range (0-59)"
+                                : "the frame " + std::to_string(f) + " is out of range (0-74)"));
     sectors =
         frames_of_msf(static_cast<uint32_t>(m), static_cast<uint32_t>(s), static_cast<uint32_t>(f));
     return true;

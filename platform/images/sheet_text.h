@@ -1,5 +1,6 @@
 // What the readers of cue sheets and cdrdao tables share: the sheet's lines, words
 // compared without case, times as mm:ss:ff, and the files a sheet names.
+// Every `reason` and `why` pointer may be null (failure.h).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Builds without libsndfile (Windows) read raw images only.
+#include "failure.h"
 #include "image_source.h"
 #include "quoted_text.h"
 
@@ -7,8 +8,9 @@ namespace cda_platform {
 std::unique_ptr<image_source> open_sound_file(image_file, const std::string &path,
                                               std::string *error)
 {
-    *error = quoted_text(path) +
-             ": WAVE, AIFF and FLAC files are not read by this build (it has no libsndfile)";
+    fail(error,
+         quoted_text(path) +
+             ": WAVE, AIFF and FLAC files are not read by this build (it has no libsndfile)");
     return nullptr;
 }
 

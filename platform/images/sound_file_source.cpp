@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "failure.h"
 #include "image_source.h"
 #include "quoted_text.h"
 
@@ -92,15 +93,15 @@ std::unique_ptr<image_source> open_sound_file(image_file source, const std::stri
     SF_INFO info{};
     unique_sound_file file(sf_open_fd(fileno(source.stream.get()), SFM_READ, &info, SF_FALSE));
     if (!file) {
-        *error =
-            "cannot read " + quoted_text(path) + " as WAVE, AIFF or FLAC: " + sf_strerror(nullptr);
+        fail(error, "cannot read " + quoted_text(path) +
+                        " as WAVE, AIFF or FLAC: " + sf_strerror(nullptr));
         return nullptr;
     }
     if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 || info.samplerate != 44100 ||
         info.channels != 2 || info.frames < 0) {
-        *error = quoted_text(path) + " holds " + sample_kind(info.format) + " " +
-                 std::to_string(info.samplerate) + " Hz " + channel_kind(info.channels) +
-                 " audio; only 16-bit 44100 Hz stereo PCM is read";
+        fail(error, quoted_text(path) + " holds " + sample_kind(info.format) + " " +
+                        std::to_string(info.samplerate) + " Hz " + channel_kind(info.channels) +
+                        " audio; only 16-bit 44100 Hz stereo PCM is read");
         return nullptr;
     }
     return std::make_unique<sound_file_source>(std::move(source.stream), std::move(file),

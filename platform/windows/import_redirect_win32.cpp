@@ -6,6 +6,7 @@
 
 #include "cd_da.h"
 #include "device_table.h"
+#include "failure.h"
 
 namespace cda_platform {
 
@@ -117,8 +118,7 @@ bool redirect_device_imports(HMODULE module, std::string *error)
                    : nullptr;
     if (!nt || nt->Signature != IMAGE_NT_SIGNATURE ||
         nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) {
-        *error = "the module has no PE headers of this machine's kind";
-        return false;
+        return fail(error, "the module has no PE headers of this machine's kind");
     }
     const IMAGE_DATA_DIRECTORY &imports =
         nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
@@ -141,10 +141,8 @@ bool redirect_device_imports(HMODULE module, std::string *error)
             auto *by_name =
                 reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
             ULONG_PTR function = replacement_for(reinterpret_cast<const char *>(by_name->Name));
-            if (function != 0 && !write_slot(slots, function)) {
-                *error = "cannot write the module's import address table";
-                return false;
-            }
+            if (function != 0 && !write_slot(slots, function))
+                return fail(error, "cannot write the module's import address table");
         }
     }
     return true;

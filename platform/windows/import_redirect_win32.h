@@ -1,5 +1,6 @@
 // Windows only: serves a loaded module's device calls from the drives mounted in the device
 // table, as win32_calls_posix.cpp does outside Windows by defining the calls themselves.
+// Every `error` pointer may be null (failure.h).
 #pragma once
 
 #include <windows.h>
