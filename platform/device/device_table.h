@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cd_drive.h"
+#include "open_source.h"
 
 namespace cda_platform {
 
@@ -22,18 +23,9 @@ void unmount(char letter);
 void unmount_all();
 // The drive under a letter, or none. A letter nobody mounted from code is mounted on first
 // use from the environment: CDA_DRIVE_D=/path/to/disc.cue serves that source as D:. When
-// that source cannot be opened, *error says why (empty when the letter names no source).
+// that source cannot be opened (open_source), *error says why (empty when the letter names
+// no source).
 std::shared_ptr<cd_drive> mounted(char letter, std::string *error = nullptr);
-
-// A drive for a source: a disc image (.cue/.bin, cdrdao .toc, .nrg) or a CD device such as
-// /dev/sr0. None, with a reason in *error, when it cannot be opened. The parts of an image
-// are only ever regular files: a FIFO, a device or a folder among them is refused by name.
-std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error);
-// The same, with what opening found worth telling the user though the source opened (a
-// file read in place of one a sheet names, a file that ends inside a sector) added to
-// *notes, one line each, for the program to show: the device layer prints nothing.
-std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error,
-                                      std::vector<std::string> *notes);
 
 // The Win32 semantics, for the entry points.
 HANDLE create_file(const char *path, uint32_t access, uint32_t share_mode, uint32_t creation,

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "device_table.h"
+#include "open_source.h"
 
 namespace cda_platform {
 

@@ -1,9 +1,5 @@
-// The drives of CD devices and Nero images through libcdio, and the dispatch of every
-// source: cue sheets, cdrdao tables and a .bin beside its sheet go to the project's own
-// readers (file_source.h), since libcdio reads the data of "x.cue" from "x.bin" whatever
-// the sheet names, a cdrdao table's raw audio as little-endian, and any file a sheet names
-// unchecked; a Nero image reaches libcdio only once its chunks have passed
-// check_nero_file. open_source() outside Windows.
+#include "cdio_drive.h"
+
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 #include <cdio/memory.h>
@@ -14,11 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "device_table.h"
-#include "file_source.h"
 #include "image_drive.h"
-#include "nero_image.h"
-#include "sheet_text.h"
 
 namespace cda_platform {
 
@@ -131,52 +123,15 @@ private:
     std::atomic<bool> no_change_check_{false};
 };
 
-}  // namespace
-
-std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error)
+// A drive of `driver` over `source`: none, with `fails` as the reason, where libcdio
+// cannot open it.
+std::shared_ptr<cd_drive> open_cdio(const std::string &source, driver_id_t driver,
+                                    const char *fails, std::string *error)
 {
-    return open_source(source, error, nullptr);
-}
-
-std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error,
-                                      std::vector<std::string> *notes)
-{
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { cdio_log_set_handler(quiet_log); });
-
-    std::shared_ptr<cd_drive> drive;
-    file_source_kind kind = open_file_source(source, drive, error, notes);
-    if (kind == file_source_kind::sheet || kind == file_source_kind::refused)
-        return drive;
-    // Only a device or a Nero image whose chunks have passed the checks reaches libcdio:
-    // its image drivers would read a sheet's files unchecked (a FIFO, /dev/zero).
-    unique_cdio cdio;
-    if (kind == file_source_kind::device) {
-        cdio.reset(cdio_open(source.c_str(), DRIVER_DEVICE));
-        if (!cdio)
-            return image_failure(source, "a device that is no CD drive, or cannot be opened",
-                                 error);
-    } else {
-        std::string damage;
-        switch (check_nero_file(source, &damage)) {
-        case nero_image::absent:
-            if (has_extension(source, ".nrg"))
-                return image_failure(source,
-                                     "not a Nero image: no Nero footer at its end "
-                                     "(empty, cut short or not an image)",
-                                     error);
-            return nullptr;  // *error says why already
-        case nero_image::damaged:
-            return image_failure(source, damage, error);
-        case nero_image::sound:
-            break;
-        }
-        cdio.reset(cdio_open(source.c_str(), DRIVER_NRG));
-        if (!cdio)
-            return image_failure(source, "a Nero image libcdio cannot read", error);
-    }
-    driver_id_t driver = cdio_get_driver_id(cdio.get());
-
+    quiet_libcdio();
+    unique_cdio cdio(cdio_open(source.c_str(), driver));
+    if (!cdio)
+        return image_failure(source, fails, error);
     track_t first = cdio_get_first_track_num(cdio.get());
     track_t count = cdio_get_num_tracks(cdio.get());
     lsn_t leadout = cdio_get_track_lsn(cdio.get(), CDIO_CDROM_LEADOUT_TRACK);
@@ -195,11 +150,30 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
                          cdio_get_track_format(cdio.get(), track) != TRACK_FORMAT_AUDIO});
     }
     auto leadout_lba = static_cast<uint32_t>(leadout);
-    bool image = driver == DRIVER_NRG;
+    bool image = cdio_get_driver_id(cdio.get()) == DRIVER_NRG;
     std::error_code ec;
     uint64_t size = image ? std::filesystem::file_size(source, ec) : 0;
     return std::make_shared<cdio_drive>(std::move(cdio), make_toc(first, tracks, leadout_lba),
                                         leadout_lba, source, image, ec ? 0 : size);
+}
+
+}  // namespace
+
+void quiet_libcdio()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { cdio_log_set_handler(quiet_log); });
+}
+
+std::shared_ptr<cd_drive> open_cdio_device(const std::string &device, std::string *error)
+{
+    return open_cdio(device, DRIVER_DEVICE, "a device that is no CD drive, or cannot be opened",
+                     error);
+}
+
+std::shared_ptr<cd_drive> open_cdio_nero_image(const std::string &path, std::string *error)
+{
+    return open_cdio(path, DRIVER_NRG, "a Nero image libcdio cannot read", error);
 }
 
 }  // namespace cda_platform

@@ -1,16 +1,11 @@
-// Windows builds serve their disc images without libcdio (cue sheets and cdrdao tables),
-// and the system's own drives.
-#include "device_table.h"
+// open_source on Windows: the disc images every build reads, without libcdio (no Nero
+// images), and the system's own drives. Its POSIX twin: open_source_posix.cpp.
 #include "file_source.h"
 #include "image_drive.h"
+#include "open_source.h"
 #include "system_drive_win32.h"
 
 namespace cda_platform {
-
-std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error)
-{
-    return open_source(source, error, nullptr);
-}
 
 std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error,
                                       std::vector<std::string> *notes)
@@ -21,8 +16,8 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
     if (open_file_source(source, drive, error, notes) == file_source_kind::refused || drive)
         return drive;
     return image_failure(source,
-                         "this build reads cue sheets (.cue), cdrdao tables (.toc), a .bin "
-                         "beside its .cue, and CD drives (\\\\.\\D:) only",
+                         std::string("this build reads ") + IMAGE_FILES_READ +
+                             ", and CD drives (\\\\.\\D:) only",
                          error);
 }
 

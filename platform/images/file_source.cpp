@@ -11,9 +11,8 @@ namespace cda_platform {
 
 namespace {
 
-const char *const WHAT_IS_READ =
-    "cue sheets (.cue), cdrdao tables (.toc), a .bin beside its .cue, Nero images (.nrg) "
-    "and CD devices are read";
+const std::string WHAT_IS_READ =
+    std::string(IMAGE_FILES_READ) + ", Nero images (.nrg) and CD devices are read";
 
 bool is_sound_file_name(const std::string &path)
 {
@@ -35,7 +34,7 @@ file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_
     std::string what;
     file_type type = look_at_file(source, &what, false);
     if (type == file_type::folder)
-        return refuse(std::string("a folder (") + WHAT_IS_READ + ")");
+        return refuse("a folder (" + WHAT_IS_READ + ")");
     if (type == file_type::absent)
         return refuse("no such file");
     if (has_extension(source, ".cue") || has_extension(source, ".toc")) {
@@ -61,7 +60,7 @@ file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_
     }
     if (is_sound_file_name(source))
         return refuse("a sound file, not a disc image: give the cue sheet that names it");
-    image_failure(source, std::string("not a disc image (") + WHAT_IS_READ + ")", error);
+    image_failure(source, "not a disc image (" + WHAT_IS_READ + ")", error);
     return file_source_kind::nero;
 }
 

@@ -13,6 +13,10 @@
 
 namespace cda_platform {
 
+// The image files every build reads, as the reasons that list what is read name them.
+inline constexpr char IMAGE_FILES_READ[] =
+    "cue sheets (.cue), cdrdao tables (.toc), a .bin beside its .cue";
+
 enum class file_source_kind {
     sheet,  // read here: the drive, or a reason
     refused,  // no drive, the reason in *error

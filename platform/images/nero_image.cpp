@@ -288,7 +288,7 @@ nero_image check_nero_tail(const uint8_t *tail, size_t tail_size, uint64_t file_
         ok = check.fail("its tracks end " + std::to_string(need - chunks) +
                         " bytes past the audio the file holds");
     }
-    return ok ? nero_image::sound : nero_image::damaged;
+    return ok ? nero_image::readable : nero_image::damaged;
 }
 
 nero_image check_nero_file(const std::string &path, std::string *reason)

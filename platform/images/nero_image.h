@@ -12,7 +12,7 @@ namespace cda_platform {
 
 enum class nero_image {
     absent,  // no Nero footer: not a Nero image
-    sound,  // a footer and chunks that libcdio can read safely
+    readable,  // a footer and chunks that libcdio can read safely
     damaged,  // a footer whose chunks are not; the reason says what
 };
 

@@ -124,13 +124,13 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
         hundred.push_back(3 * t);
     // clang-format off
     const tail_case cases[] = {
-        {"cda-mkdisc's image", writers_tail(), nero_image::sound, "", 150},
-        {"a cue list alone", tail(track_list + END), nero_image::sound, "", -1},
+        {"cda-mkdisc's image", writers_tail(), nero_image::readable, "", 150},
+        {"a cue list alone", tail(track_list + END), nero_image::readable, "", -1},
         {"the older footer and a track-at-once list",
          tail(etnf({{0, 300 * SECTOR_BYTES, 7, 0}, {300 * SECTOR_BYTES, 300 * SECTOR_BYTES, 7, 300}}) + END,
-              AUDIO_BYTES, true), nero_image::sound, "", 0},
+              AUDIO_BYTES, true), nero_image::readable, "", 0},
         {"no footer", std::string(100, 'x'), nero_image::absent, "", 0},
-        {"the older cue list (CUES) alone", tail(cues({0, 300, 600}) + END), nero_image::sound, "", -1},
+        {"the older cue list (CUES) alone", tail(cues({0, 300, 600}) + END), nero_image::readable, "", -1},
         {"a CUES list of two entries", tail(chunk("CUES", cues({0, 300}).substr(8, 16)) + END),
          nero_image::damaged, "a cue list of 16 bytes", 0},
         {"a CUES start in another address form", tail(patched(cues({0, 300, 600}), 8 + 8 + 2, "\x10") + END),
@@ -198,7 +198,7 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
         if (c.expected == nero_image::damaged) {
             EXPECT_FALSE(drive);
             EXPECT_NE(error.find(reason), std::string::npos) << error;
-        } else if (c.expected == nero_image::sound) {
+        } else if (c.expected == nero_image::readable) {
             ASSERT_TRUE(drive) << error;
             CDROM_TOC toc;
             ASSERT_TRUE(drive->read_toc(toc));

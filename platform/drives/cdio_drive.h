@@ -1,0 +1,25 @@
+// CD devices and Nero images through libcdio, outside Windows. open_source_posix.cpp sends
+// only a device, or a Nero image whose chunks have passed check_nero_file, here: libcdio's
+// image drivers would read a sheet's files unchecked (a FIFO, /dev/zero) and trust every
+// offset in a Nero image. Every `error` pointer may be null (failure.h).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cd_drive.h"
+
+namespace cda_platform {
+
+// libcdio's log silenced, once a process: the device layer reports through its results, and
+// libcdio (its CD-TEXT parser among them) would print to stderr.
+void quiet_libcdio();
+
+// The drive of a CD device such as /dev/sr0: none, with a reason, when it is no CD drive,
+// cannot be opened or has no table of contents.
+std::shared_ptr<cd_drive> open_cdio_device(const std::string &device, std::string *error);
+
+// The drive of a Nero image whose chunks have passed check_nero_file.
+std::shared_ptr<cd_drive> open_cdio_nero_image(const std::string &path, std::string *error);
+
+}  // namespace cda_platform

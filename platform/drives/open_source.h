@@ -1,0 +1,29 @@
+// The drive a source names: a disc image (.cue/.bin, cdrdao .toc, .nrg) or a CD device such
+// as /dev/sr0. One open_source for each system, side by side in this folder
+// (open_source_posix.cpp, open_source_win32.cpp); both read the image files as
+// images/file_source.h does and differ in what else they take. Every `error` and `notes`
+// pointer may be null (failure.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cd_drive.h"
+
+namespace cda_platform {
+
+// None, with a reason in *error, when it cannot be opened. The parts of an image are only
+// ever regular files: a FIFO, a device or a folder among them is refused by name. What
+// opening found worth telling the user though the source opened (a file read in place of
+// one a sheet names, a file that ends inside a sector) is added to *notes, one line each,
+// for the program to show: the device layer prints nothing.
+std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error,
+                                      std::vector<std::string> *notes);
+// The same without the notes.
+inline std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error)
+{
+    return open_source(source, error, nullptr);
+}
+
+}  // namespace cda_platform
