@@ -292,7 +292,7 @@ bool parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet, std::s
 // A FILE of the sheet as the disc takes it.
 struct placed_file {
     size_t source = image_layout::SILENCE;  // none for the sectors of cooked data
-    uint64_t frames = 0;  // what the source holds
+    uint64_t samples = 0;  // what the source holds
     uint64_t sectors = 0;
 };
 
@@ -325,13 +325,13 @@ private:
     void append_file(uint64_t sector)
     {
         const placed_file &file = files_[file_];
-        uint64_t from = position_ * SECTOR_FRAMES, to = sector * SECTOR_FRAMES;
+        uint64_t from = position_ * SECTOR_SAMPLES, to = sector * SECTOR_SAMPLES;
         position_ = sector;
         if (file.source == image_layout::SILENCE) {
             layout_.append_unreadable(to - from);
             return;
         }
-        uint64_t held = to < file.frames ? to : file.frames;
+        uint64_t held = to < file.samples ? to : file.samples;
         if (held > from)
             layout_.append(file.source, from, held - from);
         layout_.append_silence(to - (held > from ? held : from));
@@ -450,13 +450,13 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
             return image_failure(cue_path, "line " + std::to_string(file.line) + ": " + reason,
                                  error);
         if (placed.source != image_layout::SILENCE) {
-            placed.frames = layout.source(placed.source).frames();
-            bytes = placed.frames * FRAME_BYTES;
+            placed.samples = layout.source(placed.source).samples();
+            bytes = placed.samples * SAMPLE_BYTES;
             // A raw file is whole sectors; a sound file's samples end where they end, and
             // the last sector is filled with silence as a writer fills it.
             placed.sectors = file.kind == file_kind::sound
-                                 ? (placed.frames + SECTOR_FRAMES - 1) / SECTOR_FRAMES
-                                 : placed.frames / SECTOR_FRAMES;
+                                 ? (placed.samples + SECTOR_SAMPLES - 1) / SECTOR_SAMPLES
+                                 : placed.samples / SECTOR_SAMPLES;
         }
         if (file.kind != file_kind::sound && bytes % sector_bytes[i] && notes)
             notes->push_back("line " + std::to_string(file.line) + ": " + quoted_text(path) +
@@ -488,15 +488,15 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
         disc.advance_to(first.file, first.sector);
         if (i > 0)
             layout.append_silence(static_cast<uint64_t>(sheet.tracks[i - 1].postgap) *
-                                  SECTOR_FRAMES);
-        layout.append_silence(static_cast<uint64_t>(track.pregap) * SECTOR_FRAMES);
+                                  SECTOR_SAMPLES);
+        layout.append_silence(static_cast<uint64_t>(track.pregap) * SECTOR_SAMPLES);
         const cue_mark &start = *track.index_01();
         disc.advance_to(start.file, start.sector);
-        tracks.push_back(track_layout{static_cast<uint32_t>(layout.frames() / SECTOR_FRAMES),
+        tracks.push_back(track_layout{static_cast<uint32_t>(layout.samples() / SECTOR_SAMPLES),
                                       track.data, static_cast<uint8_t>(track.number)});
     }
     disc.to_the_end();
-    layout.append_silence(static_cast<uint64_t>(sheet.tracks.back().postgap) * SECTOR_FRAMES);
+    layout.append_silence(static_cast<uint64_t>(sheet.tracks.back().postgap) * SECTOR_SAMPLES);
     return make_image_drive(cue_path, std::move(layout), tracks[0].number, tracks, error);
 }
 

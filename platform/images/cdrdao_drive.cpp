@@ -58,22 +58,22 @@ bool is_time(const token &t)
 }
 
 // mm:ss:ff in sectors, or a count of samples (bytes in a data track of `data_bytes`-byte
-// sectors, 0 for audio), as frames. Cooked data counts in whole sectors.
-bool parse_time(const token &t, uint32_t data_bytes, uint64_t &frames, std::string *why = nullptr)
+// sectors, 0 for audio), as samples. Cooked data counts in whole sectors.
+bool parse_time(const token &t, uint32_t data_bytes, uint64_t &samples, std::string *why = nullptr)
 {
     int64_t value;
     if (t.text.find(':') != std::string::npos) {
         if (!parse_msf(t.text, value, why))
             return false;
-        frames = static_cast<uint64_t>(value) * SECTOR_FRAMES;
+        samples = static_cast<uint64_t>(value) * SECTOR_SAMPLES;
         return true;
     }
     if (!parse_decimal(t.text, 12, value))
         return false;
     auto count = static_cast<uint64_t>(value);
-    frames = data_bytes == 0              ? count
-             : data_bytes == SECTOR_BYTES ? count / FRAME_BYTES
-                                          : count / data_bytes * SECTOR_FRAMES;
+    samples = data_bytes == 0              ? count
+              : data_bytes == SECTOR_BYTES ? count / SAMPLE_BYTES
+                                           : count / data_bytes * SECTOR_SAMPLES;
     return true;
 }
 
@@ -97,8 +97,8 @@ struct track_state {
     size_t line;  // of its TRACK
     size_t number;
     uint32_t data_bytes;  // 0 for audio
-    uint64_t begin;  // where its data starts on the disc, in frames
-    int64_t pregap = -1;  // frames before START, once known
+    uint64_t begin;  // where its data starts on the disc, in samples
+    int64_t pregap = -1;  // samples before START, once known
     bool has_data = false;
     bool cooked() const { return data_bytes != 0 && data_bytes != SECTOR_BYTES; }
 };
@@ -208,11 +208,11 @@ private:
         return false;
     }
 
-    // A time after a keyword, in frames: "STATEMENT needs WHAT[: why]" where it is not one.
-    bool time_after(const char *needs, uint32_t data_bytes, uint64_t &frames)
+    // A time after a keyword, in samples: "STATEMENT needs WHAT[: why]" where it is not one.
+    bool time_after(const char *needs, uint32_t data_bytes, uint64_t &samples)
     {
         std::string why;
-        if (!more() || !parse_time(next(), data_bytes, frames, &why))
+        if (!more() || !parse_time(next(), data_bytes, samples, &why))
             return fail(needs + (why.empty() ? "" : ": " + why));
         return true;
     }
@@ -220,7 +220,7 @@ private:
     // TRACK mode [sub-channel], its statements up to the next TRACK.
     bool read_track()
     {
-        track_state track{taken().line, tracks.size() + 1, 0, layout.frames()};
+        track_state track{taken().line, tracks.size() + 1, 0, layout.samples()};
         if (track.number > 99)
             return fail("more than 99 tracks");
         const track_mode *mode = nullptr;
@@ -244,7 +244,7 @@ private:
             if (!(this->*found->read)(track))
                 return false;
         }
-        uint64_t length = layout.frames() - track.begin;
+        uint64_t length = layout.samples() - track.begin;
         if (!track.has_data)
             return fail_track(track, " has no data");
         uint64_t start = track.begin + (track.pregap > 0 ? static_cast<uint64_t>(track.pregap) : 0);
@@ -252,7 +252,7 @@ private:
             return fail_track(track, ": START lies at or past the end of its data");
         layout.pad_to_sector();
         tracks.push_back(
-            track_layout{static_cast<uint32_t>(start / SECTOR_FRAMES), track.data_bytes != 0});
+            track_layout{static_cast<uint32_t>(start / SECTOR_SAMPLES), track.data_bytes != 0});
         return true;
     }
 
@@ -272,13 +272,13 @@ private:
     // PREGAP length: silence before the track's data, its start after it.
     bool read_pregap(track_state &track)
     {
-        uint64_t frames;
-        if (!time_after("PREGAP needs mm:ss:ff", track.data_bytes, frames))
+        uint64_t samples;
+        if (!time_after("PREGAP needs mm:ss:ff", track.data_bytes, samples))
             return false;
         if (track.has_data || track.pregap >= 0)
             return fail("PREGAP after the track's data or START");
-        layout.append_silence(frames);
-        track.pregap = static_cast<int64_t>(frames);
+        layout.append_silence(samples);
+        track.pregap = static_cast<int64_t>(samples);
         return true;
     }
     // SILENCE or ZERO [mode] [sub-channel] length: silence, or in cooked data sectors that
@@ -288,13 +288,13 @@ private:
         while (word("AUDIO") || word("MODE1") || word("MODE1_RAW") || word("MODE2") ||
                word("MODE2_RAW") || word("RW") || word("RW_RAW")) {
         }
-        uint64_t frames;
-        if (!time_after("SILENCE or ZERO needs a length", track.data_bytes, frames))
+        uint64_t samples;
+        if (!time_after("SILENCE or ZERO needs a length", track.data_bytes, samples))
             return false;
         if (track.cooked())
-            layout.append_unreadable(frames);
+            layout.append_unreadable(samples);
         else
-            layout.append_silence(frames);
+            layout.append_silence(samples);
         track.has_data = true;
         return true;
     }
@@ -311,21 +311,21 @@ private:
     {
         if (track.pregap >= 0)
             return fail("START after START or PREGAP");
-        uint64_t frames = layout.frames() - track.begin;
+        uint64_t samples = layout.samples() - track.begin;
         if (more() && is_time(peek())) {
-            if (!time_after("START needs mm:ss:ff", 0, frames))
+            if (!time_after("START needs mm:ss:ff", 0, samples))
                 return false;
         } else {
-            frames = (frames + SECTOR_FRAMES - 1) / SECTOR_FRAMES * SECTOR_FRAMES;
+            samples = (samples + SECTOR_SAMPLES - 1) / SECTOR_SAMPLES * SECTOR_SAMPLES;
         }
-        track.pregap = static_cast<int64_t>(frames);
+        track.pregap = static_cast<int64_t>(samples);
         return true;
     }
     // INDEX position: checked, not served (a drive reports no indexes here).
     bool read_index(track_state &)
     {
-        uint64_t frames;
-        return time_after("INDEX needs mm:ss:ff", 0, frames);
+        uint64_t samples;
+        return time_after("INDEX needs mm:ss:ff", 0, samples);
     }
 
     // FILE "name" [SWAP] [#offset] start [length], or DATAFILE "name" [#offset] [length].
@@ -362,7 +362,7 @@ private:
             note(statement + " " + quoted_text(name) + " read as " + quoted_text(path) +
                  ", beside the table");
         std::string reason;
-        uint64_t frames, first = 0;
+        uint64_t samples, first = 0;
         bool cooked = data_bytes != 0 && data_bytes != SECTOR_BYTES;
         if (cooked) {
             // Its sectors take their place on the disc, never read as audio.
@@ -373,7 +373,7 @@ private:
             if (offset > bytes)
                 return fail(quoted_text(name) + " holds " + std::to_string(bytes) +
                             " bytes, fewer than the offset " + std::to_string(offset));
-            frames = (bytes - offset) / data_bytes * SECTOR_FRAMES;
+            samples = (bytes - offset) / data_bytes * SECTOR_SAMPLES;
         } else {
             size_t index;
             if (!datafile && has_extension(name, ".wav")) {
@@ -381,31 +381,31 @@ private:
                     return fail("SWAP or #offset on a WAVE file (only raw files take them)");
                 if (!parts_.sound(path, index, &reason))
                     return fail(reason);
-                frames = layout.source(index).frames();
+                samples = layout.source(index).samples();
             } else {
                 // Data sectors are bytes as they are; raw audio is big-endian unless SWAP
-                // says otherwise. One source for each byte of a frame the offset starts at.
-                if (!parts_.raw(path, static_cast<uint32_t>(offset % FRAME_BYTES),
+                // says otherwise. One source for each byte of a sample the offset starts at.
+                if (!parts_.raw(path, static_cast<uint32_t>(offset % SAMPLE_BYTES),
                                 !data_bytes && !swap, index, &reason))
                     return fail(reason);
-                first = offset / FRAME_BYTES;
-                uint64_t held = layout.source(index).frames();
+                first = offset / SAMPLE_BYTES;
+                uint64_t held = layout.source(index).samples();
                 if (first > held)
                     return fail(quoted_text(name) + " holds fewer bytes than the offset " +
                                 std::to_string(offset));
-                frames = held - first;
-                if (data_bytes && (frames * FRAME_BYTES) % SECTOR_BYTES)
+                samples = held - first;
+                if (data_bytes && (samples * SAMPLE_BYTES) % SECTOR_BYTES)
                     note(quoted_text(path) + " ends " +
-                         std::to_string(frames * FRAME_BYTES % SECTOR_BYTES) +
+                         std::to_string(samples * SAMPLE_BYTES % SECTOR_BYTES) +
                          " bytes into a sector; the rest of it is silence");
             }
             source_ = index;
         }
-        if (start > frames || (length && start + length > frames))
-            return fail(quoted_text(name) + " holds " + std::to_string(frames) +
+        if (start > samples || (length && start + length > samples))
+            return fail(quoted_text(name) + " holds " + std::to_string(samples) +
                         " samples, fewer than " + std::to_string(start + length) +
                         " (start and length)");
-        uint64_t count = length ? length : frames - start;
+        uint64_t count = length ? length : samples - start;
         if (cooked)
             layout.append_unreadable(count);
         else

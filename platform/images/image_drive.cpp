@@ -32,12 +32,12 @@ void image_layout::append(size_t source, uint64_t first, uint64_t count)
         if (last.source == source &&
             (source == SILENCE || source == UNREADABLE || last.first + last.count == first)) {
             last.count += count;
-            frames_ += count;
+            samples_ += count;
             return;
         }
     }
-    extents_.push_back(extent{frames_, count, source, first});
-    frames_ += count;
+    extents_.push_back(extent{samples_, count, source, first});
+    samples_ += count;
 }
 
 void image_layout::append_silence(uint64_t count)
@@ -52,7 +52,7 @@ void image_layout::append_unreadable(uint64_t count)
 
 void image_layout::pad_to_sector()
 {
-    append_silence((SECTOR_FRAMES - frames_ % SECTOR_FRAMES) % SECTOR_FRAMES);
+    append_silence((SECTOR_SAMPLES - samples_ % SECTOR_SAMPLES) % SECTOR_SAMPLES);
 }
 
 class image_drive : public fixed_disc_drive {
@@ -69,24 +69,24 @@ public:
 protected:
     bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override
     {
-        uint64_t frame = uint64_t{lba} * SECTOR_FRAMES,
-                 end = frame + uint64_t{count} * SECTOR_FRAMES;
+        uint64_t sample = uint64_t{lba} * SECTOR_SAMPLES,
+                 end = sample + uint64_t{count} * SECTOR_SAMPLES;
         const auto &extents = layout_.extents_;
         auto it =
-            std::upper_bound(extents.begin(), extents.end(), frame,
+            std::upper_bound(extents.begin(), extents.end(), sample,
                              [](uint64_t f, const image_layout::extent &e) { return f < e.start; });
         std::lock_guard<std::mutex> lock(mutex_);
-        for (--it; frame < end; ++it) {
-            uint64_t within = frame - it->start;
-            uint64_t n = std::min(it->count - within, end - frame);
+        for (--it; sample < end; ++it) {
+            uint64_t within = sample - it->start;
+            uint64_t n = std::min(it->count - within, end - sample);
             if (it->source == image_layout::UNREADABLE)
                 return false;
             if (it->source == image_layout::SILENCE)
-                std::memset(out, 0, static_cast<size_t>(n * FRAME_BYTES));
+                std::memset(out, 0, static_cast<size_t>(n * SAMPLE_BYTES));
             else if (!layout_.sources_[it->source]->read(it->first + within, n, out))
                 return false;
-            out += n * FRAME_BYTES;
-            frame += n;
+            out += n * SAMPLE_BYTES;
+            sample += n;
         }
         return true;
     }
@@ -159,9 +159,9 @@ std::shared_ptr<cd_drive> make_image_drive(const std::string &source, image_layo
                                            const std::vector<track_layout> &tracks,
                                            std::string *error)
 {
-    if (layout.frames() / SECTOR_FRAMES > frames_of_msf(99, 0, 0))
+    if (layout.samples() / SECTOR_SAMPLES > frames_of_msf(99, 0, 0))
         return image_failure(source, "longer than 99 minutes", error);
-    auto leadout = static_cast<uint32_t>(layout.frames() / SECTOR_FRAMES);
+    auto leadout = static_cast<uint32_t>(layout.samples() / SECTOR_SAMPLES);
     CDROM_TOC toc = make_toc(first_track, tracks, leadout);
     return std::make_shared<image_drive>(std::move(layout), toc, leadout, source);
 }

@@ -1,5 +1,5 @@
 // A disc laid out from the files of an image and from generated silence: what the cue
-// sheet and cdrdao readers build. The layout counts in frames; every track starts on a
+// sheet and cdrdao readers build. The layout counts in samples; every track starts on a
 // sector.
 // Every `reason` and `error` pointer may be null (failure.h).
 #pragma once
@@ -30,10 +30,10 @@ public:
     void append_unreadable(uint64_t count);
     // Silence up to the next sector boundary, as a writer pads the end of a file or track.
     void pad_to_sector();
-    uint64_t frames() const { return frames_; }
+    uint64_t samples() const { return samples_; }
 
     struct extent {
-        uint64_t start;  // on the disc, in frames
+        uint64_t start;  // on the disc, in samples
         uint64_t count;
         size_t source;  // SILENCE for none
         uint64_t first;  // in the source
@@ -46,7 +46,7 @@ private:
     std::vector<std::unique_ptr<image_source>> sources_;
     std::vector<std::string> files_;  // each once
     std::vector<extent> extents_;
-    uint64_t frames_ = 0;
+    uint64_t samples_ = 0;
 };
 
 // The files of an image as sources of a layout, each opened once however many times a

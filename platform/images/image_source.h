@@ -1,6 +1,7 @@
-// The audio of one file of a disc image, as CD samples: frames of two 16-bit little-endian
-// samples, 588 to a sector. Raw files are read with stdio; WAVE, AIFF and FLAC files
-// through libsndfile where the build has it.
+// The audio of one file of a disc image, as CD samples. A sample here is what cdrdao calls
+// one: 1/44,100 s, a 16-bit little-endian value for each of the two channels, 588 to a
+// sector (not abi/cd_da.h's frame, which is a sector, 1/75 s). Raw files are read with
+// stdio; WAVE, AIFF and FLAC files through libsndfile where the build has it.
 // Every `error` pointer may be null (failure.h).
 #pragma once
 
@@ -12,21 +13,21 @@
 
 namespace cda_platform {
 
-constexpr uint32_t SECTOR_FRAMES = 588;
-constexpr uint32_t FRAME_BYTES = 4;
+constexpr uint32_t SECTOR_SAMPLES = 588;
+constexpr uint32_t SAMPLE_BYTES = 4;
 
 class image_source {
 public:
     virtual ~image_source() = default;
-    // The frames the file held when it was opened.
-    virtual uint64_t frames() const = 0;
-    // `count` frames from `first` into out (count * 4 bytes), in CD byte order: false when
+    // The samples the file held when it was opened.
+    virtual uint64_t samples() const = 0;
+    // `count` samples from `first` into out (count * 4 bytes), in CD byte order: false when
     // the file no longer holds them or cannot be read.
     virtual bool read(uint64_t first, uint64_t count, uint8_t *out) = 0;
 };
 
 // Raw samples of an opened file (open_image_file) from byte `offset` on, little-endian or,
-// where big_endian, swapped from big-endian. A trailing part of a frame is not audio. None,
+// where big_endian, swapped from big-endian. A trailing part of a sample is not audio. None,
 // with a reason naming `path`, when the file holds less than `offset` bytes.
 std::unique_ptr<image_source> open_raw_source(image_file file, const std::string &path,
                                               uint64_t offset, bool big_endian, std::string *error);

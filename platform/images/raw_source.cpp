@@ -42,19 +42,19 @@ void swap_byte_pairs(uint8_t *data, size_t bytes)
 
 class raw_source : public image_source {
 public:
-    raw_source(unique_file file, std::vector<char> buffer, uint64_t offset, uint64_t frames,
+    raw_source(unique_file file, std::vector<char> buffer, uint64_t offset, uint64_t samples,
                bool big_endian)
-        : buffer_(std::move(buffer)), file_(std::move(file)), offset_(offset), frames_(frames),
+        : buffer_(std::move(buffer)), file_(std::move(file)), offset_(offset), samples_(samples),
           big_endian_(big_endian)
     {
     }
 
-    uint64_t frames() const override { return frames_; }
+    uint64_t samples() const override { return samples_; }
 
     bool read(uint64_t first, uint64_t count, uint8_t *out) override
     {
-        uint64_t at = offset_ + first * FRAME_BYTES;
-        size_t bytes = static_cast<size_t>(count * FRAME_BYTES);
+        uint64_t at = offset_ + first * SAMPLE_BYTES;
+        size_t bytes = static_cast<size_t>(count * SAMPLE_BYTES);
         if ((at != position_ && !seek_file(file_.get(), at)) ||
             std::fread(out, 1, bytes, file_.get()) != bytes) {
             position_ = UNKNOWN;
@@ -70,7 +70,7 @@ private:
     std::vector<char> buffer_;  // the stream's: declared first, so freed after it is closed
     unique_file file_;
     const uint64_t offset_;
-    const uint64_t frames_;
+    const uint64_t samples_;
     const bool big_endian_;
     static constexpr uint64_t UNKNOWN = ~uint64_t{0};
     uint64_t position_ = UNKNOWN;  // where the stream stands
@@ -93,8 +93,8 @@ std::unique_ptr<image_source> open_raw_source(image_file file, const std::string
                  " bytes, fewer than the offset " + std::to_string(offset);
         return nullptr;
     }
-    uint64_t frames = (file.size - offset) / FRAME_BYTES;
-    return std::make_unique<raw_source>(std::move(file.stream), std::move(buffer), offset, frames,
+    uint64_t samples = (file.size - offset) / SAMPLE_BYTES;
+    return std::make_unique<raw_source>(std::move(file.stream), std::move(buffer), offset, samples,
                                         big_endian);
 }
 

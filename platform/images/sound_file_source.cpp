@@ -19,12 +19,12 @@ using unique_sound_file = std::unique_ptr<SNDFILE, sound_file_closer>;
 
 class sound_file_source : public image_source {
 public:
-    sound_file_source(unique_file stream, unique_sound_file file, uint64_t frames)
-        : stream_(std::move(stream)), file_(std::move(file)), frames_(frames)
+    sound_file_source(unique_file stream, unique_sound_file file, uint64_t samples)
+        : stream_(std::move(stream)), file_(std::move(file)), samples_(samples)
     {
     }
 
-    uint64_t frames() const override { return frames_; }
+    uint64_t samples() const override { return samples_; }
 
     bool read(uint64_t first, uint64_t count, uint8_t *out) override
     {
@@ -34,14 +34,14 @@ public:
                 static_cast<sf_count_t>(first))
                 return false;
         }
-        samples_.resize(static_cast<size_t>(count) * 2);
-        if (sf_readf_short(file_.get(), samples_.data(), static_cast<sf_count_t>(count)) !=
+        pcm_.resize(static_cast<size_t>(count) * 2);
+        if (sf_readf_short(file_.get(), pcm_.data(), static_cast<sf_count_t>(count)) !=
             static_cast<sf_count_t>(count)) {
             position_ = -1;
             return false;
         }
-        for (size_t i = 0; i < samples_.size(); i++) {
-            auto sample = static_cast<uint16_t>(samples_[i]);
+        for (size_t i = 0; i < pcm_.size(); i++) {
+            auto sample = static_cast<uint16_t>(pcm_[i]);
             out[2 * i] = static_cast<uint8_t>(sample);
             out[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
         }
@@ -52,9 +52,9 @@ public:
 private:
     unique_file stream_;  // what libsndfile reads: declared first, so closed after it
     unique_sound_file file_;
-    const uint64_t frames_;
+    const uint64_t samples_;
     int64_t position_ = 0;
-    std::vector<short> samples_;
+    std::vector<short> pcm_;
 };
 
 std::string sample_kind(int format)
