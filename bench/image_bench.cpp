@@ -41,12 +41,12 @@ public:
     {
         std::error_code ec;
         std::filesystem::create_directories(dir_, ec);
-        std::vector<std::vector<uint8_t>> tracks{cda_fixtures::pattern_sectors(0, TRACK_SECTORS)};
-        if (cda_fixtures::write_disc_image((dir_ / "disc").string(), tracks, &error_).empty() &&
+        std::vector<std::vector<uint8_t>> tracks{cda_mkdisc::pattern_sectors(0, TRACK_SECTORS)};
+        if (cda_mkdisc::write_disc_image((dir_ / "disc").string(), tracks, &error_).empty() &&
             error_.empty())
             error_ = "cannot write the image";
         if (error_.empty() &&
-            !cda_fixtures::write_nrg_image((dir_ / "disc").string(), tracks, &error_))
+            !cda_mkdisc::write_nrg_image((dir_ / "disc").string(), tracks, &error_))
             error_ = "cannot write the Nero image: " + error_;
     }
     ~bench_image()

@@ -151,11 +151,11 @@ protected:
     // The pattern disc as a cue sheet and its .bin in a temporary folder.
     std::string write_image()
     {
-        std::vector<cda_fixtures::cue_track> layout;
+        std::vector<cda_mkdisc::cue_track> layout;
         for (int i = 0; i < TRACKS; ++i)
             layout.push_back({static_cast<uint32_t>(i) * TRACK_SECTORS});
         dir_.write("disc.bin", disc_->image());
-        return dir_.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, layout));
+        return dir_.write("disc.cue", cda_mkdisc::cue_sheet("disc.bin", 1, layout));
     }
 
     std::shared_ptr<cda_platform::memory_drive> disc_;

@@ -157,7 +157,7 @@ TEST_F(CdaDemuxer, ReportsTheLengthInWholeSecondsAsMicroseconds)
 TEST_F(CdaDemuxer, LabelsATrackThatStartsWithADtsHeaderDts)
 {
     std::vector<uint8_t> head = cda_test::read_file(cda_test::test_data("dts_head.be16"));
-    auto dts = cda_fixtures::convert_dts(head, cda_fixtures::dts_form::le14);
+    auto dts = cda_mkdisc::convert_dts(head, cda_mkdisc::dts_form::le14);
 
     auto disc = make_pattern_disc({1000, 1000});
     std::vector<uint8_t> image = disc->image();
@@ -180,7 +180,7 @@ TEST_F(CdaDemuxer, LabelsATrackThatStartsWithADtsHeaderDts)
 TEST_F(CdaDemuxer, LabelsATrackWhoseFirstSectorsFailByTheNextBlockThatReads)
 {
     std::vector<uint8_t> head = cda_test::read_file(cda_test::test_data("dts_head.be16"));
-    auto dts = cda_fixtures::convert_dts(head, cda_fixtures::dts_form::le14);
+    auto dts = cda_mkdisc::convert_dts(head, cda_mkdisc::dts_form::le14);
     auto pcm_disc = make_pattern_disc({1000, 1000});
     // A header in each of the first 100 sectors of track 2, beyond the first second too.
     std::vector<uint8_t> dts_image = pcm_disc->image();

@@ -12,8 +12,8 @@
 #include "scratch_dir.h"
 #include "test_data.h"
 
-using cda_fixtures::convert_dts;
-using cda_fixtures::dts_form;
+using cda_mkdisc::convert_dts;
+using cda_mkdisc::dts_form;
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(DtsDetect, FindsARealHeaderInEveryFormAtOddOffsets)
     for (dts_form form : FORMS) {
         auto header = convert_dts(head, form);
         for (size_t offset : {0u, 1u, 1001u, 9407u}) {
-            SCOPED_TRACE(std::string(cda_fixtures::dts_form_name(form)) + " at " +
+            SCOPED_TRACE(std::string(cda_mkdisc::dts_form_name(form)) + " at " +
                          std::to_string(offset));
             auto block = block_with(header, offset);
             EXPECT_TRUE(cda_detect_dts(block.data(), block.size()));
@@ -53,7 +53,7 @@ TEST(DtsDetect, ExaminesAllButTheLastFortyBytes)
 {
     auto head = encoded_head();
     for (dts_form form : FORMS) {
-        SCOPED_TRACE(cda_fixtures::dts_form_name(form));
+        SCOPED_TRACE(cda_mkdisc::dts_form_name(form));
         std::vector<uint8_t> header(head.begin(), head.end());
         header = convert_dts(header, form);
         header.resize(DTS_HEADER_BYTES);
@@ -72,7 +72,7 @@ TEST(DtsDetect, ASyncWordWhoseHeaderLibdcaRejectsCountsForNothing)
     // Sample-rate code 0 (bits 66 to 69) stands for no rate.
     head[8] = static_cast<uint8_t>((head[8] & 0xC3) | 0x00);
     for (dts_form form : FORMS) {
-        SCOPED_TRACE(cda_fixtures::dts_form_name(form));
+        SCOPED_TRACE(cda_mkdisc::dts_form_name(form));
         auto block = block_with(convert_dts(head, form), 3);
         EXPECT_FALSE(cda_detect_dts(block.data(), block.size()));
     }

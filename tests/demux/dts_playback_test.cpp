@@ -36,7 +36,7 @@ const std::vector<uint8_t> &dts_cd_stream()
         if (std::system(command.c_str()) == 0) {
             std::ifstream in(path, std::ios::binary);
             std::vector<uint8_t> be16{std::istreambuf_iterator<char>(in), {}};
-            le14 = cda_fixtures::convert_dts_frames(be16, cda_fixtures::dts_form::le14);
+            le14 = cda_mkdisc::convert_dts_frames(be16, cda_mkdisc::dts_form::le14);
         }
     }
     return le14;

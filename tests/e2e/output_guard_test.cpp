@@ -23,10 +23,10 @@ constexpr uid_t NOBODY = 65534;
 std::string write_images(const std::string &name)
 {
     cda_test::image_dir images(name);
-    std::vector<uint8_t> bin = cda_fixtures::pattern_sectors(0, 2 * TRACK_SECTORS);
+    std::vector<uint8_t> bin = cda_mkdisc::pattern_sectors(0, 2 * TRACK_SECTORS);
     images.write("disc.bin", bin);
-    std::vector<cda_fixtures::cue_track> tracks = {{0}, {TRACK_SECTORS}};
-    images.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, tracks));
+    std::vector<cda_mkdisc::cue_track> tracks = {{0}, {TRACK_SECTORS}};
+    images.write("disc.cue", cda_mkdisc::cue_sheet("disc.bin", 1, tracks));
     images.write("disc.toc", cda_test::cdrdao_toc("disc.bin", tracks, 2 * TRACK_SECTORS));
     std::string album;
     for (int n = 1; n <= 2; ++n) {

@@ -47,7 +47,7 @@ struct pattern_image {
         auto disc = cda_platform::make_pattern_disc({300, 600});
         if (kind == image_kind::cue_sheet) {
             data = dir.write("disc.bin", disc->image());
-            source = dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {300}}));
+            source = dir.write("disc.cue", cda_mkdisc::cue_sheet("disc.bin", 1, {{0}, {300}}));
             files = {"disc.bin", "disc.cue"};
             return;
         }
@@ -55,7 +55,7 @@ struct pattern_image {
         std::vector<std::vector<uint8_t>> tracks{{disc->image().begin(), track_2},
                                                  {track_2, disc->image().end()}};
         std::string error;
-        EXPECT_TRUE(cda_fixtures::write_nrg_image(dir.path() + "/disc", tracks, &error)) << error;
+        EXPECT_TRUE(cda_mkdisc::write_nrg_image(dir.path() + "/disc", tracks, &error)) << error;
         source = data = dir.path() + "/disc.nrg";
         files = {"disc.nrg"};
     }

@@ -73,7 +73,7 @@ public:
     }
 
 private:
-    static cda_platform::memory_drive::image_source source_of(std::vector<uint8_t> pattern)
+    static cda_platform::memory_drive::image_bytes source_of(std::vector<uint8_t> pattern)
     {
         return [pattern = std::move(pattern)](uint64_t offset, uint8_t *out, uint32_t bytes) {
             if (pattern.empty()) {

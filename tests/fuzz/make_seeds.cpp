@@ -114,7 +114,7 @@ bytes tone(size_t size)
 
 void dts_seeds(const bytes &head)
 {
-    using cda_fixtures::dts_form;
+    using cda_mkdisc::dts_form;
     const struct {
         dts_form form;
         const char *name;
@@ -123,10 +123,10 @@ void dts_seeds(const bytes &head)
                  {dts_form::be14, "dts_be14"},
                  {dts_form::le14, "dts_le14"}};
     for (const auto &f : forms)
-        write("fuzz_detect_dts", f.name, cda_fixtures::convert_dts(head, f.form));
+        write("fuzz_detect_dts", f.name, cda_mkdisc::convert_dts(head, f.form));
     // A header need not open the block: here one follows a sector of audio.
     bytes behind = tone(SECTOR_BYTES);
-    bytes le14 = cda_fixtures::convert_dts(head, dts_form::le14);
+    bytes le14 = cda_mkdisc::convert_dts(head, dts_form::le14);
     behind.insert(behind.end(), le14.begin(), le14.end());
     write("fuzz_detect_dts", "dts_le14_after_audio", behind);
     write("fuzz_detect_dts", "pcm_tone", tone(SECTOR_BYTES));
@@ -281,7 +281,7 @@ void seeds(const bytes &dts_head)
     const char *target = "fuzz_demux";
     {
         // A DTS-CD track: its image repeats the first bytes of a 14-bit little-endian frame.
-        bytes le14 = cda_fixtures::convert_dts(dts_head, cda_fixtures::dts_form::le14);
+        bytes le14 = cda_mkdisc::convert_dts(dts_head, cda_mkdisc::dts_form::le14);
         bytes pattern(le14.begin(), le14.begin() + cda_fuzz::demux_input::MAX_PATTERN_BYTES);
         session s(toc_of(1, {0}, 400), 400, 1, false, pattern);
         for (int i = 0; i < 3; ++i)

@@ -10,7 +10,7 @@
 
 namespace {
 
-using cda_fixtures::dts_form;
+using cda_mkdisc::dts_form;
 
 constexpr int SECONDS = 2;
 constexpr int CD_PACKET = 9408;  // four sectors, what a CD track's packets hold
@@ -49,7 +49,7 @@ std::vector<uint8_t> in_form(const std::vector<uint8_t> &be16, dts_form form)
         size_t frame = ((size_t{h[5]} & 0x3) << 12 | size_t{h[6]} << 4 | h[7] >> 4) + 1;
         frame = std::min(frame, be16.size() - pos);
         std::vector<uint8_t> converted =
-            cda_fixtures::convert_dts(std::vector<uint8_t>(h, h + frame), form);
+            cda_mkdisc::convert_dts(std::vector<uint8_t>(h, h + frame), form);
         out.insert(out.end(), converted.begin(), converted.end());
         pos += frame;
     }
@@ -176,7 +176,7 @@ TEST_F(HostDcaDecoder, EveryFormDecodesToTheSameSamples)
     decoded reference = parse_and_decode(be16_, CD_PACKET);
     ASSERT_GT(reference.samples.size(), 0u);
     for (dts_form form : {dts_form::le16, dts_form::be14, dts_form::le14}) {
-        SCOPED_TRACE(cda_fixtures::dts_form_name(form));
+        SCOPED_TRACE(cda_mkdisc::dts_form_name(form));
         decoded d = parse_and_decode(in_form(be16_, form), CD_PACKET);
         EXPECT_EQ(d.samples.size(), reference.samples.size());
         EXPECT_TRUE(d.samples == reference.samples);

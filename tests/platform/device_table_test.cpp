@@ -240,7 +240,7 @@ TEST(DeviceSources, DrivesMountFromTheEnvironment)
 {
     image_dir dir;
     dir.write("disc.bin", make_pattern_disc({40, 35})->image());
-    std::string cue = dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {40}}));
+    std::string cue = dir.write("disc.cue", cda_mkdisc::cue_sheet("disc.bin", 1, {{0}, {40}}));
     std::string later = dir.path() + "/later.cue";
     ASSERT_EQ(setenv("CDA_DRIVE_Q", cue.c_str(), 1), 0);
     ASSERT_EQ(setenv("CDA_DRIVE_P", later.c_str(), 1), 0);
@@ -272,7 +272,7 @@ TEST(DeviceSources, DrivesMountFromTheEnvironment)
     EXPECT_FALSE(mounted('P'));
     EXPECT_EQ(open_drive("\\\\.\\P:"), INVALID_HANDLE_VALUE);
     dir.write("later.bin", make_pattern_disc({20})->image());
-    dir.write("later.cue", cda_fixtures::cue_sheet("later.bin", 1, {{0}}));
+    dir.write("later.cue", cda_mkdisc::cue_sheet("later.bin", 1, {{0}}));
     EXPECT_TRUE(mounted('P'));
 
     ASSERT_EQ(setenv("CDA_DRIVE_O", "", 1), 0);
@@ -290,7 +290,7 @@ TEST(DeviceSources, SourcesMarkTheirDataTracks)
     dir.write("mixed.bin", make_pattern_disc({30, 20})->image());
     std::string error;
     std::shared_ptr<cd_drive> drive = open_source(
-        dir.write("mixed.cue", cda_fixtures::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
+        dir.write("mixed.cue", cda_mkdisc::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
     ASSERT_TRUE(drive) << error;
     CDROM_TOC toc;
     ASSERT_TRUE(drive->read_toc(toc));
@@ -305,7 +305,7 @@ TEST(DeviceSources, CueSheetsMayNameAnyDataFile)
     dir.write("data.bin", make_pattern_disc({30})->image());
     std::string error;
     std::shared_ptr<cd_drive> drive =
-        open_source(dir.write("Sheet.CUE", cda_fixtures::cue_sheet("data.bin", 1, {{0}})), &error);
+        open_source(dir.write("Sheet.CUE", cda_mkdisc::cue_sheet("data.bin", 1, {{0}})), &error);
     ASSERT_TRUE(drive) << error;
     std::vector<uint8_t> out = read_one_sector(*drive, 29);
     ASSERT_EQ(out.size(), SECTOR_BYTES);
@@ -317,7 +317,7 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
     image_dir dir;
     std::string missing = dir.path() + "/missing.cue";
     std::string garbage = dir.write("garbage.cue", std::string("not a cue sheet\n"));
-    std::string no_data = dir.write("alone.cue", cda_fixtures::cue_sheet("alone.bin", 1, {{0}}));
+    std::string no_data = dir.write("alone.cue", cda_mkdisc::cue_sheet("alone.bin", 1, {{0}}));
     std::string folder_sheet = dir.path() + "/folder.cue";
     std::filesystem::create_directory(folder_sheet);
     std::vector<uint8_t> sectors = make_pattern_disc({20})->image();
@@ -338,7 +338,7 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
     std::filesystem::create_directory(dir.path() + "/sub");
     std::string toc_folder =
         dir.write("folder.toc", std::string("CD_DA\nTRACK AUDIO\nFILE \"sub\" 0\n"));
-    std::string cue_folder = dir.write("cue-folder.cue", cda_fixtures::cue_sheet("sub", 1, {{0}}));
+    std::string cue_folder = dir.write("cue-folder.cue", cda_mkdisc::cue_sheet("sub", 1, {{0}}));
     struct source_case {
         const char *name;
         std::string source;
@@ -383,7 +383,7 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
 
     // The system's reason for a file that cannot be read, where the user is not root (who
     // reads every file).
-    std::string locked = dir.write("locked.cue", cda_fixtures::cue_sheet("lone.bin", 1, {{0}}));
+    std::string locked = dir.write("locked.cue", cda_mkdisc::cue_sheet("lone.bin", 1, {{0}}));
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     std::string error;
     if (geteuid() != 0) {
@@ -408,10 +408,10 @@ TEST(DeviceSources, ABinOpensThroughTheSheetBesideIt)
     };
     // clang-format off
     const bin_case cases[] = {
-        {"the sheet of the same name", "disc.bin", "disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, {{0}, {5}}), 20, ""},
-        {"a .BIN, its sheet in lower case", "Upper.BIN", "upper.cue", cda_fixtures::cue_sheet("Upper.BIN", 1, {{0}}), 20, ""},
-        {"a sheet in upper case", "lower.bin", "LOWER.CUE", cda_fixtures::cue_sheet("lower.bin", 1, {{0}}), 20, ""},
-        {"a sheet that names another file", "named.bin", "named.cue", cda_fixtures::cue_sheet("other.bin", 1, {{0}}), 12, ""},
+        {"the sheet of the same name", "disc.bin", "disc.cue", cda_mkdisc::cue_sheet("disc.bin", 1, {{0}, {5}}), 20, ""},
+        {"a .BIN, its sheet in lower case", "Upper.BIN", "upper.cue", cda_mkdisc::cue_sheet("Upper.BIN", 1, {{0}}), 20, ""},
+        {"a sheet in upper case", "lower.bin", "LOWER.CUE", cda_mkdisc::cue_sheet("lower.bin", 1, {{0}}), 20, ""},
+        {"a sheet that names another file", "named.bin", "named.cue", cda_mkdisc::cue_sheet("other.bin", 1, {{0}}), 12, ""},
         {"a sheet it cannot serve", "bad.bin", "bad.cue", "FILE \"bad.bin\" BINARY\n", 0, "no TRACK"},
     };
     // clang-format on
@@ -537,8 +537,8 @@ TEST(DeviceSources, FilesPastFourGibibytesReadWhereTheyLie)
             ASSERT_EQ(std::fclose(file), 0);
         }
         std::string error;
-        EXPECT_FALSE(open_source(dir.write("big.cue", cda_fixtures::cue_sheet("big.bin", 1, {{0}})),
-                                 &error));
+        EXPECT_FALSE(
+            open_source(dir.write("big.cue", cda_mkdisc::cue_sheet("big.bin", 1, {{0}})), &error));
         EXPECT_NE(error.find("longer than 99 minutes"), std::string::npos) << error;
         std::shared_ptr<cd_drive> drive =
             open_source(dir.write("big.toc", "CD_DA\nTRACK AUDIO\nFILE \"big.bin\" SWAP #" +

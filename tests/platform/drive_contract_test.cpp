@@ -25,7 +25,7 @@ using cda_test::scoped_handle;
 
 // Three audio tracks of 300, 200 and 250 sectors; the lead-out at 750.
 const std::vector<uint32_t> TRACK_SECTORS = {300, 200, 250};
-const std::vector<cda_fixtures::cue_track> TRACKS = {{0}, {300}, {500}};
+const std::vector<cda_mkdisc::cue_track> TRACKS = {{0}, {300}, {500}};
 constexpr uint32_t LEADOUT = 750;
 
 struct backend {
@@ -55,7 +55,7 @@ const backend BACKENDS[] = {
     {"cue_sheet",
      [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          write_bin(dir, disc);
-         return open_source(dir.write("disc.cue", cda_fixtures::cue_sheet("disc.bin", 1, TRACKS)), error);
+         return open_source(dir.write("disc.cue", cda_mkdisc::cue_sheet("disc.bin", 1, TRACKS)), error);
      }},
     {"cdrdao_toc",
      [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
@@ -363,7 +363,7 @@ TEST(ContractDisc, WrittenForTheEmulatedDrive)
     ASSERT_TRUE(cda_test::write_file(std::string(folder) + "/disc.bin",
                                      std::string(image.begin(), image.end())));
     ASSERT_TRUE(cda_test::write_file(std::string(folder) + "/disc.cue",
-                                     cda_fixtures::cue_sheet("disc.bin", 1, TRACKS)));
+                                     cda_mkdisc::cue_sheet("disc.bin", 1, TRACKS)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DriveContract, ::testing::ValuesIn(BACKENDS),

@@ -17,8 +17,8 @@
 namespace cda_platform {
 namespace {
 
-using cda_fixtures::put_be;
-using cda_fixtures::put_nero_chunk;
+using cda_mkdisc::put_be;
+using cda_mkdisc::put_nero_chunk;
 using cda_test::image_dir;
 
 // Every image here holds 750 sectors before its chunks: the first track's 150-sector gap
@@ -96,7 +96,7 @@ std::string writers_tail()
     image_dir dir("writer");
     std::string error;
     std::vector<std::vector<uint8_t>> tracks(2, std::vector<uint8_t>(TRACK_SECTORS * SECTOR_BYTES));
-    EXPECT_TRUE(cda_fixtures::write_nrg_image(dir.path() + "/disc", tracks, &error)) << error;
+    EXPECT_TRUE(cda_mkdisc::write_nrg_image(dir.path() + "/disc", tracks, &error)) << error;
     std::vector<uint8_t> rest = cda_test::read_file(dir.path() + "/disc.nrg", AUDIO_BYTES);
     return std::string(rest.begin(), rest.end());
 }
@@ -178,7 +178,7 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
     };
     // clang-format on
     image_dir dir;
-    const std::vector<uint8_t> audio = cda_fixtures::pattern_sectors(0, AUDIO_BYTES / SECTOR_BYTES);
+    const std::vector<uint8_t> audio = cda_mkdisc::pattern_sectors(0, AUDIO_BYTES / SECTOR_BYTES);
     for (const tail_case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.tail.empty());
@@ -210,8 +210,7 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
             ASSERT_EQ(drive->read_raw(cda_test::cdda_read(0, 1), sector.data()),
                       int64_t{SECTOR_BYTES});
             EXPECT_TRUE(cda_test::same_bytes(
-                cda_fixtures::pattern_sectors(static_cast<uint32_t>(c.sector_0_in_file), 1),
-                sector));
+                cda_mkdisc::pattern_sectors(static_cast<uint32_t>(c.sector_0_in_file), 1), sector));
         }
     }
 }

@@ -104,9 +104,9 @@ std::string image_dir::write(const std::string &name, const std::string &text) c
 }
 
 std::string cdrdao_toc(const std::string &bin_path,
-                       const std::vector<cda_fixtures::cue_track> &tracks, uint32_t leadout)
+                       const std::vector<cda_mkdisc::cue_track> &tracks, uint32_t leadout)
 {
-    using cda_fixtures::cue_msf;
+    using cda_mkdisc::cue_msf;
     std::string toc = "CD_DA\n";
     for (size_t i = 0; i < tracks.size(); i++) {
         uint32_t end = i + 1 < tracks.size() ? tracks[i + 1].start_lba : leadout;
@@ -117,16 +117,14 @@ std::string cdrdao_toc(const std::string &bin_path,
 }
 
 std::vector<uint8_t> nero_image(const std::vector<uint8_t> &sectors,
-                                const std::vector<cda_fixtures::cue_track> &tracks,
-                                uint32_t leadout)
+                                const std::vector<cda_mkdisc::cue_track> &tracks, uint32_t leadout)
 {
     std::vector<uint32_t> starts;
     for (const auto &t : tracks)
         starts.push_back(t.start_lba);
     starts.push_back(leadout);
-    std::string tail = cda_fixtures::nrg_tail(starts);
-    std::vector<uint8_t> file(
-        uint64_t{cda_fixtures::NRG_GAP_SECTORS} * SECTOR_BYTES, 0);
+    std::string tail = cda_mkdisc::nrg_tail(starts);
+    std::vector<uint8_t> file(uint64_t{cda_mkdisc::NRG_GAP_SECTORS} * SECTOR_BYTES, 0);
     file.insert(file.end(), sectors.begin(), sectors.end());
     file.insert(file.end(), tail.begin(), tail.end());
     return file;

@@ -30,14 +30,13 @@ private:
 // A cdrdao table of the audio tracks, each a part of `bin_path` (little-endian samples, so
 // SWAP); the last runs to the lead-out.
 std::string cdrdao_toc(const std::string &bin_path,
-                       const std::vector<cda_fixtures::cue_track> &tracks, uint32_t leadout);
+                       const std::vector<cda_mkdisc::cue_track> &tracks, uint32_t leadout);
 
 // A Nero image of the audio tracks, sector 0 at the start of `sectors`, laid out as
 // cda-mkdisc writes one (a 150-sector gap, the sectors, CUEX, DAOX, SINF, END!, "NER5"),
 // but with tracks of any length: cda-mkdisc pads each to 300 sectors.
 std::vector<uint8_t> nero_image(const std::vector<uint8_t> &sectors,
-                                const std::vector<cda_fixtures::cue_track> &tracks,
-                                uint32_t leadout);
+                                const std::vector<cda_mkdisc::cue_track> &tracks, uint32_t leadout);
 
 // Sector `lba` of a drive's disc read raw (IOCTL_CDROM_RAW_READ): its bytes, or none when
 // the read fails.

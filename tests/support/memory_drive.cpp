@@ -28,7 +28,7 @@ memory_drive::memory_drive(const CDROM_TOC &toc, std::vector<uint8_t> image)
 {
 }
 
-memory_drive::memory_drive(const CDROM_TOC &toc, uint32_t sectors, image_source source)
+memory_drive::memory_drive(const CDROM_TOC &toc, uint32_t sectors, image_bytes source)
     : toc_(toc), sectors_(sectors), source_(std::move(source))
 {
 }

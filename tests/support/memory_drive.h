@@ -27,10 +27,10 @@ public:
     // random ones included) and `image` as its sectors.
     memory_drive(const CDROM_TOC &toc, std::vector<uint8_t> image);
     // Fills `bytes` bytes at `out` with the image from byte `offset` on.
-    using image_source = std::function<void(uint64_t offset, uint8_t *out, uint32_t bytes)>;
+    using image_bytes = std::function<void(uint64_t offset, uint8_t *out, uint32_t bytes)>;
     // The same, with an image of `sectors` sectors made by `source` only as far as it is
     // read; image() is then empty.
-    memory_drive(const CDROM_TOC &toc, uint32_t sectors, image_source source);
+    memory_drive(const CDROM_TOC &toc, uint32_t sectors, image_bytes source);
 
     // Faults. A read's number counts every read_raw call from 1 on.
     void fail_open(bool fail);
@@ -66,7 +66,7 @@ private:
     CDROM_TOC toc_;
     std::vector<uint8_t> image_;
     uint32_t sectors_;
-    image_source source_;
+    image_bytes source_;
     bool fail_open_ = false;
     bool fail_toc_ = false;
     bool ejected_ = false;
