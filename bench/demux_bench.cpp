@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cda_demux.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "dts_detect.h"
 #include "dts_plain_scan.h"
 #include "host_test_hooks.h"

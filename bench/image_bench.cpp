@@ -14,7 +14,7 @@
 
 #include "bin_cue_drive.h"
 #include "cda_demux.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "disc_image.h"
 #include "host_test_hooks.h"
 #include "streaming.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device_table.h"
+#include "device_layer.h"
 #include "internal.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "ascii_case.h"
 #include "cd_da.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "quoted_text.h"
 #include "system.h"
 

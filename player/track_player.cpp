@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cd_da.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "host.h"
 #include "module_facts.h"
 #include "output_file.h"

@@ -1,5 +1,5 @@
 // A CD drive as the device layer sees it: a table of contents and raw reads of audio
-// sectors. The Win32 entry points (device_table.h) serve "\\.\X:" from drives mounted
+// sectors. The Win32 entry points (device_layer.h) serve "\\.\X:" from drives mounted
 // under drive letters; each back-end fills in this interface in one place.
 #pragma once
 

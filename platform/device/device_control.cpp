@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "device_handles.h"
-#include "device_table.h"
+#include "device_layer.h"
 
 namespace cda_platform {
 

@@ -5,7 +5,7 @@
 
 #include "cd_da.h"
 #include "device_handles.h"
-#include "device_table.h"
+#include "device_layer.h"
 
 namespace cda_platform {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "device_table.h"
+#include "device_layer.h"
 #include "open_source.h"
 
 namespace cda_platform {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "ascii_case.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "little_endian.h"
 
 namespace cda_platform {

@@ -1,5 +1,5 @@
 // The Windows device calls of the module, served by the device table outside Windows.
-#include "device_table.h"
+#include "device_layer.h"
 
 extern "C" {
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "cd_da.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "failure.h"
 
 namespace cda_platform {

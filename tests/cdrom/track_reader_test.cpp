@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "device_table.h"
+#include "device_layer.h"
 #include "memory_drive.h"
 
 using cda_platform::drive_call;

@@ -14,7 +14,7 @@
 #include "byte_check.h"
 #include "cda_demux.h"
 #include "delivered_sectors.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "disc_files.h"
 #include "host_test_hooks.h"
 #include "memory_drive.h"

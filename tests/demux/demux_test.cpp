@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cda_codec_id.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "dts_forms.h"
 #include "host_track.h"
 #include "scratch_dir.h"

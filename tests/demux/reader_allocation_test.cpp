@@ -4,7 +4,7 @@
 #include <new>
 
 #include "cda_demux.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "host_test_hooks.h"
 #include "memory_drive.h"
 

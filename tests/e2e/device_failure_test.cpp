@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "device_table.h"
+#include "device_layer.h"
 #include "e2e_support.h"
 #include "memory_drive.h"
 #include "player.h"

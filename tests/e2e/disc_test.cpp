@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "device_table.h"
+#include "device_layer.h"
 #include "e2e_support.h"
 #include "memory_drive.h"
 #include "player.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "cdda_read.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "e2e_support.h"
 
 namespace {

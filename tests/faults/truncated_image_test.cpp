@@ -14,7 +14,7 @@
 #include "bin_cue_drive.h"
 #include "byte_check.h"
 #include "delivered_sectors.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "disc_files.h"
 #include "memory_drive.h"
 #include "player.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cda_demux.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "faulty_drive.h"
 #include "host_test_hooks.h"
 #include "track_path.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "device_table.h"
+#include "device_layer.h"
 #include "fuzz_check.h"
 #include "fuzz_drive.h"
 #include "nero_image.h"

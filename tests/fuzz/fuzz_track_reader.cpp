@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "device_table.h"
+#include "device_layer.h"
 #include "faulty_drive.h"
 #include "track_reader.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cd_drive.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "dts_forms.h"
 #include "fuzz_inputs.h"
 #include "memory_drive.h"

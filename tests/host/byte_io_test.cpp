@@ -1,7 +1,7 @@
 // The byte stream over an ordinary file and over the track file of a mounted drive.
 #include <cstdio>
 
-#include "device_table.h"
+#include "device_layer.h"
 #include "fake_format.h"
 #include "host_fixture.h"
 #include "memory_drive.h"

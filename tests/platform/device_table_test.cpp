@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <random>
 
-#include "device_table.h"
+#include "device_layer.h"
 #include "disc_files.h"
 #include "memory_drive.h"
 #include "scoped_handle.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "bin_cue_drive.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "disc_files.h"
 #include "memory_drive.h"
 #include "scratch_dir.h"

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "cdda_read.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "memory_drive.h"
 #include "scoped_handle.h"
 

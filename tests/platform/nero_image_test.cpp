@@ -7,7 +7,7 @@
 #include <array>
 
 #include "cdda_read.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "disc_files.h"
 #include "disc_image.h"
 #include "byte_check.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "device_table.h"
+#include "device_layer.h"
 #include "memory_drive.h"
 #include "scoped_handle.h"
 

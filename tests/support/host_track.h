@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cda_demux.h"
-#include "device_table.h"
+#include "device_layer.h"
 #include "host_test_hooks.h"
 #include "memory_drive.h"
 #include "track_path.h"

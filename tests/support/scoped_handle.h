@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "device_table.h"
+#include "device_layer.h"
 
 namespace cda_test {
 
