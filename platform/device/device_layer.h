@@ -1,8 +1,10 @@
-// Drive letters, handles and the track files: what the Win32 device calls are served from.
-// Thread-safe. On Linux the entry points CreateFileA, DeviceIoControl and CloseHandle
-// forward here; on Windows a host may route a module's imports here (a simulated drive).
-// drive_letters.cpp mounts, device_handles.cpp opens and closes, device_control.cpp
-// answers the requests, track_files.cpp makes the track files.
+// The device layer's public header: the drive letters, the handles and the track files
+// that the Win32 device calls are served from, and the drives a source opens
+// (open_source.h). Thread-safe. Outside Windows the entry points CreateFileA,
+// DeviceIoControl and CloseHandle forward here (win32_calls_posix.cpp); on Windows a host
+// may route a module's imports here (windows/, a simulated drive). drive_letters.cpp
+// mounts, device_handles.cpp opens and closes, device_control.cpp answers the requests,
+// track_files.cpp makes the track files.
 // Every `error` and `notes` pointer may be null (failure.h).
 #pragma once
 
