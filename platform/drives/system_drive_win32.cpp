@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "cd_da.h"
+#include "failure.h"
 
 namespace cda_platform {
 
@@ -125,8 +126,7 @@ std::shared_ptr<cd_drive> open_system_drive(const std::string &path, std::string
     auto drive = std::make_shared<system_drive>(path);
     CDROM_TOC toc;
     if (!drive->read_toc(toc)) {
-        if (error)
-            *error = "cannot read the table of contents of the drive '" + path + "'";
+        fail(error, "cannot read the table of contents of the drive '" + path + "'");
         return nullptr;
     }
     return drive;

@@ -1,4 +1,5 @@
-// Windows only: the system's own CD drives as drives of the table.
+// Windows only: the system's own CD drives as drives of the table. Every `error` pointer may
+// be null (failure.h).
 #pragma once
 
 #include <memory>

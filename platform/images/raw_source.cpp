@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "failure.h"
 #include "image_file.h"
 #include "image_source.h"
 #include "quoted_text.h"
@@ -89,8 +90,8 @@ std::unique_ptr<image_source> open_raw_source(image_file file, const std::string
                  static_cast<char *>(std::align(PAGE_BYTES, READ_BUFFER_BYTES, page, room)), _IOFBF,
                  READ_BUFFER_BYTES);
     if (offset > file.size) {
-        *error = quoted_text(path) + " holds " + std::to_string(file.size) +
-                 " bytes, fewer than the offset " + std::to_string(offset);
+        fail(error, quoted_text(path) + " holds " + std::to_string(file.size) +
+                        " bytes, fewer than the offset " + std::to_string(offset));
         return nullptr;
     }
     uint64_t samples = (file.size - offset) / SAMPLE_BYTES;
