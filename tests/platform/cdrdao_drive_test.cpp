@@ -28,6 +28,7 @@ protected:
         image_ = make_pattern_disc({DISC_SECTORS})->image();
         dir_.write("disc.bin", image_);
         dir_.write("data.iso", std::vector<uint8_t>(DATA_SECTORS * 2048, 0x5A));
+        dir_.write("disc.wav", cda_test::wave_file(image_));
     }
 
     std::shared_ptr<cd_drive> open(const std::string &table, std::string *error,
@@ -93,6 +94,8 @@ TEST_F(CdrdaoDrive, PlacesWhatEachStatementNames)
                                                             "TRACK AUDIO\nFILE \"disc.bin\" SWAP 0\n",
          {0, 4, 24}, {true, false}, {{3, UNREADABLE}, {4, 0}}},
         {"raw data: bytes as they are", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"disc.bin\"\n", {0, 20}, {true}, {{0, 0}}},
+        {"a WAVE file, by its name", "TRACK AUDIO\nFILE \"disc.wav\" 00:00:02\n", {0, 18}, {false}, {{0, 2}}},
+        {"a backslash escape in a name", "TRACK AUDIO\nFILE \"dis\\c.bin\" SWAP 0\n", {0, 20}, {false}, {{0, 0}}},
         {"lower-case keywords", "cd_da\ntrack audio\nfile \"disc.bin\" swap 0\n", {0, 20}, {false}, {{0, 0}}},
     };
     // clang-format on

@@ -81,6 +81,15 @@ std::string etnf(const std::vector<std::array<uint32_t, 4>> &tracks)
     return chunk("ETNF", body);
 }
 
+// ETN2: the same with 64-bit offsets and lengths.
+std::string etn2(const std::vector<std::array<uint64_t, 4>> &tracks)
+{
+    std::string body;
+    for (const auto &t : tracks)
+        body += be(t[0], 8) + be(t[1], 8) + be(t[2], 4) + be(t[3], 4) + be(0, 8);
+    return chunk("ETN2", body);
+}
+
 const std::string END = chunk("END!", "");
 
 // The chunks, then the footer naming where they begin: "NER5" with 64 bits, or the older
@@ -129,7 +138,16 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
         {"the older footer and a track-at-once list",
          tail(etnf({{0, 300 * SECTOR_BYTES, 7, 0}, {300 * SECTOR_BYTES, 300 * SECTOR_BYTES, 7, 300}}) + END,
               AUDIO_BYTES, true), nero_image::readable, "", 0},
+        {"a 64-bit track-at-once list (ETN2)",
+         tail(etn2({{0, 300 * SECTOR_BYTES, 7, 0}, {300 * SECTOR_BYTES, 300 * SECTOR_BYTES, 7, 300}}) + END),
+         nero_image::readable, "", 0},
+        {"a chunk no reader knows, skipped", tail(track_list + chunk("ZZZZ", "abc") + END), nero_image::readable, "",
+         -1},
         {"no footer", std::string(100, 'x'), nero_image::absent, "", 0},
+        {"a track list of 7 bytes", tail(chunk("ETNF", std::string(7, '\0')) + END), nero_image::damaged,
+         "a track list of 7 bytes", 0},
+        {"a track beyond 4 GiB", tail(etn2({{uint64_t{1} << 32, 300 * SECTOR_BYTES, 7, 0}}) + END),
+         nero_image::damaged, "a track beyond 4 GiB into the file", 0},
         {"the older cue list (CUES) alone", tail(cues({0, 300, 600}) + END), nero_image::readable, "", -1},
         {"a CUES list of two entries", tail(chunk("CUES", cues({0, 300}).substr(8, 16)) + END),
          nero_image::damaged, "a cue list of 16 bytes", 0},
