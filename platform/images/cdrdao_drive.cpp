@@ -272,7 +272,7 @@ private:
     // PREGAP length: silence before the track's data, its start after it.
     bool read_pregap(track_state &track)
     {
-        uint64_t samples;
+        uint64_t samples = 0;
         if (!time_after("PREGAP needs mm:ss:ff", track.data_bytes, samples))
             return false;
         if (track.has_data || track.pregap >= 0)
@@ -288,7 +288,7 @@ private:
         while (word("AUDIO") || word("MODE1") || word("MODE1_RAW") || word("MODE2") ||
                word("MODE2_RAW") || word("RW") || word("RW_RAW")) {
         }
-        uint64_t samples;
+        uint64_t samples = 0;
         if (!time_after("SILENCE or ZERO needs a length", track.data_bytes, samples))
             return false;
         if (track.cooked())
@@ -324,7 +324,7 @@ private:
     // INDEX position: checked, not served (a drive reports no indexes here).
     bool read_index(track_state &)
     {
-        uint64_t samples;
+        uint64_t samples = 0;
         return time_after("INDEX needs mm:ss:ff", 0, samples);
     }
 
