@@ -362,7 +362,7 @@ private:
             note(statement + " " + quoted_text(name) + " read as " + quoted_text(path) +
                  ", beside the table");
         std::string reason;
-        uint64_t samples, first = 0;
+        uint64_t samples = 0, first = 0;
         bool cooked = data_bytes != 0 && data_bytes != SECTOR_BYTES;
         if (cooked) {
             // Its sectors take their place on the disc, never read as audio.
