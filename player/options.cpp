@@ -5,6 +5,7 @@
 
 #include "ascii_case.h"
 #include "quoted_text.h"
+#include "sound_output.h"
 
 namespace cda_play {
 
@@ -15,6 +16,12 @@ const char USAGE[] =
     "Plays an audio-CD track through the CDA module (cda.plg) the way the host application\n"
     "does: loads the module, mounts the drives, opens TRACKFILE (a track of a mounted drive,\n"
     "such as 'D:\\Track02.cda') by probing, and decodes it with the decoder the host chooses.\n"
+#ifdef _WIN32
+    "This build writes files only: it plays no sound (give --out or --raw).\n"
+#else
+    "With neither --out nor --raw it plays the track to the sound output: ALSA's 'default'\n"
+    "PCM (libasound2; on a PulseAudio or PipeWire desktop through libasound2-plugins).\n"
+#endif
     "\n"
     "Options:\n"
     "  --drive L=SOURCE  mount SOURCE as drive L: a disc image (.cue/.bin, .toc, .nrg) or a\n"
@@ -28,6 +35,11 @@ const char USAGE[] =
     "  --out FILE.wav    write the decoded audio as a 16-bit PCM WAV file, at the channel\n"
     "                    count and rate the decoder gives\n"
     "  --raw FILE        write the packets' bytes exactly as the module delivers them\n"
+#ifndef _WIN32
+    "  --device NAME     play to the ALSA PCM NAME (such as hw:1,0, pulse, or a name from\n"
+    "                    the user's asoundrc) instead of 'default'\n"
+#endif
+    "  --null            decode the track and discard the audio (for scripts)\n"
     "  --seek SECONDS    start that far into the track (decimal seconds, such as 12 or 12.5;\n"
     "                    the module seeks to whole seconds); a seek at or past the track's\n"
     "                    end is an error\n"
@@ -49,7 +61,13 @@ const char USAGE[] =
     "Outputs: --out and --raw may be given together, but not naming one file (by any path\n"
     "or link), and never a file the disc is read from (its image's sheet, a file the sheet\n"
     "names, the device): that is refused before anything is read. With neither, the track\n"
-    "is decoded and the audio discarded. FILE '-' is standard output, and a name of an open\n"
+#ifdef _WIN32
+    "is decoded and the audio discarded.\n"
+#else
+    "is played (underruns are recovered and counted in the summary; a device that cannot\n"
+    "be opened, refuses the format or goes away is an error).\n"
+#endif
+    "FILE '-' is standard output, and a name of an open\n"
     "descriptor (/dev/stdout, /dev/fd/N) is written through that descriptor; neither is\n"
     "written when it is a terminal. A regular file its user may not write is refused. Any\n"
     "other regular file (or a symbolic link to one, which stays a link) is written under a\n"
@@ -180,7 +198,8 @@ const struct {
 } FLAGS[] = {{"--info", &play_options::info},
              {"--list", &play_options::list},
              {"--json", &play_options::json},
-             {"--raw-files", &play_options::raw_files}};
+             {"--raw-files", &play_options::raw_files},
+             {"--null", &play_options::null_output}};
 
 // The options that take a value ("--out FILE" or "--out=FILE"): checked by `take`, or a
 // path that may not be empty, stored in `path`.
@@ -194,6 +213,7 @@ const value_option VALUE_OPTIONS[] = {
     {"--seek", take_seek, nullptr},
     {"--out", nullptr, &play_options::wav_path},
     {"--raw", nullptr, &play_options::raw_path},
+    {"--device", nullptr, &play_options::device},
     {"--rip-all", nullptr, &play_options::rip_all_dir},
     {"--plugin", nullptr, &play_options::plugin_path},
 };
@@ -246,6 +266,22 @@ parse_result check_operands(const std::vector<std::string> &positional, play_opt
     if (rip_all && outputs) {
         *error = "--rip-all names its own files and reads whole tracks: give it without --out, "
                  "--raw and --seek";
+        return parse_result::usage_error;
+    }
+    bool sound_options = !o->device.empty() || o->null_output;
+    if (!o->device.empty() && o->null_output) {
+        *error = "give one of --device and --null";
+        return parse_result::usage_error;
+    }
+    if (sound_options &&
+        (o->info || o->list || rip_all || !o->wav_path.empty() || !o->raw_path.empty())) {
+        *error = std::string(o->null_output ? "--null" : "--device") +
+                 " goes with playing: give it without --out, --raw, --info, --list and "
+                 "--rip-all";
+        return parse_result::usage_error;
+    }
+    if (!o->device.empty() && !SOUND_OUTPUT_BUILT) {
+        *error = "this build plays no sound: write a file with --out FILE.wav";
         return parse_result::usage_error;
     }
     if (o->json && !o->list) {

@@ -23,6 +23,8 @@ struct play_options {
     int64_t seek_us = 0;
     std::string wav_path;
     std::string raw_path;
+    std::string device;  // the sound output named with --device
+    bool null_output = false;  // --null: decode and discard
     std::string plugin_path;
     // The operand: the track file to play, or for --list and --rip-all the drive ("D:").
     std::string track_or_drive;

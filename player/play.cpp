@@ -11,6 +11,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "quoted_text.h"
+#include "sound_output.h"
 #include "system.h"
 #include "track_player.h"
 
@@ -125,6 +126,8 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     job.seek_us = o.seek_us;
     job.wav_path = o.wav_path;
     job.raw_path = o.raw_path;
+    if (SOUND_OUTPUT_BUILT && !o.null_output && o.wav_path.empty() && o.raw_path.empty() && !o.info)
+        job.sound_device = o.device.empty() ? DEFAULT_SOUND_DEVICE : o.device;
     std::vector<std::string> outputs;
     for (const std::string *path : {&o.wav_path, &o.raw_path})
         if (!path->empty())

@@ -11,6 +11,7 @@
 #include "output_file.h"
 #include "progress.h"
 #include "quoted_text.h"
+#include "sound_output.h"
 #include "stop.h"
 #include "system.h"
 #include "track_input.h"
@@ -70,6 +71,8 @@ private:
     std::optional<uint64_t> known_wav_bytes() const;
     bool read_packets();
     bool decode(const AVPacket &packet);
+    // The decoded bytes in samples_ to the sound output, opened at the first of them.
+    bool play(size_t bytes);
     bool finish();
     void print_summary();
     // Where reading stands, for messages: the sector from the track's start, the seek included.
@@ -83,6 +86,7 @@ private:
     bool decoding_ = false;
     wav_writer wav_;
     output_file raw_;
+    std::unique_ptr<sound_output> sound_;
     std::vector<uint8_t> sample_space_;
     int16_t *samples_ = nullptr;
     uint32_t seek_sectors_ = 0;
@@ -212,6 +216,8 @@ bool player::decode(const AVPacket &packet)
                                 known_wav_bytes(), &error_))
                     return false;
             }
+            if (!job_.sound_device.empty() && !play(static_cast<size_t>(produced)))
+                return false;
         }
         if (used == 0)
             break;  // a decoder that takes nothing more would be asked forever
@@ -220,6 +226,17 @@ bool player::decode(const AVPacket &packet)
         left -= used;
     }
     return true;
+}
+
+bool player::play(size_t bytes)
+{
+    if (!sound_) {
+        sound_ = open_sound_output(job_.sound_device, channels_, sample_rate_, &error_);
+        if (!sound_)
+            return false;
+    }
+    size_t frames = bytes / (sizeof(int16_t) * static_cast<size_t>(channels_));
+    return sound_->write(samples_, frames, &error_);
 }
 
 bool player::read_packets()
@@ -271,6 +288,8 @@ bool player::finish()
     if (decoding_ && decoded_bytes_ == 0 && (refused_ > 0 || last_frame_cut_))
         return fail(std::string("the decoder '") + in_.decoder->name +
                     "' refused every packet of the track");
+    if (sound_ && !sound_->drain(&error_))
+        return false;
     if (wav_.is_open() && !wav_.finish(decoded_bytes_, format(), known_wav_bytes(), &error_))
         return false;
     for (output_file *f : {&wav_.file(), &raw_})
@@ -315,6 +334,9 @@ void player::print_summary()
     if (refused_ > 0)
         note += "; " + std::to_string(refused_) + (refused_ == 1 ? " packet" : " packets") +
                 " the decoder refused, skipped";
+    if (sound_ && sound_->underruns() > 0)
+        note += "; " + std::to_string(sound_->underruns()) +
+                (sound_->underruns() == 1 ? " underrun" : " underruns") + " recovered";
     std::string wrote;
     for (const std::string *path : {&job_.wav_path, &job_.raw_path})
         if (!path->empty())

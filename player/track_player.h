@@ -18,6 +18,8 @@ struct track_job {
     int64_t seek_us = 0;
     std::string wav_path;
     std::string raw_path;
+    // The sound output played to, where the track is played rather than written.
+    std::string sound_device;
     std::string progress_label;  // before the time on the progress bar, such as "track 2"
 };
 

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/install-deps.sh [core|windows|fuzz|bench|all]...   (default: core)
+# Usage: scripts/install-deps.sh [core|windows|fuzz|bench|sound|all]...   (default: core)
 set -euo pipefail
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(core)
 
 core=(cmake make g++ pkg-config libdca-dev libcdio-dev googletest libgtest-dev
-      libbenchmark-dev ffmpeg libsndfile1-dev libcdio-utils cd-paranoia)
+      libbenchmark-dev ffmpeg libsndfile1-dev libcdio-utils cd-paranoia libasound2-dev)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386
          dpkg-dev autoconf automake libtool gcc-multilib)
 fuzz=(clang libclang-rt-14-dev)
 bench=(valgrind strace)
+# What the sound tests run: ALSA's `pulse` PCM, a headless server, a real terminal.
+sound=(alsa-utils libasound2-plugins pulseaudio pulseaudio-utils tmux)
 
 want=()
 need_i386=0
@@ -21,7 +23,8 @@ for g in "${groups[@]}"; do
     windows) want+=("${windows[@]}"); need_i386=1 ;;
     fuzz) want+=("${fuzz[@]}") ;;
     bench) want+=("${bench[@]}") ;;
-    all) want+=("${core[@]}" "${windows[@]}" "${fuzz[@]}" "${bench[@]}"); need_i386=1 ;;
+    sound) want+=("${sound[@]}") ;;
+    all) want+=("${core[@]}" "${windows[@]}" "${fuzz[@]}" "${bench[@]}" "${sound[@]}"); need_i386=1 ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
   esac
 done

@@ -336,6 +336,9 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
         {"raw files without rip-all", {"--raw-files", track_path(1)}, "", 2, {"--raw-files goes with --rip-all"}},
         {"rip-all with a seek", {"--rip-all", dir, "--seek", "1", "D:"}, "", 2, {"--rip-all names its own files"}},
         {"list and rip-all", {"--list", "--rip-all", dir, "D:"}, "", 2, {"give one of --info, --list and --rip-all"}},
+        {"a device and null", {"--device", "null", "--null", track_path(1)}, "", 2, {"give one of --device and --null"}},
+        {"a device with an output", {"--device", "null", "--out", out, track_path(1)}, "", 2, {"--device goes with playing"}},
+        {"null with a list", {"--null", "--list", "D:"}, "", 2, {"--null goes with playing"}},
         {"list of an unmounted drive", {"--list", "Q:"}, "", 1, {"no drive Q: (mount one with --drive Q=IMAGE)"}},
         {"rip-all of an unmounted drive", {"--rip-all", dir + "/rips", "Q:"}, "", 1, {"no drive Q:"}},
     };
@@ -380,6 +383,9 @@ TEST(Play, EveryOptionHelpNamesIsAccepted)
         {"--out", with_disc({"--out", "track.wav", track_path(PCM_TRACK)})},
         {"--raw", with_disc({"--raw", "track.raw", track_path(PCM_TRACK)})},
         {"--seek", with_disc({"--seek", "2", "--raw", "seek.raw", track_path(PCM_TRACK)})},
+        // ALSA's own `null` PCM: a device every libasound has, with no card behind it.
+        {"--device", with_disc({"--device", "null", track_path(PCM_TRACK)})},
+        {"--null", with_disc({"--null", track_path(PCM_TRACK)})},
         {"--list", with_disc({"--list", "D:"})},
         {"--json", with_disc({"--list", "--json", "D:"})},
         {"--rip-all", with_disc({"--rip-all", "rips", "D:"})},
