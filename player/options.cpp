@@ -11,6 +11,7 @@ namespace cda_play {
 
 const char USAGE[] =
     "Usage: cda-play [OPTION]... TRACKFILE\n"
+    "       cda-play [OPTION]... DRIVE\n"
     "       cda-play [--drive L=SOURCE]... --list [--json] DRIVE\n"
     "       cda-play [--drive L=SOURCE]... --rip-all DIR [--raw-files] DRIVE\n"
     "Plays an audio-CD track through the CDA module (cda.plg) the way the host application\n"
@@ -291,6 +292,17 @@ parse_result check_operands(const std::vector<std::string> &positional, play_opt
     if (o->raw_files && !rip_all) {
         *error = "--raw-files goes with --rip-all";
         return parse_result::usage_error;
+    }
+    // A drive ("D:") without --list or --rip-all: the whole disc is played.
+    if (!o->list && !rip_all && !o->info && o->track_or_drive.size() >= 2 &&
+        parse_drive_letter(o->track_or_drive)) {
+        if (outputs) {
+            *error = "a whole disc is played, not written: give it without --out, --raw and "
+                     "--seek (--rip-all writes every track)";
+            return parse_result::usage_error;
+        }
+        o->drive = parse_drive_letter(o->track_or_drive);
+        o->whole_disc = true;
     }
     if (o->list || rip_all) {
         o->drive = parse_drive_letter(o->track_or_drive);

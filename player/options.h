@@ -26,9 +26,11 @@ struct play_options {
     std::string device;  // the sound output named with --device
     bool null_output = false;  // --null: decode and discard
     std::string plugin_path;
-    // The operand: the track file to play, or for --list and --rip-all the drive ("D:").
+    // The operand: the track file to play, or the drive ("D:") for --list, --rip-all or a
+    // whole disc.
     std::string track_or_drive;
-    char drive = 0;  // for --list and --rip-all: 'A' to 'Z'
+    char drive = 0;  // for --list, --rip-all and a whole disc: 'A' to 'Z'
+    bool whole_disc = false;  // the operand is a drive: every audio track is played
 };
 
 enum class parse_result { run, help, version, usage_error };

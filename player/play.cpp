@@ -114,6 +114,46 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
     return failed.empty() ? EXIT_OK : EXIT_FAILURE_RUNTIME;
 }
 
+// The sound output a play goes to; none where the audio is written or discarded.
+std::string sound_device(const play_options &o)
+{
+    if (!SOUND_OUTPUT_BUILT || o.null_output || !o.wav_path.empty() || !o.raw_path.empty() ||
+        o.info)
+        return "";
+    return o.device.empty() ? DEFAULT_SOUND_DEVICE : o.device;
+}
+
+// Every audio track of a drive in order, as a CD player plays a disc; data tracks are
+// skipped. The first track that fails ends the play.
+int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
+{
+    disc_contents disc;
+    std::string error;
+    if (!read_disc(o.drive, &disc, &error))
+        return failure(err, error);
+    std::vector<disc_track> audio;
+    for (const disc_track &t : disc.tracks)
+        if (!t.data)
+            audio.push_back(t);
+    if (audio.empty())
+        return failure(err, std::string("the disc in ") + disc.letter +
+                                ": has no audio track: nothing to play");
+    for (size_t i = 0; i < audio.size(); ++i) {
+        track_job job;
+        job.track_file = track_file_name(disc.letter, audio[i].number);
+        job.on_drive = true;
+        job.track = audio[i];
+        job.sound_device = sound_device(o);
+        job.progress_label = "track " + std::to_string(audio[i].number) + " of " +
+                             std::to_string(disc.tracks.size());
+        if (!play_track(job, out, err, &error)) {
+            failure(err, error);
+            return stop_signal() ? EXIT_SIGNAL_BASE + stop_signal() : EXIT_FAILURE_RUNTIME;
+        }
+    }
+    return EXIT_OK;
+}
+
 int play_one(const play_options &o, std::FILE *out, std::FILE *err)
 {
     track_job job;
@@ -126,8 +166,7 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     job.seek_us = o.seek_us;
     job.wav_path = o.wav_path;
     job.raw_path = o.raw_path;
-    if (SOUND_OUTPUT_BUILT && !o.null_output && o.wav_path.empty() && o.raw_path.empty() && !o.info)
-        job.sound_device = o.device.empty() ? DEFAULT_SOUND_DEVICE : o.device;
+    job.sound_device = sound_device(o);
     std::vector<std::string> outputs;
     for (const std::string *path : {&o.wav_path, &o.raw_path})
         if (!path->empty())
@@ -180,6 +219,8 @@ int run(int argc, const char *const *argv, std::FILE *out, std::FILE *err)
             list_disc(options.drive, options.json, out, &error) ? EXIT_OK : failure(err, error);
     else if (!options.rip_all_dir.empty())
         status = rip_all(options, out, err);
+    else if (options.whole_disc)
+        status = play_disc(options, out, err);
     else
         status = play_one(options, out, err);
     if (std::fflush(out) != 0 && status == EXIT_OK)

@@ -1,9 +1,10 @@
-// Whole discs: --list, data tracks and --rip-all. cda-play's own code runs in the test's
-// process, with the real module, over an in-memory drive: no image the project writes
-// holds a data track, and only such a drive fails the reads of one track on demand.
+// Whole discs: --list, data tracks, --rip-all and playing a drive. cda-play's own code runs in the
+// test's process, with the real module, over an in-memory drive: no image the project writes holds
+// a data track, and only such a drive fails the reads of one track on demand.
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
 #include "device_layer.h"
 #include "e2e_support.h"
@@ -375,6 +376,26 @@ TEST(Disc, RipAllCountsTheDiscsTracks)
         cda_platform::unmount('D');
     }
     cda_play::clear_stop();
+}
+
+// A drive as the operand plays its audio tracks in order past the data track (to ALSA's
+// own `null` PCM, which every libasound has), and takes no file outputs.
+TEST(Disc, PlayingADriveGoesThroughItsAudioTracks)
+{
+    mount_disc();
+    auto r = run_player({"--device", "null", "D:"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> played;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        played.push_back(line.substr(0, line.find(':', 9)));
+    EXPECT_EQ(played, (std::vector<std::string>{"played D:\\Track01.cda", "played D:\\Track02.cda",
+                                                "played D:\\Track04.cda"}))
+        << r.err;
+    r = run_player({"--out", work_dir() + "/t.wav", "D:"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("a whole disc is played, not written"), std::string::npos) << r.err;
+    cda_platform::unmount('D');
 }
 
 TEST(Disc, ATrackTooShortForTheModuleSaysWhyItIsEmpty)
