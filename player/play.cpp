@@ -123,6 +123,14 @@ std::string sound_device(const play_options &o)
     return o.device.empty() ? DEFAULT_SOUND_DEVICE : o.device;
 }
 
+// Keys and a status line where the play is heard and both standard input and the error
+// stream are terminals; the terminal is set back by run() on every way out.
+bool takes_keys(const play_options &o, std::FILE *err)
+{
+    return !sound_device(o).empty() && is_terminal(stdin) && is_terminal(err) &&
+           start_terminal_keys();
+}
+
 // Every audio track of a drive in order, as a CD player plays a disc; data tracks are
 // skipped. The first track that fails ends the play.
 int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
@@ -138,18 +146,27 @@ int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
     if (audio.empty())
         return failure(err, std::string("the disc in ") + disc.letter +
                                 ": has no audio track: nothing to play");
-    for (size_t i = 0; i < audio.size(); ++i) {
+    bool keys = takes_keys(o, err);
+    for (size_t i = 0; i < audio.size();) {
         track_job job;
         job.track_file = track_file_name(disc.letter, audio[i].number);
         job.on_drive = true;
         job.track = audio[i];
         job.sound_device = sound_device(o);
-        job.progress_label = "track " + std::to_string(audio[i].number) + " of " +
-                             std::to_string(disc.tracks.size());
-        if (!play_track(job, out, err, &error)) {
+        job.keys = keys;
+        job.status_label = "track " + std::to_string(i + 1) + " of " + std::to_string(audio.size());
+        job.progress_label = job.status_label;
+        track_end ended = track_end::done;
+        if (!play_track(job, out, err, &error, &ended)) {
             failure(err, error);
             return stop_signal() ? EXIT_SIGNAL_BASE + stop_signal() : EXIT_FAILURE_RUNTIME;
         }
+        if (ended == track_end::quit)
+            break;
+        if (ended == track_end::previous)
+            i = i > 0 ? i - 1 : 0;
+        else
+            ++i;
     }
     return EXIT_OK;
 }
@@ -167,6 +184,8 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     job.wav_path = o.wav_path;
     job.raw_path = o.raw_path;
     job.sound_device = sound_device(o);
+    job.keys = takes_keys(o, err);
+    job.status_label = "track " + std::to_string(job.track.number);
     std::vector<std::string> outputs;
     for (const std::string *path : {&o.wav_path, &o.raw_path})
         if (!path->empty())
@@ -223,6 +242,7 @@ int run(int argc, const char *const *argv, std::FILE *out, std::FILE *err)
         status = play_disc(options, out, err);
     else
         status = play_one(options, out, err);
+    restore_terminal();
     if (std::fflush(out) != 0 && status == EXIT_OK)
         status = failure(err, "cannot write to standard output: " + system_error_text(errno));
     return status;

@@ -18,7 +18,7 @@ const char DEFAULT_SOUND_DEVICE[] = "default";
 namespace {
 
 // How long the device's queue is: short enough that a pause or a seek is heard at once.
-constexpr unsigned LATENCY_US = 200000;
+constexpr unsigned LATENCY_US = 250000;
 // How long one wait for room lasts before the stop signal is looked at again.
 constexpr int WAIT_MS = 100;
 
@@ -53,6 +53,8 @@ public:
                 return false;
             snd_pcm_sframes_t done = snd_pcm_writei(pcm_, samples, frames);
             if (done == -EAGAIN) {
+                if (wait_call_ && !wait_call_(wait_context_))
+                    return true;
                 int waited = snd_pcm_wait(pcm_, WAIT_MS);
                 if (waited < 0 && !recover(waited, error))
                     return false;
@@ -90,6 +92,29 @@ public:
     {
         snd_pcm_drop(pcm_);
         snd_pcm_prepare(pcm_);
+        held_ = false;
+    }
+
+    void pause(bool on) override
+    {
+        if (on) {
+            // A device that cannot hold the sound drops what it has queued.
+            held_ = snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && snd_pcm_pause(pcm_, 1) == 0;
+            if (!held_)
+                drop();
+        } else if (held_) {
+            if (snd_pcm_pause(pcm_, 0) != 0)
+                drop();
+            held_ = false;
+        }
+    }
+
+    long queued_frames() override
+    {
+        snd_pcm_sframes_t delay = 0;
+        if (snd_pcm_delay(pcm_, &delay) != 0 || delay < 0)
+            return 0;
+        return static_cast<long>(delay);
     }
 
     unsigned underruns() const override { return underruns_; }
@@ -139,6 +164,7 @@ private:
     int channels_;
     int device_channels_;
     unsigned underruns_ = 0;
+    bool held_ = false;
     std::vector<int16_t> mixed_;
 };
 

@@ -84,6 +84,16 @@ void remove_file(const std::string &path);
 int make_directories(const std::string &path);
 std::string system_error_text(int code);
 
+// Standard input in single-key mode (no line editing, no echo), for the player's keys:
+// false where it is no terminal or cannot be set so. restore_terminal() puts back the
+// settings it had; it is safe to call when nothing was changed.
+bool start_terminal_keys();
+void restore_terminal();
+// The bytes typed so far, without waiting: how many went into `bytes`, 0 for none.
+size_t read_typed(char *bytes, size_t room);
+// Waits that many milliseconds, or less where a signal arrives.
+void sleep_ms(int ms);
+
 // SIGHUP, SIGPIPE, SIGINT and SIGTERM where the system has them, none restarting the
 // call it interrupts; one that the process was started with ignored stays ignored.
 void on_stop_signals(void (*handler)(int));

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -327,6 +329,46 @@ int make_directories(const std::string &path)
 std::string system_error_text(int code)
 {
     return std::strerror(code);
+}
+
+namespace {
+
+bool terminal_saved = false;
+struct termios saved_terminal;
+
+}  // namespace
+
+bool start_terminal_keys()
+{
+    if (terminal_saved || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_terminal) != 0)
+        return terminal_saved;
+    struct termios keys = saved_terminal;
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keys.c_cc[VMIN] = 0;  // a read returns at once, with what was typed or nothing
+    keys.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0)
+        return false;
+    terminal_saved = true;
+    return true;
+}
+
+void restore_terminal()
+{
+    if (terminal_saved)
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    terminal_saved = false;
+}
+
+size_t read_typed(char *bytes, size_t room)
+{
+    ssize_t got = read(STDIN_FILENO, bytes, room);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+void sleep_ms(int ms)
+{
+    struct timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&wait, nullptr);
 }
 
 void on_stop_signals(void (*handler)(int))

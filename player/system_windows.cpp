@@ -280,4 +280,22 @@ void on_stop_signals(void (*handler)(int))
             std::signal(s, SIG_IGN);
 }
 
+// The Windows build plays no sound, so it takes no keys.
+bool start_terminal_keys()
+{
+    return false;
+}
+
+void restore_terminal() {}
+
+size_t read_typed(char *, size_t)
+{
+    return 0;
+}
+
+void sleep_ms(int ms)
+{
+    Sleep(static_cast<DWORD>(ms));
+}
+
 }  // namespace cda_play

@@ -7,6 +7,7 @@
 #include "cd_da.h"
 #include "device_layer.h"
 #include "host.h"
+#include "keys.h"
 #include "module_facts.h"
 #include "output_file.h"
 #include "progress.h"
@@ -51,6 +52,7 @@ public:
     player(const track_job &job, std::FILE *out, std::FILE *err) : job_(job), out_(out), err_(err)
     {
     }
+    ~player() { clear_status(); }
     player(const player &) = delete;
     player &operator=(const player &) = delete;
 
@@ -73,10 +75,30 @@ private:
     bool decode(const AVPacket &packet);
     // The decoded bytes in samples_ to the sound output, opened at the first of them.
     bool play(size_t bytes);
+    // The keys typed since the last look, and the status line; false where a key ends the
+    // track's play. Waits here while paused.
+    bool answer_keys();
+    // Whether a key moved the play since the last look.
+    bool take_moved()
+    {
+        bool moved = moved_;
+        moved_ = false;
+        return moved;
+    }
+    void seek_by(int seconds);
+    // Where the listener is: the seek, plus what the device played of what it was given.
+    double heard_seconds();
+    void draw_status();
+    void clear_status();
     bool finish();
     void print_summary();
+
+public:
+    track_end ended() const { return ended_; }
+
+private:
     // Where reading stands, for messages: the sector from the track's start, the seek included.
-    uint64_t sector_now() const { return seek_sectors_ + bytes_ / SECTOR_BYTES; }
+    uint64_t sector_now() const { return seek_sectors_ + (bytes_ - bytes_at_seek_) / SECTOR_BYTES; }
 
     const track_job &job_;
     std::FILE *out_;
@@ -99,6 +121,14 @@ private:
     bool last_frame_cut_ = false;
     int channels_ = 0;
     int sample_rate_ = 0;
+    key_reader keys_;
+    bool paused_ = false;
+    track_end ended_ = track_end::done;
+    uint64_t bytes_at_seek_ = 0;  // bytes_ when a key last moved the play
+    uint64_t frames_since_seek_ = 0;  // given to the sound output since then
+    std::string status_;  // the status line shown
+    bool moved_ = false;
+    unsigned seeks_ = 0;
 };
 
 bool player::fail(const std::string &message)
@@ -234,15 +264,124 @@ bool player::play(size_t bytes)
         sound_ = open_sound_output(job_.sound_device, channels_, sample_rate_, &error_);
         if (!sound_)
             return false;
+        if (job_.keys)
+            sound_->on_wait(
+                [](void *self) {
+                    auto *p = static_cast<player *>(self);
+                    return p->answer_keys() && !p->take_moved();
+                },
+                this);
     }
     size_t frames = bytes / (sizeof(int16_t) * static_cast<size_t>(channels_));
-    return sound_->write(samples_, frames, &error_);
+    unsigned seeks = seeks_;
+    if (!sound_->write(samples_, frames, &error_))
+        return false;
+    // A seek while waiting restarted the count; the rest of these samples was not played.
+    if (seeks_ == seeks)
+        frames_since_seek_ += frames;
+    return true;
+}
+
+double player::heard_seconds()
+{
+    double at = static_cast<double>(seek_sectors_) / SECTORS_PER_SECOND;
+    if (!sound_ || sample_rate_ <= 0)
+        return at;
+    long queued = sound_->queued_frames();
+    uint64_t heard = frames_since_seek_ > static_cast<uint64_t>(queued)
+                         ? frames_since_seek_ - static_cast<uint64_t>(queued)
+                         : 0;
+    return at + static_cast<double>(heard) / sample_rate_;
+}
+
+// "3:07"
+std::string minutes_seconds(double seconds)
+{
+    long whole = seconds > 0 ? static_cast<long>(seconds) : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+void player::draw_status()
+{
+    std::string line =
+        job_.status_label + "  " + minutes_seconds(heard_seconds()) + " / " +
+        minutes_seconds(static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND) + "  " +
+        (in_.decoder ? in_.decoder->name : "none") + (paused_ ? "  paused" : "");
+    if (line == status_)
+        return;
+    status_ = line;
+    std::fprintf(err_, "\r%s\x1b[K", cda_platform::escape_controls(line).c_str());
+    std::fflush(err_);
+}
+
+void player::clear_status()
+{
+    if (status_.empty())
+        return;
+    std::fputs("\r\x1b[K", err_);
+    std::fflush(err_);
+    status_.clear();
+}
+
+void player::seek_by(int seconds)
+{
+    // Whole seconds, as the module seeks, from the second being heard; within the track.
+    long last = static_cast<long>(job_.track.sectors / SECTORS_PER_SECOND);
+    long target = static_cast<long>(heard_seconds()) + seconds;
+    target = target < 0 ? 0 : target > last ? last : target;
+    if (av_seek_frame(in_.context, 0, int64_t{target} * 1000000, 0) < 0)
+        return;
+    if (sound_)
+        sound_->drop();
+    if (paused_ && sound_)
+        sound_->pause(false);
+    seek_sectors_ = static_cast<uint32_t>(target) * SECTORS_PER_SECOND;
+    bytes_at_seek_ = bytes_;
+    frames_since_seek_ = 0;
+    moved_ = true;
+    ++seeks_;
+}
+
+bool player::answer_keys()
+{
+    for (;;) {
+        switch (keys_.poll()) {
+        case key::pause:
+            paused_ = !paused_;
+            if (sound_)
+                sound_->pause(paused_);
+            continue;
+        case key::back:
+            seek_by(-10);
+            continue;
+        case key::forward:
+            seek_by(10);
+            continue;
+        case key::next:
+            ended_ = track_end::next;
+            return false;
+        case key::previous:
+            ended_ = track_end::previous;
+            return false;
+        case key::quit:
+            ended_ = track_end::quit;
+            return false;
+        case key::none:
+            break;
+        }
+        draw_status();
+        if (!paused_ || stop_signal())
+            return true;
+        sleep_ms(50);
+    }
 }
 
 bool player::read_packets()
 {
     double total = in_.stream->duration > 0 ? static_cast<double>(in_.stream->duration) / 1e6 : 0;
-    progress_bar bar(err_, is_terminal(err_), total, job_.progress_label);
+    progress_bar bar(err_, is_terminal(err_) && !job_.keys, total, job_.progress_label);
     for (;;) {
         if (stop_signal()) {
             bar.finish();
@@ -277,8 +416,9 @@ bool player::read_packets()
             bar.finish();
             return false;
         }
-        double played =
-            static_cast<double>(seek_sectors_) * SECTOR_BYTES + static_cast<double>(bytes_);
+        if (job_.keys && (ended_ != track_end::done || !answer_keys()))
+            return true;
+        double played = static_cast<double>(sector_now()) * SECTOR_BYTES;
         bar.update(played / CD_BYTES_PER_SECOND);
     }
 }
@@ -288,8 +428,15 @@ bool player::finish()
     if (decoding_ && decoded_bytes_ == 0 && (refused_ > 0 || last_frame_cut_))
         return fail(std::string("the decoder '") + in_.decoder->name +
                     "' refused every packet of the track");
-    if (sound_ && !sound_->drain(&error_))
+    if (sound_ && ended_ != track_end::done)
+        sound_->drop();  // a key moved on: what is queued is not heard
+    // The end of the track is heard, the status line going on while it plays.
+    while (sound_ && ended_ == track_end::done && job_.keys && sound_->queued_frames() > 0 &&
+           !stop_signal() && answer_keys())
+        sleep_ms(50);
+    if (sound_ && ended_ == track_end::done && !sound_->drain(&error_))
         return false;
+    clear_status();
     if (wav_.is_open() && !wav_.finish(decoded_bytes_, format(), known_wav_bytes(), &error_))
         return false;
     for (output_file *f : {&wav_.file(), &raw_})
@@ -315,9 +462,11 @@ void player::print_summary()
     const std::string guard = "the module stops reading " + seconds_of(END_GUARD_SECTORS) + " (" +
                               std::to_string(END_GUARD_SECTORS) + " sectors) before a track's end";
     uint64_t sectors = job_.track.sectors;
-    uint64_t reached = seek_sectors_ + bytes_ / SECTOR_BYTES;
+    uint64_t reached = sector_now();
     std::string note;
-    if (bytes_ > 0 && reached < sectors)
+    if (ended_ != track_end::done)
+        note = "; left at " + seconds_of(reached) + " by a key";
+    else if (bytes_ > 0 && reached < sectors)
         note = "; the last " + seconds_of(sectors - reached) + " (" +
                std::to_string(sectors - reached) + " sectors) not delivered: " + guard;
     else if (bytes_ == 0 && job_.seek)
@@ -387,10 +536,14 @@ bool player::run()
 
 }  // namespace
 
-bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error)
+bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error,
+                track_end *ended)
 {
     player p(job, out, err);
-    if (p.run())
+    bool ok = p.run();
+    if (ended)
+        *ended = p.ended();
+    if (ok)
         return true;
     *error =
         stop_signal() ? "stopped by " + signal_name(stop_signal()) + " at " + p.where() : p.error();

@@ -21,11 +21,18 @@ struct track_job {
     // The sound output played to, where the track is played rather than written.
     std::string sound_device;
     std::string progress_label;  // before the time on the progress bar, such as "track 2"
+    // Played on a terminal that takes keys: a status line instead of the progress bar.
+    bool keys = false;
+    std::string status_label;  // "track 2 of 7"
 };
+
+// How a track's play ended: at its end, or by a key.
+enum class track_end { done, next, previous, quit };
 
 // --info goes to `out`; the progress bar (when `err` is a terminal) and the summary line
 // to `err`. False with a one-line reason in *error.
-bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error);
+bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error,
+                track_end *ended = nullptr);
 
 // The name of the decoder the host picks for a track's stream, opening it as the host
 // does; "none" where it has none.

@@ -1,0 +1,48 @@
+#include "keys.h"
+
+#include "system.h"
+
+namespace cda_play {
+
+key key_reader::poll()
+{
+    char bytes[32];
+    pending_.append(bytes, read_typed(bytes, sizeof bytes));
+    while (!pending_.empty()) {
+        char c = pending_[0];
+        if (c != '\x1b') {
+            pending_.erase(0, 1);
+            switch (c) {
+            case ' ':
+                return key::pause;
+            case 'q':
+            case 'Q':
+                return key::quit;
+            case 'n':
+            case 'N':
+                return key::next;
+            case 'p':
+            case 'P':
+                return key::previous;
+            default:
+                continue;
+            }
+        }
+        // ESC [ C and ESC O C (the cursor keys in either of a terminal's modes).
+        if (pending_.size() < 3)
+            return key::none;  // the rest of the sequence is on its way
+        char kind = pending_[1], arrow = pending_[2];
+        if (kind != '[' && kind != 'O') {
+            pending_.erase(0, 1);
+            continue;
+        }
+        pending_.erase(0, 3);
+        if (arrow == 'C')
+            return key::forward;
+        if (arrow == 'D')
+            return key::back;
+    }
+    return key::none;
+}
+
+}  // namespace cda_play

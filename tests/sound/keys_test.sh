@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# cda-play on a real terminal (tmux) playing through a real sound server (a headless
+# PulseAudio with a null sink, started and stopped here) by ALSA's `pulse` PCM: the status
+# line's elapsed time advances, space pauses, the right arrow moves 10 s on, n goes to the
+# next track, q quits with 0, and the terminal's settings are as before, also after SIGTERM.
+# Usage: keys_test.sh CDA_PLAY CDA_MKDISC SCRATCH
+set -uo pipefail
+play=$1 mkdisc=$2 scratch=$3
+for need in pulseaudio:pulseaudio pactl:pulseaudio-utils tmux:tmux ffmpeg:ffmpeg; do
+  command -v "${need%%:*}" >/dev/null || { echo "FAIL: ${need%%:*} is missing: install the package ${need#*:} (scripts/install-deps.sh sound)" >&2; exit 1; }
+done
+[ -e /usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_pulse.so ] ||
+  ls /usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so >/dev/null 2>&1 ||
+  { echo "FAIL: ALSA's pulse PCM is missing: install the package libasound2-plugins" >&2; exit 1; }
+rm -rf "$scratch" && mkdir -p "$scratch/run" && chmod 700 "$scratch/run" || exit 1
+export HOME=$scratch XDG_RUNTIME_DIR=$scratch/run
+session=cdakeys$$
+server=
+cleanup() {
+  tmux -L "$session" kill-server 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $* (the screen: $(tmux -L "$session" capture-pane -p 2>/dev/null | grep -v "^$" | tail -3))" >&2; failures=$((failures + 1)); }
+
+cd "$scratch" || exit 1
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=40" \
+  -ac 2 -ar 44100 -f s16le tone.raw || exit 1
+"$mkdisc" disc pcm:tone.raw pcm:tone.raw >/dev/null || exit 1
+
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$scratch/pulse.log" \
+  -L "module-null-sink sink_name=cdatest rate=44100 channels=2" -L module-native-protocol-unix &
+server=$!
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { echo "FAIL: the sound server did not start" >&2; exit 1; }
+sleep 1
+
+# The session runs a shell that records the terminal's settings around cda-play.
+start() {
+  rm -f rc.txt before.txt after.txt pid.txt
+  tmux -L "$session" new-session -d -x 120 -y 10 \
+    "stty -g > before.txt; sh -c 'echo \$\$ > pid.txt; exec \"\$0\" \"\$@\"' '$play' --drive D=disc.cue --device pulse D:; echo rc=\$? > rc.txt; stty -g > after.txt; sleep 30"
+}
+screen() { tmux -L "$session" capture-pane -p | grep 'track [0-9]' | tail -1; }
+# The elapsed seconds the status line shows, and which track.
+elapsed() { screen | sed -n 's/.*track \([0-9]*\) of 2  \([0-9]*\):\([0-9][0-9]\) .*/\2 \3/p' | awk '{print $1 * 60 + $2}'; }
+track_shown() { screen | sed -n 's/.*track \([0-9]*\) of 2.*/\1/p'; }
+keys() { tmux -L "$session" send-keys "$@"; }
+wait_for() {  # a file, for up to 5 s
+  for _ in $(seq 50); do [ -s "$1" ] && return 0; sleep 0.1; done; return 1
+}
+
+start
+for _ in $(seq 50); do [ -n "$(elapsed)" ] && break; sleep 0.1; done
+first=$(elapsed)
+[ -n "$first" ] || fail "no status line: $(tmux -L "$session" capture-pane -p)"
+sleep 2.2
+second=$(elapsed)
+[ -n "$second" ] && [ "$second" -ge $((first + 1)) ] || fail "the elapsed time did not advance: $first, then $second"
+keys ' '
+sleep 0.5
+screen | grep -q paused || fail "space: no 'paused' on the status line: $(screen)"
+held=$(elapsed)
+sleep 1.5
+[ "$(elapsed)" = "$held" ] || fail "paused, the elapsed time moved: $held, then $(elapsed)"
+keys ' '
+sleep 0.3
+before=$(elapsed)
+keys Right
+sleep 0.6
+after=$(elapsed)
+[ -n "$after" ] && [ "$after" -ge $((before + 9)) ] && [ "$after" -le $((before + 12)) ] ||
+  fail "the right arrow moved from $before s to $after s, not by 10 s"
+keys n
+sleep 0.8
+[ "$(track_shown)" = 2 ] || fail "n: the status line shows track '$(track_shown)', not 2"
+keys q
+wait_for rc.txt || fail "q: cda-play did not end"
+[ "$(cat rc.txt 2>/dev/null)" = rc=0 ] || fail "q: $(cat rc.txt 2>/dev/null)"
+wait_for after.txt && cmp -s before.txt after.txt || fail "q: the terminal's settings changed"
+tmux -L "$session" kill-server 2>/dev/null
+
+# SIGTERM while playing: 143, and the terminal as it was.
+start
+for _ in $(seq 50); do [ -n "$(elapsed)" ] && break; sleep 0.1; done
+wait_for pid.txt && kill -TERM "$(cat pid.txt)"
+wait_for rc.txt || fail "SIGTERM: cda-play did not end"
+[ "$(cat rc.txt 2>/dev/null)" = rc=143 ] || fail "SIGTERM: $(cat rc.txt 2>/dev/null)"
+wait_for after.txt && cmp -s before.txt after.txt || fail "SIGTERM: the terminal's settings changed"
+
+[ "$failures" = 0 ] && echo "all passed"
+exit $((failures > 0))
