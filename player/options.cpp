@@ -89,12 +89,27 @@ const char USAGE[] =
     "290 sectors of every track are never delivered, a track of 290 sectors or fewer gives\n"
     "no audio at all, and the summary line says what was not delivered.\n"
     "\n"
+#ifndef _WIN32
+    "A DRIVE ('D:') as the operand plays every audio track of its disc in order, data\n"
+    "tracks skipped; as the module stops early, each track ends 3.9 s before its end.\n"
+    "Playing with both standard input and stderr on a terminal, one status line on stderr\n"
+    "shows the track, the elapsed time as heard and the total, the codec and 'paused';\n"
+    "keys: space pauses and resumes, left and right arrows seek 10 s back and forward\n"
+    "(whole seconds, within the track), n and p the next and previous track, q quits.\n"
+    "The terminal's settings are restored on every way out.\n"
+    "\n"
+#endif
     "On a terminal, a progress bar is shown on stderr (with --rip-all, naming the track);\n"
     "at the end one summary line goes to stderr (packets, bytes, seconds of audio, what was\n"
     "not delivered). Errors are one line on stderr; the control bytes of names in messages\n"
     "are shown as escapes (\\x1b).\n"
     "\n"
     "Examples:\n"
+#ifndef _WIN32
+    "  cda-play --drive D=disc.cue D:\n"
+    "  cda-play --drive D=disc.cue 'D:\\Track02.cda'\n"
+    "  cda-play --drive D=disc.cue --device pulse --seek 30 'D:\\Track02.cda'\n"
+#endif
     "  cda-play --drive D=disc.cue --list D:\n"
     "  cda-play --drive D=disc.cue --info 'D:\\Track01.cda'\n"
     "  cda-play --drive D=disc.cue --out track02.wav 'D:\\Track02.cda'\n"
