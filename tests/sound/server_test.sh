@@ -3,7 +3,9 @@
 # PulseAudio with a null sink, started and stopped here) by ALSA's `pulse` PCM: the status
 # line's elapsed time advances, space pauses, the right arrow moves 10 s on, n goes to the
 # next track, q quits with 0, and the terminal's settings are as before, also after SIGTERM.
-# Usage: keys_test.sh CDA_PLAY CDA_MKDISC SCRATCH
+# Without a terminal: SIGINT stops the sound at once with 130, and the server stopping
+# mid-play is a one-line reason and exit 1 within a second.
+# Usage: server_test.sh CDA_PLAY CDA_MKDISC SCRATCH
 set -uo pipefail
 play=$1 mkdisc=$2 scratch=$3
 for need in pulseaudio:pulseaudio pactl:pulseaudio-utils tmux:tmux ffmpeg:ffmpeg; do
@@ -88,6 +90,27 @@ wait_for pid.txt && kill -TERM "$(cat pid.txt)"
 wait_for rc.txt || fail "SIGTERM: cda-play did not end"
 [ "$(cat rc.txt 2>/dev/null)" = rc=143 ] || fail "SIGTERM: $(cat rc.txt 2>/dev/null)"
 wait_for after.txt && cmp -s before.txt after.txt || fail "SIGTERM: the terminal's settings changed"
+
+tmux -L "$session" kill-server 2>/dev/null
+
+# Without a terminal; $1: what stops the play.
+stopped_by() {
+  # A background job's SIGINT is ignored from the start; this one takes it.
+  env --default-signal=INT "$play" --drive D=disc.cue --device pulse 'D:\Track01.cda' </dev/null 2>err.txt &
+  local pid=$! rc
+  sleep 1.5
+  kill -0 "$pid" 2>/dev/null || fail "$1: cda-play ended before it was stopped: $(cat err.txt)"
+  if [ "$1" = SIGINT ]; then kill -INT "$pid"; else kill "$server"; wait "$server" 2>/dev/null; server=; fi
+  for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && { fail "$1: cda-play still runs a second later"; kill -KILL "$pid"; }
+  wait "$pid"
+  rc=$?
+  [ "$rc" = "$2" ] || fail "$1: exit $rc, not $2: $(cat err.txt)"
+  [ "$(wc -l < err.txt)" = 1 ] || fail "$1: not one line: $(cat err.txt)"
+  grep -q "$3" err.txt || fail "$1: $(cat err.txt)"
+}
+stopped_by SIGINT 130 "^cda-play: stopped by SIGINT at sector "
+stopped_by "the server stopping" 1 "^cda-play: cannot play: ALSA: 'pulse': lost the device: "
 
 [ "$failures" = 0 ] && echo "all passed"
 exit $((failures > 0))
