@@ -85,7 +85,7 @@ test: deps
 	$(MAKE) test-fuzz
 
 bench: deps
-	scripts/install-deps.sh bench
+	scripts/install-deps.sh bench sound
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCDA_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
 	scripts/bench.sh build-bench

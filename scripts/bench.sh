@@ -16,6 +16,7 @@
 #              CDA_BENCH_BEFORE      another such build tree (of an earlier version, say):
 #                                   its cda-play takes its turns beside this one's, and each
 #                                   ratio is given for both, measured in the same run
+# Last, cda-play through a real sound server (scripts/bench-sound.sh).
 # Where the time goes: scripts/bench-profile.sh.
 set -euo pipefail
 build=${1:-build-bench}
@@ -207,3 +208,6 @@ if [ -n "$before" ]; then
 fi
 awk -v a="${reads[drive_rip]}" -v b="${reads[drive_paranoia]}" \
   'BEGIN {printf "%-44s %8.3f %8s %8s\n", "drive reads: rip / cd-paranoia -Z", a / b, "-", "-"}'
+
+echo
+"$here/bench-sound.sh" "$build"
