@@ -3,6 +3,8 @@
 # PulseAudio with a null sink, started and stopped here) by ALSA's `pulse` PCM: the status
 # line's elapsed time advances, space pauses, the right arrow moves 10 s on, n goes to the
 # next track, q quits with 0, and the terminal's settings are as before, also after SIGTERM.
+# What the sink plays (its monitor recorded with parec) is the track's audio, in order
+# and without gaps, each sample within 1 of the module's, paced by the server.
 # Without a terminal: SIGINT stops the sound at once with 130, and the server stopping
 # mid-play is a one-line reason and exit 1 within a second.
 # Usage: server_test.sh CDA_PLAY CDA_MKDISC SCRATCH
@@ -92,6 +94,40 @@ wait_for rc.txt || fail "SIGTERM: cda-play did not end"
 wait_for after.txt && cmp -s before.txt after.txt || fail "SIGTERM: the terminal's settings changed"
 
 tmux -L "$session" kill-server 2>/dev/null
+
+# Noise, so that the recording has one place only in the track.
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i "anoisesrc=d=10:c=white:seed=7:a=0.3" \
+  -ac 2 -ar 44100 -f s16le noise.raw || exit 1
+"$mkdisc" noise pcm:noise.raw >/dev/null || exit 1
+"$play" --drive D=noise.cue --raw want.raw 'D:\Track01.cda' 2>/dev/null || fail "--raw of the noise failed"
+parec --latency-msec=20 -d cdatest.monitor --format=s16le --rate=44100 --channels=2 --raw > heard.raw &
+recorder=$!
+sleep 0.5
+began=$(date +%s%N)
+"$play" --drive D=noise.cue --device pulse 'D:\Track01.cda' </dev/null 2>err.txt || fail "playing the noise: $(cat err.txt)"
+took=$(( ($(date +%s%N) - began) / 1000000 ))
+sleep 0.3
+kill -INT "$recorder"; wait "$recorder" 2>/dev/null
+audio_ms=$(( $(stat -c %s want.raw) * 1000 / 176400 ))
+[ "$took" -ge $((audio_ms * 9 / 10)) ] || fail "$audio_ms ms of audio played in $took ms: not paced by the server"
+# From an anchor 1 s into what was heard, 4 s of it match the track within 1 a sample.
+verdict=$(od -An -v -td2 -w4 want.raw heard.raw | awk -v want=$(( $(stat -c %s want.raw) / 4 )) '
+  function near(a, b) { return a - b <= 1 && b - a <= 1 }
+  NR <= want { l[NR] = $1; r[NR] = $2; next }
+  { n = NR - want; hl[n] = $1; hr[n] = $2 }
+  END {
+    from = 44100; span = 4 * 44100
+    if (n < from + span) { print "the recording holds " n " frames"; exit }
+    for (j = 1; j + span <= want; j++) {
+      for (k = 0; k < 32 && near(l[j + k], hl[from + k]) && near(r[j + k], hr[from + k]); k++) {}
+      if (k == 32) break
+    }
+    if (j + span > want) { print "no place in the track matches the recording"; exit }
+    for (k = 0; k < span; k++)
+      if (!near(l[j + k], hl[from + k]) || !near(r[j + k], hr[from + k])) { bad++ }
+    print bad ? bad " of " span " frames differ by more than 1" : "ok"
+  }')
+[ "$verdict" = ok ] || fail "the monitor heard other audio: $verdict"
 
 # Without a terminal; $1: what stops the play.
 stopped_by() {
