@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # cda-play on a real terminal (tmux) playing through a real sound server (a headless
 # PulseAudio with a null sink, started and stopped here) by ALSA's `pulse` PCM: the status
-# line's elapsed time advances, space pauses, the right arrow moves 10 s on, n goes to the
-# next track, q quits with 0, and the terminal's settings are as before, also after SIGTERM.
+# line's elapsed time advances, space pauses (the sink then plays silence), the right
+# arrow moves 10 s on, n goes to the next track, q quits with 0, and the terminal's
+# settings are as before, also after SIGTERM.
 # What the sink plays (its monitor recorded with parec) is the track's audio, in order
 # and without gaps, each sample within 1 of the module's, paced by the server.
 # Without a terminal: SIGINT stops the sound at once with 130, and the server stopping
@@ -66,8 +67,14 @@ keys ' '
 sleep 0.5
 screen | grep -q paused || fail "space: no 'paused' on the status line: $(screen)"
 held=$(elapsed)
+# While paused, the sink's monitor hears silence.
+parec --latency-msec=20 -d cdatest.monitor --format=s16le --rate=44100 --channels=2 --raw > paused.raw &
+recorder=$!
 sleep 1.5
+kill -INT "$recorder"; wait "$recorder" 2>/dev/null
 [ "$(elapsed)" = "$held" ] || fail "paused, the elapsed time moved: $held, then $(elapsed)"
+loud=$(od -An -v -td2 paused.raw | awk '{ for (i = 1; i <= NF; i++) if ($i > 64 || $i < -64) n++ } END { print n + 0 }')
+[ -s paused.raw ] && [ "$loud" = 0 ] || fail "paused, the monitor heard $loud loud samples"
 keys ' '
 sleep 0.3
 before=$(elapsed)
