@@ -18,6 +18,10 @@ constexpr uint64_t SHEET_BYTES = 1u << 20;
 bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines,
                       std::string *reason);
 
+// Text of a sheet that is not valid UTF-8, read as Windows-1252 (what Windows rippers
+// write) and given as UTF-8; the five bytes that code leaves undefined become U+FFFD.
+std::string utf8_of_windows_1252(const std::string &text);
+
 bool same_word(const std::string &word, const char *upper);
 
 // mm:ss:ff (seconds below 60, frames below 75) as a count of sectors. Where the fields are
