@@ -9,6 +9,7 @@
 #include "e2e_support.h"
 #include "memory_drive.h"
 #include "player.h"
+#include "scratch_dir.h"
 #include "stop.h"
 
 namespace {
@@ -48,6 +49,9 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
 {
     // clang-format off
     const std::string memory_text =
+        "musicbrainz: VriHUN_mLC9OIuM5iG7p3xMUjLo-\n"
+        "freedb:      0d001804\n"
+        "lookup:      http://musicbrainz.org/cdtoc/attach?id=VriHUN_mLC9OIuM5iG7p3xMUjLo-&tracks=4&toc=1+4+2000+150+750+1150+1650\n"
         "track    start    length  sectors  type   codec\n"
         "    1        0  00:08.00      600  audio  cda_audio\n"
         "    2      600  00:05.25      400  audio  cda_audio\n"
@@ -55,6 +59,9 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
         "    4     1500  00:04.50      350  audio  cda_audio\n"
         "lead-out  1850  00:24.50\n";
     const std::string image_text =
+        "musicbrainz: LTEaWVBa.iQOHIkgl2PiOV2N2Zg-\n"
+        "freedb:      2f002907\n"
+        "lookup:      http://musicbrainz.org/cdtoc/attach?id=LTEaWVBa.iQOHIkgl2PiOV2N2Zg-&tracks=7&toc=1+7+3257+150+600+1600+1900+2201+2503+2806\n"
         "track    start    length  sectors  type   codec\n"
         "    1        0  00:06.00      450  audio  cda_audio\n"
         "    2      450  00:13.25     1000  audio  cda_audio\n"
@@ -77,6 +84,9 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
         {"json", true, {"--list", "--json", "D:\\"}, "",
          "{\n"
          "  \"drive\": \"D:\",\n"
+         "  \"musicbrainz_id\": \"VriHUN_mLC9OIuM5iG7p3xMUjLo-\",\n"
+         "  \"freedb_id\": \"0d001804\",\n"
+         "  \"musicbrainz_lookup\": \"http://musicbrainz.org/cdtoc/attach?id=VriHUN_mLC9OIuM5iG7p3xMUjLo-&tracks=4&toc=1+4+2000+150+750+1150+1650\",\n"
          "  \"tracks\": [\n"
          "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:08.00\", \"sectors\": 600, \"type\": \"audio\", "
          "\"codec\": \"cda_audio\"},\n"
@@ -94,6 +104,9 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
         {"an image, json", false, with_disc({"--list", "--json", "D:"}), "",
          "{\n"
          "  \"drive\": \"D:\",\n"
+         "  \"musicbrainz_id\": \"LTEaWVBa.iQOHIkgl2PiOV2N2Zg-\",\n"
+         "  \"freedb_id\": \"2f002907\",\n"
+         "  \"musicbrainz_lookup\": \"http://musicbrainz.org/cdtoc/attach?id=LTEaWVBa.iQOHIkgl2PiOV2N2Zg-&tracks=7&toc=1+7+3257+150+600+1600+1900+2201+2503+2806\",\n"
          "  \"tracks\": [\n"
          "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:06.00\", \"sectors\": 450, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
          "    {\"number\": 2, \"start_sector\": 450, \"length\": \"00:13.25\", \"sectors\": 1000, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
@@ -281,6 +294,52 @@ std::shared_ptr<cda_platform::memory_drive> mount_tracks_1_and_3()
     return drive;
 }
 
+// The fixture's disc with the names a ripper writes into its sheet: above the table, and
+// after each row's codec; a control byte in a name shown escaped.
+TEST(Disc, ListGivesTheNamesOfTheDisc)
+{
+    std::string sheet = (cda_test::scratch_dir() / "named.cue").string();
+    ASSERT_TRUE(cda_test::write_file(
+        sheet, "PERFORMER \"Caf\xC3\xA9 Band\"\nTITLE \"Stra\xC3\x9F"
+               "e\"\nCATALOG 0123456789012\n"
+               "FILE \"" +
+                   image_path("disc.bin") +
+                   "\" BINARY\n"
+                   "TRACK 01 AUDIO\nTITLE \"One\x1B[2J\"\nISRC USABC9900001\nINDEX 01 00:00:00\n"
+                   "TRACK 02 AUDIO\nTITLE \"Two\"\nPERFORMER \"Guest\"\nINDEX 01 00:06:00\n"));
+    auto r = run_player({"--drive", "D=" + sheet, "--list", "D:"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("musicbrainz: ") + 13),
+              "title:       Stra\xC3\x9F"
+              "e\nperformer:   Caf\xC3\xA9 Band\n"
+              "catalog:     0123456789012\nmusicbrainz: ")
+        << r.out;
+    EXPECT_NE(
+        r.out.find(
+            "\n    1        0  00:06.00      450  audio  cda_audio  USABC9900001  One\\x1b[2J\n"
+            "    2      450  00:35.32     2657  audio  cda_audio  -             Two / Guest\n"
+            "lead-out  3107  00:41.32\n"),
+        std::string::npos)
+        << r.out;
+    r = run_player({"--drive", "D=" + sheet, "--list", "--json", "D:"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(
+        r.out.find("\"drive\": \"D:\",\n  \"title\": \"Stra\xC3\x9F"
+                   "e\",\n"
+                   "  \"performer\": \"Caf\xC3\xA9 Band\",\n  \"catalog\": \"0123456789012\",\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find(
+            "\"codec\": \"cda_audio\", \"title\": \"One\\u001b[2J\", \"isrc\": \"USABC9900001\"}"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"codec\": \"cda_audio\", \"title\": \"Two\", \"performer\": \"Guest\"}"),
+              std::string::npos)
+        << r.out;
+    cda_platform::unmount_all();
+}
+
 TEST(Disc, ListTakesTheTracksAsNumbered)
 {
     struct list_case {
@@ -300,18 +359,27 @@ TEST(Disc, ListTakesTheTracksAsNumbered)
     // clang-format off
     const list_case cases[] = {
         {"tracks 1 and 3", [] { mount_tracks_1_and_3(); }, {"--list", "D:"},
+         "musicbrainz: zfTgbjvSZErZtB9RHL4i7r4Z0j0-\n"
+         "freedb:      09000a02\n"
+         "lookup:      http://musicbrainz.org/cdtoc/attach?id=zfTgbjvSZErZtB9RHL4i7r4Z0j0-&tracks=3&toc=1+3+950+150+550+550\n"
          "track    start    length  sectors  type   codec\n"
          "    1        0  00:05.25      400  audio  cda_audio\n"
          "    3      400  00:05.25      400  audio  cda_audio\n"
          "lead-out   800  00:10.50\n"},
         {"tracks 1 and 3, JSON", [] { mount_tracks_1_and_3(); }, {"--list", "--json", "D:"},
-         "{\n  \"drive\": \"D:\",\n  \"tracks\": [\n"
+         "{\n  \"drive\": \"D:\",\n  \"musicbrainz_id\": \"zfTgbjvSZErZtB9RHL4i7r4Z0j0-\",\n"
+         "  \"freedb_id\": \"09000a02\",\n"
+         "  \"musicbrainz_lookup\": \"http://musicbrainz.org/cdtoc/attach?id=zfTgbjvSZErZtB9RHL4i7r4Z0j0-&tracks=3&toc=1+3+950+150+550+550\",\n"
+         "  \"tracks\": [\n"
          "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:05.25\", \"sectors\": 400, \"type\": \"audio\", "
          "\"codec\": \"cda_audio\"},\n"
          "    {\"number\": 3, \"start_sector\": 400, \"length\": \"00:05.25\", \"sectors\": 400, \"type\": \"audio\", "
          "\"codec\": \"cda_audio\"}\n"
          "  ],\n  \"lead_out_sector\": 800\n}\n"},
         {"a lead-out past sector 99,999", long_disc, {"--list", "D:"},
+         "musicbrainz: qvqfKHHW5TiJsdXya4474h50piI-\n"
+         "freedb:      02053501\n"
+         "lookup:      http://musicbrainz.org/cdtoc/attach?id=qvqfKHHW5TiJsdXya4474h50piI-&tracks=1&toc=1+1+100150+150\n"
          "track    start    length  sectors  type   codec\n"
          "    1        0  22:13.25   100000  audio  cda_audio\n"
          "lead-out 100000  22:13.25\n"},
