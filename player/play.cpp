@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
+#include "device_layer.h"
 #include "disc_list.h"
 #include "drives.h"
 #include "module.h"
@@ -17,6 +19,35 @@
 namespace cda_play {
 
 namespace {
+
+// The names the disc's image gives track `number`, a WAV file's tags as players read them:
+// the disc's title is the album, its performer the track's where the track has none;
+// control bytes escaped.
+wav_info track_names(char letter, int number)
+{
+    std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::mounted(letter);
+    cda_platform::disc_text text = drive ? drive->text() : cda_platform::disc_text{};
+    if (text.empty())
+        return {};
+    wav_info names;
+    const cda_platform::track_text *track = text.track(number);
+    if (track) {
+        names.title = track->title;
+        names.performer = track->performer;
+        names.isrc = track->isrc;
+    }
+    if (names.performer.empty())
+        names.performer = text.disc.performer;
+    names.album = text.disc.title;
+    names.track = std::to_string(number);
+    names.genre = text.genre;
+    names.date = text.date;
+    // A player shows the tags on a terminal too.
+    for (std::string *name : {&names.title, &names.performer, &names.album, &names.isrc,
+                              &names.genre, &names.date})
+        *name = cda_platform::escape_controls(*name);
+    return names;
+}
 
 std::string join(const std::string &dir, const std::string &name)
 {
@@ -83,6 +114,7 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
         job.track_file = track_file_name(disc.letter, t.number);
         job.on_drive = true;
         job.track = t;
+        job.names = track_names(disc.letter, t.number);
         job.wav_path = files[file++];
         if (o.raw_files)
             job.raw_path = files[file++];
@@ -120,6 +152,8 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     if (!find_track(o.track_or_drive, &job.on_drive, &job.track, &error))
         return failure(err, error);
     job.track_file = o.track_or_drive;
+    if (job.on_drive)
+        job.names = track_names(cda_platform::ascii_upper(o.track_or_drive[0]), job.track.number);
     job.info = o.info;
     job.seek = o.seek;
     job.seek_us = o.seek_us;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drives.h"
+#include "wav_header.h"
 
 namespace cda_play {
 
@@ -19,6 +20,7 @@ struct track_job {
     std::string wav_path;
     std::string raw_path;
     std::string progress_label;  // before the time on the progress bar, such as "track 2"
+    wav_info names;  // of the track, for --info and the WAV file
 };
 
 // --info goes to `out`; the progress bar (when `err` is a terminal) and the summary line

@@ -294,19 +294,43 @@ std::shared_ptr<cda_platform::memory_drive> mount_tracks_1_and_3()
     return drive;
 }
 
+// The fixture's disc with the names a ripper writes into its sheet, a control byte in one.
+std::string named_sheet()
+{
+    std::string sheet = (cda_test::scratch_dir() / "named.cue").string();
+    bool written = cda_test::write_file(
+        sheet, "PERFORMER \"Caf\xC3\xA9 Band\"\nTITLE \"Stra\xC3\x9F"
+               "e\"\nCATALOG 0123456789012\n"
+               "REM GENRE Jazz\nREM DATE 1999\nFILE \"" +
+                   image_path("disc.bin") +
+                   "\" BINARY\n"
+                   "TRACK 01 AUDIO\nTITLE \"One\x1B[2J\"\nISRC USABC9900001\nINDEX 01 00:00:00\n"
+                   "TRACK 02 AUDIO\nTITLE \"Two\"\nPERFORMER \"Guest\"\nINDEX 01 00:06:00\n");
+    EXPECT_TRUE(written);
+    return sheet;
+}
+
+// The tags ffprobe reads from a WAV file, "key=value" a line.
+std::string ffprobe_tags(const std::string &path)
+{
+    std::string out;
+    FILE *pipe = popen(("ffprobe -v error -show_entries format_tags -of default=nw=1:nk=0 " +
+                        quote(path) + " 2>&1")
+                           .c_str(),
+                       "r");
+    char buffer[4096];
+    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
 // The fixture's disc with the names a ripper writes into its sheet: above the table, and
 // after each row's codec; a control byte in a name shown escaped.
 TEST(Disc, ListGivesTheNamesOfTheDisc)
 {
-    std::string sheet = (cda_test::scratch_dir() / "named.cue").string();
-    ASSERT_TRUE(cda_test::write_file(
-        sheet, "PERFORMER \"Caf\xC3\xA9 Band\"\nTITLE \"Stra\xC3\x9F"
-               "e\"\nCATALOG 0123456789012\n"
-               "FILE \"" +
-                   image_path("disc.bin") +
-                   "\" BINARY\n"
-                   "TRACK 01 AUDIO\nTITLE \"One\x1B[2J\"\nISRC USABC9900001\nINDEX 01 00:00:00\n"
-                   "TRACK 02 AUDIO\nTITLE \"Two\"\nPERFORMER \"Guest\"\nINDEX 01 00:06:00\n"));
+    std::string sheet = named_sheet();
     auto r = run_player({"--drive", "D=" + sheet, "--list", "D:"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find("musicbrainz: ") + 13),
@@ -336,6 +360,45 @@ TEST(Disc, ListGivesTheNamesOfTheDisc)
         << r.out;
     EXPECT_NE(r.out.find("\"codec\": \"cda_audio\", \"title\": \"Two\", \"performer\": \"Guest\"}"),
               std::string::npos)
+        << r.out;
+    cda_platform::unmount_all();
+}
+
+// Each rip carries its track's names in a LIST/INFO chunk, as ffprobe reads them: a file,
+// and a pipe, whose header goes out before the audio; --info shows the title and performer.
+TEST(Disc, RipsCarryTheNames)
+{
+    std::string sheet = named_sheet();
+    std::string dir = (cda_test::scratch_dir() / "rips").string();
+    auto r = run_player({"--drive", "D=" + sheet, "--rip-all", dir, "D:"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string one = ffprobe_tags(dir + "/track01.wav"), two = ffprobe_tags(dir + "/track02.wav");
+    for (const char *tag : {"TAG:title=One\\x1b[2J\n", "TAG:artist=Caf\xC3\xA9 Band\n",
+                            "TAG:track=1\n", "TAG:ISRC=USABC9900001\n"})
+        EXPECT_NE(one.find(tag), std::string::npos) << tag << " in " << one;
+    for (const char *tag : {"TAG:title=Two\n", "TAG:artist=Guest\n", "TAG:track=2\n"})
+        EXPECT_NE(two.find(tag), std::string::npos) << tag << " in " << two;
+    for (const std::string &tags : {one, two})
+        for (const char *tag : {"TAG:album=Stra\xC3\x9F"
+                                "e\n",
+                                "TAG:genre=Jazz\n", "TAG:date=1999\n"})
+            EXPECT_NE(tags.find(tag), std::string::npos) << tag << " in " << tags;
+    // The sizes the header gives agree with the file's: the audio is all there.
+    auto bytes = cda_test::read_file(dir + "/track02.wav");
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t{bytes[7]} << 24,
+              bytes.size() - 8);
+    // Through a pipe.
+    std::string piped = dir + "/piped.wav";
+    auto p = run_play_piped(dir, {"--drive", "D=" + sheet, "--out", "-", "D:\\Track02.cda"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    ASSERT_TRUE(cda_test::write_file(piped, p.out));
+    EXPECT_NE(ffprobe_tags(piped).find("TAG:title=Two\n"), std::string::npos)
+        << ffprobe_tags(piped);
+    EXPECT_EQ(p.out.size(), bytes.size()) << "the same file as the rip";
+    r = run_player({"--drive", "D=" + sheet, "--info", "D:\\Track01.cda"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("title: One\\x1b[2J\nperformer: Caf\xC3\xA9 Band\n"), std::string::npos)
         << r.out;
     cda_platform::unmount_all();
 }
