@@ -276,16 +276,7 @@ bool read_text_line(const cue_line &line, cue_sheet &sheet, std::string *)
 {
     text_fields &fields =
         sheet.tracks.empty() ? sheet.text.disc : sheet.text.tracks[sheet.tracks.back().number];
-    std::string *field = nullptr;
-    const std::string &keyword = line.words[0];
-    for (auto [name, member] : {std::pair{"TITLE", &fields.title},
-                                {"PERFORMER", &fields.performer},
-                                {"SONGWRITER", &fields.songwriter},
-                                {"COMPOSER", &fields.composer},
-                                {"ARRANGER", &fields.arranger},
-                                {"MESSAGE", &fields.message}})
-        if (same_word(keyword, name))
-            field = member;
+    std::string *field = text_field(fields, line.words[0]);
     if (field)
         *field = text_value(line, sheet, 1);
     return true;

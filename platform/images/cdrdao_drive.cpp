@@ -184,17 +184,14 @@ private:
                     value = utf8_of_windows_1252(value);
                 if (!first)
                     continue;
-                for (auto [name, member] : {std::pair{"TITLE", &fields.title},
-                                            {"PERFORMER", &fields.performer},
-                                            {"SONGWRITER", &fields.songwriter},
-                                            {"COMPOSER", &fields.composer},
-                                            {"ARRANGER", &fields.arranger},
-                                            {"MESSAGE", &fields.message},
-                                            {"GENRE", track ? nullptr : &text.genre},
+                std::string *field = text_field(fields, item.text);
+                for (auto [name, member] : {std::pair{"GENRE", track ? nullptr : &text.genre},
                                             {"UPC_EAN", track ? nullptr : &text.catalog},
                                             {"ISRC", track ? &track->isrc : nullptr}})
                     if (member && same_word(item.text, name))
-                        *member = value;
+                        field = member;
+                if (field)
+                    *field = value;
             }
             if (!more())
                 return false;

@@ -84,6 +84,19 @@ bool same_word(const std::string &word, const char *upper)
     return same_ignoring_case(word, upper);
 }
 
+std::string *text_field(text_fields &fields, const std::string &keyword)
+{
+    for (auto [name, member] : {std::pair{"TITLE", &fields.title},
+                                {"PERFORMER", &fields.performer},
+                                {"SONGWRITER", &fields.songwriter},
+                                {"COMPOSER", &fields.composer},
+                                {"ARRANGER", &fields.arranger},
+                                {"MESSAGE", &fields.message}})
+        if (same_word(keyword, name))
+            return member;
+    return nullptr;
+}
+
 bool parse_decimal(const std::string &text, size_t digits, int64_t &value)
 {
     if (text.empty() || text.size() > digits)

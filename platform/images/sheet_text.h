@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "disc_text.h"
+
 namespace cda_platform {
 
 constexpr uint64_t SHEET_BYTES = 1u << 20;
@@ -23,6 +25,10 @@ bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines,
 std::string utf8_of_windows_1252(const std::string &text);
 
 bool same_word(const std::string &word, const char *upper);
+
+// The field of `fields` a CD-Text keyword of a sheet names (TITLE, PERFORMER, SONGWRITER,
+// COMPOSER, ARRANGER, MESSAGE, in any case); none for another word.
+std::string *text_field(text_fields &fields, const std::string &keyword);
 
 // mm:ss:ff (seconds below 60, frames below 75) as a count of sectors. Where the fields are
 // numbers but out of range, *why says which.
