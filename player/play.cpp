@@ -8,6 +8,7 @@
 #include "ascii_case.h"
 #include "device_layer.h"
 #include "disc_list.h"
+#include "disc_sheet.h"
 #include "drives.h"
 #include "module.h"
 #include "options.h"
@@ -43,8 +44,8 @@ wav_info track_names(char letter, int number)
     names.genre = text.genre;
     names.date = text.date;
     // A player shows the tags on a terminal too.
-    for (std::string *name : {&names.title, &names.performer, &names.album, &names.isrc,
-                              &names.genre, &names.date})
+    for (std::string *name :
+         {&names.title, &names.performer, &names.album, &names.isrc, &names.genre, &names.date})
         *name = cda_platform::escape_controls(*name);
     return names;
 }
@@ -93,6 +94,9 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
                                 (data ? " (" + data_tracks + ")" : "") + ": nothing to rip");
     if (!outputs_apart(disc.letter, files, &error))
         return failure(err, error);
+    // The sheet of the rips, unless it is the one the disc is read from.
+    std::string sheet = join(o.rip_all_dir, "disc.cue"), sheet_apart;
+    bool write_sheet = outputs_apart(disc.letter, {sheet}, &sheet_apart);
     int made = make_directories(o.rip_all_dir);
     if (made == ENOTDIR && identify_file(o.rip_all_dir).exists)
         return failure(err, "cannot rip into " + cda_platform::quoted_text(o.rip_all_dir) +
@@ -134,6 +138,13 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
             break;
         }
         failed += (failed.empty() ? "" : ", ") + std::to_string(t.number);
+    }
+    // Only a whole disc makes a sheet.
+    if (failed.empty() && !interrupted) {
+        if (!write_sheet)
+            say(err, "cda-play: disc.cue not written: " + sheet_apart);
+        else if (!write_disc_sheet(sheet, disc, &error))
+            failed = "disc.cue (" + error + ")";
     }
     say(err, "ripped " + std::to_string(ripped) + " of " + std::to_string(audio) +
                  " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +

@@ -3,6 +3,7 @@
 // holds a data track, and only such a drive fails the reads of one track on demand.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "device_layer.h"
@@ -233,6 +234,8 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
             }
             start += TRACK_SECTORS[i];
         }
+        if (!c.fail_track2)
+            expected_files.insert("disc.cue");  // a sheet of a whole disc only
         std::string last = c.last_line;
         last.replace(last.find("{}"), 2, dir);
         EXPECT_EQ(r.err, expected_err + last);
@@ -273,8 +276,8 @@ TEST(Disc, RipAllMakesItsDirectoryOrSaysWhyNot)
         } else {
             ASSERT_GE(r.err.size(), c.message.size());
             EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err;
-            EXPECT_EQ(names_in(c.rips),
-                      (std::set<std::string>{"track01.wav", "track02.wav", "track04.wav"}));
+            EXPECT_EQ(names_in(c.rips), (std::set<std::string>{"disc.cue", "track01.wav",
+                                                               "track02.wav", "track04.wav"}));
         }
         cda_platform::unmount('D');
     }
@@ -388,6 +391,37 @@ TEST(Disc, RipsCarryTheNames)
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t{bytes[7]} << 24,
               bytes.size() - 8);
+    // disc.cue: the rips as the same disc with the same names, each track as long as the
+    // module delivers it.
+    EXPECT_EQ(delivered_sectors(450), 160u);
+    EXPECT_EQ(delivered_sectors(2657), 2368u);
+    EXPECT_EQ(
+        text_of(dir + "/disc.cue"),
+        "REM GENRE \"Jazz\"\nREM DATE \"1999\"\nCATALOG 0123456789012\n"
+        "PERFORMER \"Caf\xC3\xA9 Band\"\nTITLE \"Stra\xC3\x9F"
+        "e\"\nFILE \"track01.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\\x1b[2J\"\n"
+        "    ISRC USABC9900001\n    INDEX 01 00:00:00\nFILE \"track02.wav\" WAVE\n"
+        "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"Guest\"\n    INDEX 01 00:00:00\n");
+    auto again = run_player({"--drive", "E=" + dir + "/disc.cue", "--list", "E:"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("title:       Stra\xC3\x9F"
+                             "e\nperformer:   Caf\xC3\xA9 Band\ncatalog:     0123456789012\n"),
+              std::string::npos)
+        << again.out;
+    EXPECT_NE(again.out.find("    1        0  00:02.10      160  audio  cda_audio  USABC9900001  "
+                             "One\\x1b[2J\n    2      160  00:31.43     2368  audio  cda_audio  -"
+                             "             Two / Guest\nlead-out  2528"),
+              std::string::npos)
+        << again.out;
+    // A disc read from DIR/disc.cue keeps its sheet.
+    std::string own = (cda_test::scratch_dir() / "own").string();
+    std::string own_sheet = own + "/disc.cue";
+    std::filesystem::create_directory(own);
+    std::filesystem::copy_file(sheet, own_sheet);
+    auto kept = run_player({"--drive", "D=" + own_sheet, "--rip-all", own, "D:"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_NE(kept.err.find("cda-play: disc.cue not written: "), std::string::npos) << kept.err;
+    EXPECT_EQ(text_of(own_sheet), text_of(sheet));
     // Through a pipe.
     std::string piped = dir + "/piped.wav";
     auto p = run_play_piped(dir, {"--drive", "D=" + sheet, "--out", "-", "D:\\Track02.cda"});
@@ -473,7 +507,7 @@ TEST(Disc, RipAllCountsTheDiscsTracks)
     // clang-format off
     const rip_case cases[] = {
         {"tracks 1 and 3", [] { mount_tracks_1_and_3(); }, 0, "ripped 2 of 2 audio tracks of D: into {}\n",
-         {"track01.wav", "track03.wav"}, ""},
+         {"disc.cue", "track01.wav", "track03.wav"}, ""},
         {"no audio track", [] {
              auto pattern = cda_platform::make_pattern_disc({300, 300});
              cda_platform::mount('D', std::make_shared<cda_platform::memory_drive>(
