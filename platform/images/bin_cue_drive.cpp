@@ -258,18 +258,6 @@ std::string text_value(const cue_line &line, const cue_sheet &sheet, size_t skip
     return sheet.utf8 ? value : utf8_of_windows_1252(value);
 }
 
-// `length` ASCII digits, or letters and digits where `letters`.
-bool code_of(const std::string &text, size_t length, bool letters)
-{
-    if (text.size() != length)
-        return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') ||
-              (letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))))
-            return false;
-    return true;
-}
-
 // TITLE, PERFORMER, SONGWRITER, COMPOSER, ARRANGER and MESSAGE: the disc's before the
 // first TRACK, a track's after its TRACK.
 bool read_text_line(const cue_line &line, cue_sheet &sheet, std::string *)
@@ -301,7 +289,7 @@ bool read_code_line(const cue_line &line, cue_sheet &sheet, std::string *)
 {
     bool catalog = same_word(line.words[0], "CATALOG");
     std::string value = line.words.size() == 2 ? line.words[1] : "";
-    bool valid = catalog ? code_of(value, 13, false) : code_of(value, 12, true);
+    bool valid = catalog ? sheet_code(value, 13, false) : sheet_code(value, 12, true);
     bool placed = catalog == sheet.tracks.empty();
     if (!valid || !placed) {
         sheet.notes.push_back(

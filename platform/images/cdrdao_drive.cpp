@@ -190,7 +190,10 @@ private:
                                             {"ISRC", track ? &track->isrc : nullptr}})
                     if (member && same_word(item.text, name))
                         field = member;
-                if (field)
+                // The codes only in their form: they are shown as they are.
+                bool code = field == &text.catalog || (track && field == &track->isrc);
+                if (field && (!code || sheet_code(value, field == &text.catalog ? 13 : 12,
+                                                  field != &text.catalog)))
                     *field = value;
             }
             if (!more())
@@ -324,7 +327,9 @@ private:
     // ISRC "code".
     bool read_isrc(track_state &track)
     {
-        text.tracks[static_cast<int>(track.number)].isrc = next().text;
+        const std::string &isrc = next().text;
+        if (sheet_code(isrc, 12, true))
+            text.tracks[static_cast<int>(track.number)].isrc = isrc;
         return true;
     }
     bool read_cd_text(track_state &track)

@@ -84,6 +84,17 @@ bool same_word(const std::string &word, const char *upper)
     return same_ignoring_case(word, upper);
 }
 
+bool sheet_code(const std::string &text, size_t length, bool letters)
+{
+    if (text.size() != length)
+        return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') ||
+              (letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))))
+            return false;
+    return true;
+}
+
 std::string *text_field(text_fields &fields, const std::string &keyword)
 {
     for (auto [name, member] : {std::pair{"TITLE", &fields.title},

@@ -26,6 +26,10 @@ std::string utf8_of_windows_1252(const std::string &text);
 
 bool same_word(const std::string &word, const char *upper);
 
+// A catalog number (13 digits, letters false) or an ISRC (12 letters and digits): `text` is
+// `length` ASCII digits, or letters and digits where `letters`.
+bool sheet_code(const std::string &text, size_t length, bool letters);
+
 // The field of `fields` a CD-Text keyword of a sheet names (TITLE, PERFORMER, SONGWRITER,
 // COMPOSER, ARRANGER, MESSAGE, in any case); none for another word.
 std::string *text_field(text_fields &fields, const std::string &keyword);
