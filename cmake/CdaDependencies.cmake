@@ -1,5 +1,5 @@
-# libdca, libcdio and libsndfile: Debian's packages natively; for Windows, libdca from the tree that
-# scripts/build-libdca-mingw.sh installs (CDA_LIBDCA_PREFIX), and neither libcdio nor libsndfile.
+# libdca, libcdio, libsndfile and libdiscid: Debian's packages natively; for Windows, libdca from the
+# tree that scripts/build-libdca-mingw.sh installs (CDA_LIBDCA_PREFIX), and none of the others.
 if(WIN32)
   set(CDA_LIBDCA_PREFIX "" CACHE PATH "Prefix of the cross-compiled libdca")
   find_path(LIBDCA_INCLUDE_DIR dca.h PATHS ${CDA_LIBDCA_PREFIX}/include NO_DEFAULT_PATH REQUIRED)
@@ -13,6 +13,7 @@ else()
   pkg_check_modules(LIBDCA REQUIRED IMPORTED_TARGET libdca)
   pkg_check_modules(LIBCDIO REQUIRED IMPORTED_TARGET libcdio)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+  pkg_check_modules(LIBDISCID REQUIRED IMPORTED_TARGET libdiscid)
   add_library(cda_libdca INTERFACE)
   target_link_libraries(cda_libdca INTERFACE PkgConfig::LIBDCA m)
   find_package(GTest REQUIRED)

@@ -88,6 +88,8 @@ bool read_disc(char letter, disc_contents *disc, std::string *error)
     }
     disc->letter = letter;
     disc->tracks.clear();
+    std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::mounted(letter);
+    disc->text = drive ? drive->text() : cda_platform::disc_text{};
     int count = toc.LastTrack - toc.FirstTrack + 1;
     // Track n is entry n - FirstTrack, as the module takes it. An entry of no sectors
     // stands for a number the disc skips (a sheet with tracks 1 and 3): no track.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "disc_text.h"
 #include "options.h"
 
 namespace cda_play {
@@ -30,6 +31,7 @@ struct disc_contents {
     char letter = 0;
     std::vector<disc_track> tracks;
     uint32_t leadout = 0;
+    cda_platform::disc_text text;  // what the image names
 };
 
 // The table of contents of the disc in a mounted drive, read as the module reads it:

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
+#include "device_layer.h"
 #include "disc_list.h"
+#include "disc_sheet.h"
 #include "drives.h"
 #include "module.h"
 #include "options.h"
@@ -18,6 +21,35 @@
 namespace cda_play {
 
 namespace {
+
+// The names the disc's image gives track `number`, a WAV file's tags as players read them:
+// the disc's title is the album, its performer the track's where the track has none;
+// control bytes escaped.
+wav_info track_names(char letter, int number)
+{
+    std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::mounted(letter);
+    cda_platform::disc_text text = drive ? drive->text() : cda_platform::disc_text{};
+    if (text.empty())
+        return {};
+    wav_info names;
+    const cda_platform::track_text *track = text.track(number);
+    if (track) {
+        names.title = track->title;
+        names.performer = track->performer;
+        names.isrc = track->isrc;
+    }
+    if (names.performer.empty())
+        names.performer = text.disc.performer;
+    names.album = text.disc.title;
+    names.track = std::to_string(number);
+    names.genre = text.genre;
+    names.date = text.date;
+    // A player shows the tags on a terminal too.
+    for (std::string *name :
+         {&names.title, &names.performer, &names.album, &names.isrc, &names.genre, &names.date})
+        *name = cda_platform::escape_controls(*name);
+    return names;
+}
 
 std::string join(const std::string &dir, const std::string &name)
 {
@@ -63,6 +95,9 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
                                 (data ? " (" + data_tracks + ")" : "") + ": nothing to rip");
     if (!outputs_apart(disc.letter, files, &error))
         return failure(err, error);
+    // The sheet of the rips, unless it is the one the disc is read from.
+    std::string sheet = join(o.rip_all_dir, "disc.cue"), sheet_apart;
+    bool write_sheet = outputs_apart(disc.letter, {sheet}, &sheet_apart);
     int made = make_directories(o.rip_all_dir);
     if (made == ENOTDIR && identify_file(o.rip_all_dir).exists)
         return failure(err, "cannot rip into " + cda_platform::quoted_text(o.rip_all_dir) +
@@ -84,6 +119,7 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
         job.track_file = track_file_name(disc.letter, t.number);
         job.on_drive = true;
         job.track = t;
+        job.names = track_names(disc.letter, t.number);
         job.wav_path = files[file++];
         if (o.raw_files)
             job.raw_path = files[file++];
@@ -103,6 +139,13 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
             break;
         }
         failed += (failed.empty() ? "" : ", ") + std::to_string(t.number);
+    }
+    // Only a whole disc makes a sheet.
+    if (failed.empty() && !interrupted) {
+        if (!write_sheet)
+            say(err, "cda-play: disc.cue not written: " + sheet_apart);
+        else if (!write_disc_sheet(sheet, disc, &error))
+            failed = "disc.cue (" + error + ")";
     }
     say(err, "ripped " + std::to_string(ripped) + " of " + std::to_string(audio) +
                  " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
@@ -178,6 +221,8 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     if (!find_track(o.track_or_drive, &job.on_drive, &job.track, &error))
         return failure(err, error);
     job.track_file = o.track_or_drive;
+    if (job.on_drive)
+        job.names = track_names(cda_platform::ascii_upper(o.track_or_drive[0]), job.track.number);
     job.info = o.info;
     job.seek = o.seek;
     job.seek_us = o.seek_us;

@@ -164,6 +164,10 @@ bool player::print_info()
                        "channels: " + std::to_string(c->channels) + "\n" +
                        "sample_rate: " + std::to_string(c->sample_rate) + "\n" +
                        "duration_us: " + std::to_string(in_.stream->duration) + "\n";
+    for (auto [label, name] :
+         {std::pair{"title: ", &job_.names.title}, {"performer: ", &job_.names.performer}})
+        if (!name->empty())
+            text += label + cda_platform::escape_controls(*name) + "\n";
     return write_text(out_, text, &error_);
 }
 
@@ -182,7 +186,7 @@ bool player::check_seek()
 
 bool player::open_outputs()
 {
-    if (!job_.wav_path.empty() && !wav_.open(job_.wav_path, &error_))
+    if (!job_.wav_path.empty() && !wav_.open(job_.wav_path, job_.names, &error_))
         return false;
     if (!job_.raw_path.empty() && !raw_.open(job_.raw_path, &error_))
         return false;
@@ -239,7 +243,7 @@ bool player::decode(const AVPacket &packet)
             }
             decoded_bytes_ += static_cast<uint64_t>(produced);
             if (wav_.is_open()) {
-                if (decoded_bytes_ > WAV_MAX_DATA_BYTES)
+                if (decoded_bytes_ > wav_.max_data_bytes())
                     return fail(quoted_text(job_.wav_path) +
                                 " would outgrow the 4 GiB a WAV file can hold");
                 if (!wav_.write(samples_, static_cast<size_t>(produced), format(),

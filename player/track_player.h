@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drives.h"
+#include "wav_header.h"
 
 namespace cda_play {
 
@@ -24,6 +25,7 @@ struct track_job {
     // Played on a terminal that takes keys: a status line instead of the progress bar.
     bool keys = false;
     std::string status_label;  // "track 2 of 7"
+    wav_info names;            // of the track, for --info and the WAV file
 };
 
 // How a track's play ended: at its end, or by a key.

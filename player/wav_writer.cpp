@@ -1,33 +1,30 @@
 #include "wav_writer.h"
 
 #include "quoted_text.h"
-#include "wav_header.h"
 
 namespace cda_play {
 
-namespace {
-
-std::array<uint8_t, WAV_HEADER_BYTES> header(const wav_format &format, uint64_t data_bytes)
-{
-    return wav_header(static_cast<uint16_t>(format.channels),
-                      static_cast<uint32_t>(format.sample_rate), static_cast<uint32_t>(data_bytes));
-}
-
-}  // namespace
-
-bool wav_writer::open(const std::string &path, std::string *error)
+bool wav_writer::open(const std::string &path, const wav_info &info, std::string *error)
 {
     path_ = path;
+    info_chunk_ = wav_info_chunk(info);
     return file_.open(path, error);
 }
 
 bool wav_writer::start(std::string *error)
 {
     if (file_.rewritable()) {
-        uint8_t placeholder[WAV_HEADER_BYTES] = {};
-        return file_.write(placeholder, sizeof placeholder, error);
+        std::vector<uint8_t> placeholder(WAV_HEADER_BYTES + info_chunk_.size());
+        return file_.write(placeholder.data(), placeholder.size(), error);
     }
     return true;
+}
+
+std::vector<uint8_t> wav_writer::header(const wav_format &format, uint64_t data_bytes) const
+{
+    return wav_header(static_cast<uint16_t>(format.channels),
+                      static_cast<uint32_t>(format.sample_rate), static_cast<uint32_t>(data_bytes),
+                      info_chunk_);
 }
 
 bool wav_writer::write_header(const wav_format &format, std::optional<uint64_t> known_bytes,
@@ -37,9 +34,9 @@ bool wav_writer::write_header(const wav_format &format, std::optional<uint64_t> 
     if (file_.rewritable())
         return true;
     announced_exact_ = known_bytes.has_value();
-    announced_bytes_ = known_bytes.value_or(WAV_MAX_DATA_BYTES);
-    if (announced_bytes_ > WAV_MAX_DATA_BYTES)
-        announced_bytes_ = WAV_MAX_DATA_BYTES;
+    announced_bytes_ = known_bytes.value_or(max_data_bytes());
+    if (announced_bytes_ > max_data_bytes())
+        announced_bytes_ = max_data_bytes();
     auto bytes = header(format, announced_bytes_);
     return file_.write(bytes.data(), bytes.size(), error);
 }

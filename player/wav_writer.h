@@ -10,6 +10,7 @@
 #include <string>
 
 #include "output_file.h"
+#include "wav_header.h"
 
 namespace cda_play {
 
@@ -20,12 +21,15 @@ struct wav_format {
 
 class wav_writer {
 public:
-    bool open(const std::string &path, std::string *error);
+    // `info`: the track's names, into the header.
+    bool open(const std::string &path, const wav_info &info, std::string *error);
     // Before anything else is written: where the file can be rewritten, holds the header's
     // place.
     bool start(std::string *error);
     bool is_open() const { return file_.is_open(); }
     output_file &file() { return file_; }
+    // The most audio the file holds beside its header.
+    uint64_t max_data_bytes() const { return WAV_MAX_DATA_BYTES - info_chunk_.size(); }
 
     // Writes decoded samples, the header first where the file cannot be rewritten.
     // `known_bytes` is the data the whole track will give, where that is known beforehand.
@@ -37,11 +41,13 @@ public:
                 std::optional<uint64_t> known_bytes, std::string *error);
 
 private:
+    std::vector<uint8_t> header(const wav_format &format, uint64_t data_bytes) const;
     bool write_header(const wav_format &format, std::optional<uint64_t> known_bytes,
                       std::string *error);
 
     output_file file_;
     std::string path_;
+    std::vector<uint8_t> info_chunk_;
     bool header_written_ = false;
     // The data size the header of a file that cannot be rewritten announced.
     uint64_t announced_bytes_ = 0;

@@ -7,7 +7,8 @@ groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(core)
 
 core=(cmake make g++ pkg-config libdca-dev libcdio-dev googletest libgtest-dev
-      libbenchmark-dev ffmpeg libsndfile1-dev libcdio-utils cd-paranoia libasound2-dev)
+      libbenchmark-dev ffmpeg libsndfile1-dev libcdio-utils cd-paranoia libasound2-dev cuetools
+      libdiscid-dev)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386
          dpkg-dev autoconf automake libtool gcc-multilib)
 fuzz=(clang libclang-rt-14-dev)

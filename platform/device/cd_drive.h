@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cd_da.h"
+#include "disc_text.h"
 #include "windows_cd.h"
 
 namespace cda_platform {
@@ -55,6 +56,8 @@ public:
     // device node; none where it reads no file of its own. A host keeps its outputs apart
     // from these.
     virtual std::vector<std::string> files() const { return {}; }
+    // The names the disc image carries; none where it carries none.
+    virtual disc_text text() const { return {}; }
     // After a request failed: why, where the drive can tell (DRIVE_NOT_READY, say); empty
     // where it cannot.
     virtual std::string failure_reason() { return {}; }

@@ -54,6 +54,9 @@ struct cue_track {
 struct cue_sheet {
     std::vector<cue_file> files;
     std::vector<cue_track> tracks;
+    disc_text text;
+    bool utf8 = true;  // else Windows-1252
+    std::vector<std::string> notes;  // "line N: ..."
 };
 
 // Words separated by blanks; a double-quoted word may hold blanks.
@@ -233,18 +236,94 @@ bool read_index_line(const cue_line &line, cue_sheet &sheet, std::string *why)
     return true;
 }
 
-// The statements a drive serves; titles, performers, flags and remarks are not among them.
+// The value of a line after its first `skip` words: the quoted text (to the last quote,
+// so that quotes within it stay), or the rest of the line; as UTF-8.
+std::string text_value(const cue_line &line, const cue_sheet &sheet, size_t skip)
+{
+    size_t begin = 0;
+    for (size_t k = 0; k < skip; k++) {
+        begin = line.text.find_first_not_of(" \t", begin);
+        begin = line.text.find_first_of(" \t", begin);
+    }
+    begin = line.text.find_first_not_of(" \t", begin);
+    if (begin == std::string::npos)
+        return "";
+    size_t end = line.text.find_last_not_of(" \t") + 1;
+    if (line.text[begin] == '"') {
+        size_t last = line.text.rfind('"');
+        begin++;
+        end = last >= begin ? last : end;
+    }
+    std::string value = line.text.substr(begin, end - begin);
+    return sheet.utf8 ? value : utf8_of_windows_1252(value);
+}
+
+// TITLE, PERFORMER, SONGWRITER, COMPOSER, ARRANGER and MESSAGE: the disc's before the
+// first TRACK, a track's after its TRACK.
+bool read_text_line(const cue_line &line, cue_sheet &sheet, std::string *)
+{
+    text_fields &fields =
+        sheet.tracks.empty() ? sheet.text.disc : sheet.text.tracks[sheet.tracks.back().number];
+    std::string *field = text_field(fields, line.words[0]);
+    if (field)
+        *field = text_value(line, sheet, 1);
+    return true;
+}
+
+// REM GENRE, REM DATE and REM COMMENT before the first TRACK; other remarks are remarks.
+bool read_remark_line(const cue_line &line, cue_sheet &sheet, std::string *)
+{
+    if (line.words.size() < 2 || !sheet.tracks.empty())
+        return true;
+    for (auto [name, member] : {std::pair{"GENRE", &sheet.text.genre},
+                                {"DATE", &sheet.text.date},
+                                {"COMMENT", &sheet.text.comment}})
+        if (same_word(line.words[1], name))
+            *member = text_value(line, sheet, 2);
+    return true;
+}
+
+// CATALOG (13 digits) before the first TRACK, ISRC (12 letters and digits) after it; a
+// value of another form is noted and left out.
+bool read_code_line(const cue_line &line, cue_sheet &sheet, std::string *)
+{
+    bool catalog = same_word(line.words[0], "CATALOG");
+    std::string value = line.words.size() == 2 ? line.words[1] : "";
+    bool valid = catalog ? sheet_code(value, 13, false) : sheet_code(value, 12, true);
+    bool placed = catalog == sheet.tracks.empty();
+    if (!valid || !placed) {
+        sheet.notes.push_back(
+            "line " + std::to_string(line.number) + ": " + quoted_text(line.text) + " left out (" +
+            (!placed ? catalog ? "CATALOG comes before the first TRACK" : "ISRC comes after a TRACK"
+             : catalog ? "a catalog number is 13 digits"
+                       : "an ISRC is 12 letters and digits") +
+            ")");
+        return true;
+    }
+    if (catalog)
+        sheet.text.catalog = value;
+    else
+        sheet.text.tracks[sheet.tracks.back().number].isrc = value;
+    return true;
+}
+
+// The statements a drive serves; flags and other remarks are not among them.
 struct cue_statement {
     const char *keyword;
     bool (*read)(const cue_line &, cue_sheet &, std::string *);
 };
 constexpr cue_statement CUE_STATEMENTS[] = {
-    {"FILE", read_file_line},   {"TRACK", read_track_line}, {"PREGAP", read_gap_line},
-    {"POSTGAP", read_gap_line}, {"INDEX", read_index_line},
+    {"FILE", read_file_line},      {"TRACK", read_track_line},     {"PREGAP", read_gap_line},
+    {"POSTGAP", read_gap_line},    {"INDEX", read_index_line},     {"TITLE", read_text_line},
+    {"PERFORMER", read_text_line}, {"SONGWRITER", read_text_line}, {"COMPOSER", read_text_line},
+    {"ARRANGER", read_text_line},  {"MESSAGE", read_text_line},    {"REM", read_remark_line},
+    {"CATALOG", read_code_line},   {"ISRC", read_code_line},
 };
 
 bool parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet, std::string *reason)
 {
+    for (const std::string &line : lines)
+        sheet.utf8 = sheet.utf8 && valid_utf8(line);
     for (size_t i = 0; i < lines.size(); i++) {
         std::vector<std::string> words = split_words(lines[i]);
         if (words.empty())
@@ -425,6 +504,7 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
     if (!parse_sheet(lines, sheet, &reason) || !sector_sizes(sheet, sector_bytes, &reason))
         return image_failure(cue_path, reason, error);
     std::vector<std::string> paths;
+    notes->insert(notes->end(), sheet.notes.begin(), sheet.notes.end());
     find_files(cue_path, sheet, paths, *notes);
 
     image_layout layout;
@@ -497,7 +577,8 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
     }
     disc.to_the_end();
     layout.append_silence(static_cast<uint64_t>(sheet.tracks.back().postgap) * SECTOR_SAMPLES);
-    return make_image_drive(cue_path, std::move(layout), tracks[0].number, tracks, error);
+    return make_image_drive(cue_path, std::move(layout), tracks[0].number, tracks, error,
+                            std::move(sheet.text));
 }
 
 }  // namespace

@@ -119,10 +119,14 @@ public:
                 if (!read_track())
                     return false;
             } else if (word("CD_TEXT")) {
-                if (!skip_block())
+                if (!read_text_block(text.disc, nullptr))
                     return fail("CD_TEXT without its { }");
             } else if (word("CATALOG")) {
-                next();
+                const token &catalog = next();
+                text.catalog = catalog.text.size() == 13 && catalog.text.find_first_not_of(
+                                                                "0123456789") == std::string::npos
+                                   ? catalog.text
+                                   : "";
             } else if (!word("CD_DA") && !word("CD_ROM") && !word("CD_ROM_XA")) {
                 return fail_at_next(quoted_text(peek().text) +
                                     " (not a statement of a cdrdao table)");
@@ -139,8 +143,66 @@ public:
 
     image_layout layout;
     std::vector<track_layout> tracks;
+    disc_text text;
+    bool utf8 = true;  // else Windows-1252, as cue sheets
 
 private:
+    // CD_TEXT { LANGUAGE_MAP { ... } LANGUAGE n { ITEM "text" ... } }: the items of
+    // language 0 (each block's first), binary items ({ bytes }) and the others skipped.
+    bool read_text_block(text_fields &fields, track_text *track)
+    {
+        if (!more() || peek().text != "{" || peek().quoted)
+            return false;
+        next();
+        while (more()) {
+            if (!peek().quoted && peek().text == "}") {
+                next();
+                return true;
+            }
+            if (word("LANGUAGE_MAP")) {
+                if (!skip_block())
+                    return false;
+                continue;
+            }
+            if (!word("LANGUAGE") || !more())
+                return false;
+            bool first = next().text == "0";
+            if (!more() || peek().quoted || peek().text != "{")
+                return false;
+            next();
+            while (more() && (peek().quoted || peek().text != "}")) {
+                const token &item = next();
+                if (more() && !peek().quoted && peek().text == "{") {
+                    if (!skip_block())
+                        return false;
+                    continue;
+                }
+                if (!more() || !peek().quoted)
+                    return false;
+                std::string value = next().text;
+                if (!utf8)
+                    value = utf8_of_windows_1252(value);
+                if (!first)
+                    continue;
+                std::string *field = text_field(fields, item.text);
+                for (auto [name, member] : {std::pair{"GENRE", track ? nullptr : &text.genre},
+                                            {"UPC_EAN", track ? nullptr : &text.catalog},
+                                            {"ISRC", track ? &track->isrc : nullptr}})
+                    if (member && same_word(item.text, name))
+                        field = member;
+                // The codes only in their form: they are shown as they are.
+                bool code = field == &text.catalog || (track && field == &track->isrc);
+                if (field && (!code || sheet_code(value, field == &text.catalog ? 13 : 12,
+                                                  field != &text.catalog)))
+                    *field = value;
+            }
+            if (!more())
+                return false;
+            next();  // the language's }
+        }
+        return false;
+    }
+
     // The statements a track may hold, after its mode: each takes what follows its keyword.
     using statement = bool (cdrdao_reader::*)(track_state &);
     struct track_statement {
@@ -262,13 +324,19 @@ private:
     {
         return fail("FOUR_CHANNEL_AUDIO (only two-channel audio is read)");
     }
-    // ISRC "code": nothing a drive serves here.
-    bool read_isrc(track_state &)
+    // ISRC "code".
+    bool read_isrc(track_state &track)
     {
-        next();
+        const std::string &isrc = next().text;
+        if (sheet_code(isrc, 12, true))
+            text.tracks[static_cast<int>(track.number)].isrc = isrc;
         return true;
     }
-    bool read_cd_text(track_state &) { return skip_block() || fail("CD_TEXT without its { }"); }
+    bool read_cd_text(track_state &track)
+    {
+        track_text &names = text.tracks[static_cast<int>(track.number)];
+        return read_text_block(names, &names) || fail("CD_TEXT without its { }");
+    }
     // PREGAP length: silence before the track's data, its start after it.
     bool read_pregap(track_state &track)
     {
@@ -458,10 +526,12 @@ std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::stri
         return image_failure(toc_path, reason, error);
     std::vector<std::string> found;
     cdrdao_reader reader(toc_path, tokenize(lines), &found);
+    for (const std::string &line : lines)
+        reader.utf8 = reader.utf8 && valid_utf8(line);
     if (!reader.read())
         return image_failure(toc_path, reader.reason(), error);
-    std::shared_ptr<cd_drive> drive =
-        make_image_drive(toc_path, std::move(reader.layout), 1, reader.tracks, error);
+    std::shared_ptr<cd_drive> drive = make_image_drive(
+        toc_path, std::move(reader.layout), 1, reader.tracks, error, std::move(reader.text));
     add_notes(toc_path, drive, found, notes);
     return drive;
 }

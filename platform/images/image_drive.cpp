@@ -57,14 +57,16 @@ void image_layout::pad_to_sector()
 
 class image_drive : public fixed_disc_drive {
 public:
-    image_drive(image_layout layout, const CDROM_TOC &toc, uint32_t leadout, std::string sheet)
-        : fixed_disc_drive(toc, leadout), layout_(std::move(layout))
+    image_drive(image_layout layout, const CDROM_TOC &toc, uint32_t leadout, std::string sheet,
+                disc_text text)
+        : fixed_disc_drive(toc, leadout), layout_(std::move(layout)), text_(std::move(text))
     {
         files_.push_back(std::move(sheet));
         files_.insert(files_.end(), layout_.files_.begin(), layout_.files_.end());
     }
 
     std::vector<std::string> files() const override { return files_; }
+    disc_text text() const override { return text_; }
 
 protected:
     bool read_sectors(uint32_t lba, uint32_t count, uint8_t *out) override
@@ -94,6 +96,7 @@ protected:
 private:
     std::mutex mutex_;
     image_layout layout_;
+    const disc_text text_;
     std::vector<std::string> files_;
 };
 
@@ -157,13 +160,13 @@ bool image_file_size(const std::string &path, uint64_t &size, std::string *reaso
 std::shared_ptr<cd_drive> make_image_drive(const std::string &source, image_layout layout,
                                            uint8_t first_track,
                                            const std::vector<track_layout> &tracks,
-                                           std::string *error)
+                                           std::string *error, disc_text text)
 {
     if (layout.samples() / SECTOR_SAMPLES > frames_of_msf(99, 0, 0))
         return image_failure(source, "longer than 99 minutes", error);
     auto leadout = static_cast<uint32_t>(layout.samples() / SECTOR_SAMPLES);
     CDROM_TOC toc = make_toc(first_track, tracks, leadout);
-    return std::make_shared<image_drive>(std::move(layout), toc, leadout, source);
+    return std::make_shared<image_drive>(std::move(layout), toc, leadout, source, std::move(text));
 }
 
 void add_notes(const std::string &sheet, const std::shared_ptr<cd_drive> &drive,

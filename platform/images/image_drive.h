@@ -78,11 +78,11 @@ bool image_file_size(const std::string &path, uint64_t &size, std::string *reaso
 
 // The disc of a layout that fills whole sectors; tracks as make_toc takes them. A layout
 // longer than a disc's 99 minutes is refused as image_failure refuses `source`. The drive's
-// files() are `source`, the sheet, and those of the layout's sources.
+// files() are `source`, the sheet, and those of the layout's sources; its text() is `text`.
 std::shared_ptr<cd_drive> make_image_drive(const std::string &source, image_layout layout,
                                            uint8_t first_track,
                                            const std::vector<track_layout> &tracks,
-                                           std::string *error);
+                                           std::string *error, disc_text text = {});
 
 // The notes a reader found in `sheet` (each "line N: ..."), added to *notes (when given)
 // with the sheet's name before each, once the drive opened.

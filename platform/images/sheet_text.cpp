@@ -55,9 +55,57 @@ bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, 
     return true;
 }
 
+std::string utf8_of_windows_1252(const std::string &text)
+{
+    // U+0080 to U+009F as the code has them; 0 where it has none.
+    static const uint16_t high[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::string out;
+    for (unsigned char c : text) {
+        unsigned code = c < 0x80 || c >= 0xA0 ? c : high[c - 0x80] ? high[c - 0x80] : 0xFFFD;
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | code >> 6);
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | code >> 12);
+            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
 bool same_word(const std::string &word, const char *upper)
 {
     return same_ignoring_case(word, upper);
+}
+
+bool sheet_code(const std::string &text, size_t length, bool letters)
+{
+    if (text.size() != length)
+        return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') ||
+              (letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))))
+            return false;
+    return true;
+}
+
+std::string *text_field(text_fields &fields, const std::string &keyword)
+{
+    for (auto [name, member] : {std::pair{"TITLE", &fields.title},
+                                {"PERFORMER", &fields.performer},
+                                {"SONGWRITER", &fields.songwriter},
+                                {"COMPOSER", &fields.composer},
+                                {"ARRANGER", &fields.arranger},
+                                {"MESSAGE", &fields.message}})
+        if (same_word(keyword, name))
+            return member;
+    return nullptr;
 }
 
 bool parse_decimal(const std::string &text, size_t digits, int64_t &value)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "disc_text.h"
+
 namespace cda_platform {
 
 constexpr uint64_t SHEET_BYTES = 1u << 20;
@@ -18,7 +20,19 @@ constexpr uint64_t SHEET_BYTES = 1u << 20;
 bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines,
                       std::string *reason);
 
+// Text of a sheet that is not valid UTF-8, read as Windows-1252 (what Windows rippers
+// write) and given as UTF-8; the five bytes that code leaves undefined become U+FFFD.
+std::string utf8_of_windows_1252(const std::string &text);
+
 bool same_word(const std::string &word, const char *upper);
+
+// A catalog number (13 digits, letters false) or an ISRC (12 letters and digits): `text` is
+// `length` ASCII digits, or letters and digits where `letters`.
+bool sheet_code(const std::string &text, size_t length, bool letters);
+
+// The field of `fields` a CD-Text keyword of a sheet names (TITLE, PERFORMER, SONGWRITER,
+// COMPOSER, ARRANGER, MESSAGE, in any case); none for another word.
+std::string *text_field(text_fields &fields, const std::string &keyword);
 
 // mm:ss:ff (seconds below 60, frames below 75) as a count of sectors. Where the fields are
 // numbers but out of range, *why says which.

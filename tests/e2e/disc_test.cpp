@@ -3,6 +3,7 @@
 // a data track, and only such a drive fails the reads of one track on demand.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "e2e_support.h"
 #include "memory_drive.h"
 #include "player.h"
+#include "scratch_dir.h"
 #include "stop.h"
 
 namespace {
@@ -49,6 +51,9 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
 {
     // clang-format off
     const std::string memory_text =
+        "musicbrainz: VriHUN_mLC9OIuM5iG7p3xMUjLo-\n"
+        "freedb:      0d001804\n"
+        "lookup:      http://musicbrainz.org/cdtoc/attach?id=VriHUN_mLC9OIuM5iG7p3xMUjLo-&tracks=4&toc=1+4+2000+150+750+1150+1650\n"
         "track    start    length  sectors  type   codec\n"
         "    1        0  00:08.00      600  audio  cda_audio\n"
         "    2      600  00:05.25      400  audio  cda_audio\n"
@@ -56,6 +61,9 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
         "    4     1500  00:04.50      350  audio  cda_audio\n"
         "lead-out  1850  00:24.50\n";
     const std::string image_text =
+        "musicbrainz: LTEaWVBa.iQOHIkgl2PiOV2N2Zg-\n"
+        "freedb:      2f002907\n"
+        "lookup:      http://musicbrainz.org/cdtoc/attach?id=LTEaWVBa.iQOHIkgl2PiOV2N2Zg-&tracks=7&toc=1+7+3257+150+600+1600+1900+2201+2503+2806\n"
         "track    start    length  sectors  type   codec\n"
         "    1        0  00:06.00      450  audio  cda_audio\n"
         "    2      450  00:13.25     1000  audio  cda_audio\n"
@@ -78,6 +86,9 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
         {"json", true, {"--list", "--json", "D:\\"}, "",
          "{\n"
          "  \"drive\": \"D:\",\n"
+         "  \"musicbrainz_id\": \"VriHUN_mLC9OIuM5iG7p3xMUjLo-\",\n"
+         "  \"freedb_id\": \"0d001804\",\n"
+         "  \"musicbrainz_lookup\": \"http://musicbrainz.org/cdtoc/attach?id=VriHUN_mLC9OIuM5iG7p3xMUjLo-&tracks=4&toc=1+4+2000+150+750+1150+1650\",\n"
          "  \"tracks\": [\n"
          "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:08.00\", \"sectors\": 600, \"type\": \"audio\", "
          "\"codec\": \"cda_audio\"},\n"
@@ -95,6 +106,9 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
         {"an image, json", false, with_disc({"--list", "--json", "D:"}), "",
          "{\n"
          "  \"drive\": \"D:\",\n"
+         "  \"musicbrainz_id\": \"LTEaWVBa.iQOHIkgl2PiOV2N2Zg-\",\n"
+         "  \"freedb_id\": \"2f002907\",\n"
+         "  \"musicbrainz_lookup\": \"http://musicbrainz.org/cdtoc/attach?id=LTEaWVBa.iQOHIkgl2PiOV2N2Zg-&tracks=7&toc=1+7+3257+150+600+1600+1900+2201+2503+2806\",\n"
          "  \"tracks\": [\n"
          "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:06.00\", \"sectors\": 450, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
          "    {\"number\": 2, \"start_sector\": 450, \"length\": \"00:13.25\", \"sectors\": 1000, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
@@ -221,6 +235,8 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
             }
             start += TRACK_SECTORS[i];
         }
+        if (!c.fail_track2)
+            expected_files.insert("disc.cue");  // a sheet of a whole disc only
         std::string last = c.last_line;
         last.replace(last.find("{}"), 2, dir);
         EXPECT_EQ(r.err, expected_err + last);
@@ -261,8 +277,8 @@ TEST(Disc, RipAllMakesItsDirectoryOrSaysWhyNot)
         } else {
             ASSERT_GE(r.err.size(), c.message.size());
             EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err;
-            EXPECT_EQ(names_in(c.rips),
-                      (std::set<std::string>{"track01.wav", "track02.wav", "track04.wav"}));
+            EXPECT_EQ(names_in(c.rips), (std::set<std::string>{"disc.cue", "track01.wav",
+                                                               "track02.wav", "track04.wav"}));
         }
         cda_platform::unmount('D');
     }
@@ -280,6 +296,146 @@ std::shared_ptr<cda_platform::memory_drive> mount_tracks_1_and_3()
         pattern->image());
     cda_platform::mount('D', drive);
     return drive;
+}
+
+// The fixture's disc with the names a ripper writes into its sheet, a control byte in one.
+std::string named_sheet()
+{
+    std::string sheet = (cda_test::scratch_dir() / "named.cue").string();
+    bool written = cda_test::write_file(
+        sheet, "PERFORMER \"Caf\xC3\xA9 Band\"\nTITLE \"Stra\xC3\x9F"
+               "e\"\nCATALOG 0123456789012\n"
+               "REM GENRE Jazz\nREM DATE 1999\nFILE \"" +
+                   image_path("disc.bin") +
+                   "\" BINARY\n"
+                   "TRACK 01 AUDIO\nTITLE \"One\x1B[2J\"\nISRC USABC9900001\nINDEX 01 00:00:00\n"
+                   "TRACK 02 AUDIO\nTITLE \"Two\"\nPERFORMER \"Guest\"\nINDEX 01 00:06:00\n");
+    EXPECT_TRUE(written);
+    return sheet;
+}
+
+// The tags ffprobe reads from a WAV file, "key=value" a line.
+std::string ffprobe_tags(const std::string &path)
+{
+    std::string out;
+    FILE *pipe = popen(("ffprobe -v error -show_entries format_tags -of default=nw=1:nk=0 " +
+                        quote(path) + " 2>&1")
+                           .c_str(),
+                       "r");
+    char buffer[4096];
+    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
+// The fixture's disc with the names a ripper writes into its sheet: above the table, and
+// after each row's codec; a control byte in a name shown escaped.
+TEST(Disc, ListGivesTheNamesOfTheDisc)
+{
+    std::string sheet = named_sheet();
+    auto r = run_player({"--drive", "D=" + sheet, "--list", "D:"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("musicbrainz: ") + 13),
+              "title:       Stra\xC3\x9F"
+              "e\nperformer:   Caf\xC3\xA9 Band\n"
+              "catalog:     0123456789012\nmusicbrainz: ")
+        << r.out;
+    EXPECT_NE(
+        r.out.find(
+            "\n    1        0  00:06.00      450  audio  cda_audio  USABC9900001  One\\x1b[2J\n"
+            "    2      450  00:35.32     2657  audio  cda_audio  -             Two / Guest\n"
+            "lead-out  3107  00:41.32\n"),
+        std::string::npos)
+        << r.out;
+    r = run_player({"--drive", "D=" + sheet, "--list", "--json", "D:"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(
+        r.out.find("\"drive\": \"D:\",\n  \"title\": \"Stra\xC3\x9F"
+                   "e\",\n"
+                   "  \"performer\": \"Caf\xC3\xA9 Band\",\n  \"catalog\": \"0123456789012\",\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find(
+            "\"codec\": \"cda_audio\", \"title\": \"One\\u001b[2J\", \"isrc\": \"USABC9900001\"}"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"codec\": \"cda_audio\", \"title\": \"Two\", \"performer\": \"Guest\"}"),
+              std::string::npos)
+        << r.out;
+    cda_platform::unmount_all();
+}
+
+// Each rip carries its track's names in a LIST/INFO chunk, as ffprobe reads them: a file,
+// and a pipe, whose header goes out before the audio; --info shows the title and performer.
+TEST(Disc, RipsCarryTheNames)
+{
+    std::string sheet = named_sheet();
+    std::string dir = (cda_test::scratch_dir() / "rips").string();
+    auto r = run_player({"--drive", "D=" + sheet, "--rip-all", dir, "D:"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string one = ffprobe_tags(dir + "/track01.wav"), two = ffprobe_tags(dir + "/track02.wav");
+    for (const char *tag : {"TAG:title=One\\x1b[2J\n", "TAG:artist=Caf\xC3\xA9 Band\n",
+                            "TAG:track=1\n", "TAG:ISRC=USABC9900001\n"})
+        EXPECT_NE(one.find(tag), std::string::npos) << tag << " in " << one;
+    for (const char *tag : {"TAG:title=Two\n", "TAG:artist=Guest\n", "TAG:track=2\n"})
+        EXPECT_NE(two.find(tag), std::string::npos) << tag << " in " << two;
+    for (const std::string &tags : {one, two})
+        for (const char *tag : {"TAG:album=Stra\xC3\x9F"
+                                "e\n",
+                                "TAG:genre=Jazz\n", "TAG:date=1999\n"})
+            EXPECT_NE(tags.find(tag), std::string::npos) << tag << " in " << tags;
+    // The sizes the header gives agree with the file's: the audio is all there.
+    auto bytes = cda_test::read_file(dir + "/track02.wav");
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t{bytes[7]} << 24,
+              bytes.size() - 8);
+    // disc.cue: the rips as the same disc with the same names, each track as long as the
+    // module delivers it.
+    EXPECT_EQ(delivered_sectors(450), 160u);
+    EXPECT_EQ(delivered_sectors(2657), 2368u);
+    EXPECT_EQ(
+        text_of(dir + "/disc.cue"),
+        "REM GENRE \"Jazz\"\nREM DATE \"1999\"\nCATALOG 0123456789012\n"
+        "PERFORMER \"Caf\xC3\xA9 Band\"\nTITLE \"Stra\xC3\x9F"
+        "e\"\nFILE \"track01.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\\x1b[2J\"\n"
+        "    ISRC USABC9900001\n    INDEX 01 00:00:00\nFILE \"track02.wav\" WAVE\n"
+        "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"Guest\"\n    INDEX 01 00:00:00\n");
+    auto again = run_player({"--drive", "E=" + dir + "/disc.cue", "--list", "E:"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("title:       Stra\xC3\x9F"
+                             "e\nperformer:   Caf\xC3\xA9 Band\ncatalog:     0123456789012\n"),
+              std::string::npos)
+        << again.out;
+    EXPECT_NE(again.out.find("    1        0  00:02.10      160  audio  cda_audio  USABC9900001  "
+                             "One\\x1b[2J\n    2      160  00:31.43     2368  audio  cda_audio  -"
+                             "             Two / Guest\nlead-out  2528"),
+              std::string::npos)
+        << again.out;
+    // A disc read from DIR/disc.cue keeps its sheet.
+    std::string own = (cda_test::scratch_dir() / "own").string();
+    std::string own_sheet = own + "/disc.cue";
+    std::filesystem::create_directory(own);
+    std::filesystem::copy_file(sheet, own_sheet);
+    auto kept = run_player({"--drive", "D=" + own_sheet, "--rip-all", own, "D:"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_NE(kept.err.find("cda-play: disc.cue not written: "), std::string::npos) << kept.err;
+    EXPECT_EQ(text_of(own_sheet), text_of(sheet));
+    // Through a pipe.
+    std::string piped = dir + "/piped.wav";
+    auto p = run_play_piped(dir, {"--drive", "D=" + sheet, "--out", "-", "D:\\Track02.cda"});
+    ASSERT_EQ(p.status, 0) << p.err;
+    ASSERT_TRUE(cda_test::write_file(piped, p.out));
+    EXPECT_NE(ffprobe_tags(piped).find("TAG:title=Two\n"), std::string::npos)
+        << ffprobe_tags(piped);
+    EXPECT_EQ(p.out.size(), bytes.size()) << "the same file as the rip";
+    r = run_player({"--drive", "D=" + sheet, "--info", "D:\\Track01.cda"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("title: One\\x1b[2J\nperformer: Caf\xC3\xA9 Band\n"), std::string::npos)
+        << r.out;
+    cda_platform::unmount_all();
 }
 
 TEST(Disc, ListTakesTheTracksAsNumbered)
@@ -301,18 +457,27 @@ TEST(Disc, ListTakesTheTracksAsNumbered)
     // clang-format off
     const list_case cases[] = {
         {"tracks 1 and 3", [] { mount_tracks_1_and_3(); }, {"--list", "D:"},
+         "musicbrainz: zfTgbjvSZErZtB9RHL4i7r4Z0j0-\n"
+         "freedb:      09000a02\n"
+         "lookup:      http://musicbrainz.org/cdtoc/attach?id=zfTgbjvSZErZtB9RHL4i7r4Z0j0-&tracks=3&toc=1+3+950+150+550+550\n"
          "track    start    length  sectors  type   codec\n"
          "    1        0  00:05.25      400  audio  cda_audio\n"
          "    3      400  00:05.25      400  audio  cda_audio\n"
          "lead-out   800  00:10.50\n"},
         {"tracks 1 and 3, JSON", [] { mount_tracks_1_and_3(); }, {"--list", "--json", "D:"},
-         "{\n  \"drive\": \"D:\",\n  \"tracks\": [\n"
+         "{\n  \"drive\": \"D:\",\n  \"musicbrainz_id\": \"zfTgbjvSZErZtB9RHL4i7r4Z0j0-\",\n"
+         "  \"freedb_id\": \"09000a02\",\n"
+         "  \"musicbrainz_lookup\": \"http://musicbrainz.org/cdtoc/attach?id=zfTgbjvSZErZtB9RHL4i7r4Z0j0-&tracks=3&toc=1+3+950+150+550+550\",\n"
+         "  \"tracks\": [\n"
          "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:05.25\", \"sectors\": 400, \"type\": \"audio\", "
          "\"codec\": \"cda_audio\"},\n"
          "    {\"number\": 3, \"start_sector\": 400, \"length\": \"00:05.25\", \"sectors\": 400, \"type\": \"audio\", "
          "\"codec\": \"cda_audio\"}\n"
          "  ],\n  \"lead_out_sector\": 800\n}\n"},
         {"a lead-out past sector 99,999", long_disc, {"--list", "D:"},
+         "musicbrainz: qvqfKHHW5TiJsdXya4474h50piI-\n"
+         "freedb:      02053501\n"
+         "lookup:      http://musicbrainz.org/cdtoc/attach?id=qvqfKHHW5TiJsdXya4474h50piI-&tracks=1&toc=1+1+100150+150\n"
          "track    start    length  sectors  type   codec\n"
          "    1        0  22:13.25   100000  audio  cda_audio\n"
          "lead-out 100000  22:13.25\n"},
@@ -343,7 +508,7 @@ TEST(Disc, RipAllCountsTheDiscsTracks)
     // clang-format off
     const rip_case cases[] = {
         {"tracks 1 and 3", [] { mount_tracks_1_and_3(); }, 0, "ripped 2 of 2 audio tracks of D: into {}\n",
-         {"track01.wav", "track03.wav"}, ""},
+         {"disc.cue", "track01.wav", "track03.wav"}, ""},
         {"no audio track", [] {
              auto pattern = cda_platform::make_pattern_disc({300, 300});
              cda_platform::mount('D', std::make_shared<cda_platform::memory_drive>(

@@ -220,7 +220,7 @@ TEST(Play, RipAllWritesEveryTrack)
     auto r = run_play(dir, with_disc({"--rip-all", "rips", "--raw-files", "D:"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.empty());
-    std::set<std::string> expected_files;
+    std::set<std::string> expected_files = {"disc.cue"};
     for (size_t i = 0; i < layout.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "track%02zu", i + 1);

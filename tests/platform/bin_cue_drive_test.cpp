@@ -2,6 +2,7 @@
 // down, each with its reason. The bytes of each layout: tests/e2e/image_layout_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -307,6 +308,116 @@ TEST_F(BinCueDrive, ReadsEveryKindOfLineEnd)
         sheet.replace(sheet.find("00:00:20"), 8, "00:00:10");
         EXPECT_TRUE(open(sheet, &error)) << error;
     }
+}
+
+// What `cueprint` (cuetools) reads of a sheet: the disc's title and performer, then each
+// track's title, performer and ISRC, a line each, as the sheet's bytes.
+std::string cueprint(const std::string &sheet)
+{
+    std::string cmd = "cueprint -d '%T|%P\\n' -t '%t|%p|%i\\n' '" + sheet + "' 2>/dev/null";
+    std::string out;
+    FILE *pipe = popen(cmd.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    return pclose(pipe) == 0 ? out : "cueprint failed";
+}
+
+TEST_F(BinCueDrive, ReadsTheTextOfASheet)
+{
+    // The same album in each encoding a ripper writes: "Café “Live”", "Straße", "Über".
+    const std::string body_utf8 =
+        "REM GENRE \"Jazz Rock\"\nREM DATE 1999\nREM COMMENT \"ripped\"\n"
+        "CATALOG 0123456789012\nPERFORMER \"Caf\xC3\xA9 \xE2\x80\x9CLive\xE2\x80\x9D\"\n"
+        "TITLE \"Stra\xC3\x9F"
+        "e\"\nSONGWRITER \"S\"\nFILE \"disc.bin\" BINARY\n"
+        "  TRACK 01 AUDIO\n    TITLE \"\xC3\x9C"
+        "ber\"\n    PERFORMER \"P \"Q\" R\"\n"
+        "    COMPOSER C\n    ARRANGER \"A\"\n    MESSAGE \"M\"\n    ISRC USABC9900001\n"
+        "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE Two words\n    INDEX 01 00:00:10\n";
+    const std::string body_1252 =
+        "REM GENRE \"Jazz Rock\"\r\nREM DATE 1999\r\nREM COMMENT \"ripped\"\r\n"
+        "CATALOG 0123456789012\r\nPERFORMER \"Caf\xE9 \x93Live\x94\"\r\n"
+        "TITLE \"Stra\xDF"
+        "e\"\r\nSONGWRITER \"S\"\r\nFILE \"disc.bin\" BINARY\r\n"
+        "  TRACK 01 AUDIO\r\n    TITLE \"\xDC"
+        "ber\"\r\n    PERFORMER \"P \"Q\" R\"\r\n"
+        "    COMPOSER C\r\n    ARRANGER \"A\"\r\n    MESSAGE \"M\"\r\n    ISRC USABC9900001\r\n"
+        "    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    TITLE Two words\r\n"
+        "    INDEX 01 00:00:10\r\n";
+    struct text_case {
+        const char *name;
+        std::string sheet;
+        const char *cueprint_reads;  // the sheet's own bytes
+    };
+    const text_case cases[] = {
+        {"UTF-8", body_utf8,
+         "Stra\xC3\x9F"
+         "e|Caf\xC3\xA9 \xE2\x80\x9CLive\xE2\x80\x9D\n\xC3\x9C"
+         "ber||USABC9900001\n"},
+        {"UTF-8 with a BOM", "\xEF\xBB\xBF" + body_utf8, nullptr},
+        {"Windows-1252, CR LF", body_1252,
+         "Stra\xDF"
+         "e|Caf\xE9 \x93Live\x94\n\xDC"
+         "ber||USABC9900001\n"},
+    };
+    for (const text_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::string path = dir_.write("sheet.cue", c.sheet);
+        std::shared_ptr<cd_drive> drive = open_bin_cue(path, &error);
+        ASSERT_TRUE(drive) << error;
+        disc_text text = drive->text();
+        EXPECT_EQ(text.disc.title, "Stra\xC3\x9F"
+                                   "e");
+        EXPECT_EQ(text.disc.performer, "Caf\xC3\xA9 \xE2\x80\x9CLive\xE2\x80\x9D");
+        EXPECT_EQ(text.disc.songwriter, "S");
+        EXPECT_EQ(text.genre, "Jazz Rock");
+        EXPECT_EQ(text.date, "1999");
+        EXPECT_EQ(text.comment, "ripped");
+        EXPECT_EQ(text.catalog, "0123456789012");
+        ASSERT_TRUE(text.track(1));
+        const track_text &one = *text.track(1);
+        EXPECT_EQ(one.title, "\xC3\x9C"
+                             "ber");
+        EXPECT_EQ(one.performer, "P \"Q\" R");
+        EXPECT_EQ(one.composer, "C");
+        EXPECT_EQ(one.arranger, "A");
+        EXPECT_EQ(one.message, "M");
+        EXPECT_EQ(one.isrc, "USABC9900001");
+        ASSERT_TRUE(text.track(2));
+        EXPECT_EQ(text.track(2)->title, "Two words");
+        EXPECT_TRUE(text.track(2)->isrc.empty());
+        // cueprint drops a value with quotes inside and ends an unquoted one at a blank;
+        // rippers write both, and both are read whole here.
+        if (c.cueprint_reads) {
+            EXPECT_EQ(cueprint(path), std::string(c.cueprint_reads) + "Two||\n");
+        }
+    }
+}
+
+TEST_F(BinCueDrive, LeavesOutCodesOfAnotherForm)
+{
+    std::vector<std::string> notes;
+    std::string error;
+    std::shared_ptr<cd_drive> drive = open_bin_cue(
+        dir_.write("sheet.cue", "CATALOG 12345\nFILE disc.bin BINARY\nTRACK 01 AUDIO\n"
+                                "ISRC US-ABC-99-00001\nINDEX 01 00:00:00\nCATALOG 0123456789012\n"),
+        &error, &notes);
+    ASSERT_TRUE(drive) << error;
+    EXPECT_TRUE(drive->text().catalog.empty());
+    EXPECT_TRUE(drive->text().tracks.empty());
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_NE(notes[0].find("line 1: 'CATALOG 12345' left out (a catalog number is 13 digits)"),
+              std::string::npos)
+        << notes[0];
+    EXPECT_NE(notes[2].find("CATALOG comes before the first TRACK"), std::string::npos);
+    // A sheet without text has none.
+    drive = open("FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", &error);
+    ASSERT_TRUE(drive) << error;
+    EXPECT_TRUE(drive->text().empty());
 }
 
 }  // namespace

@@ -236,5 +236,48 @@ TEST_F(CdrdaoDrive, NotesWhatItReadInPlaceOfWhatWasNamed)
     }
 }
 
+// CD_TEXT blocks as cdrdao writes them: language 0 read, another language and binary
+// items skipped; a table in Windows-1252 read as cue sheets are.
+TEST_F(CdrdaoDrive, ReadsTheTextOfATable)
+{
+    const std::string table =
+        "CD_DA\nCATALOG \"0123456789012\"\n"
+        "CD_TEXT {\n  LANGUAGE_MAP {\n    0 : EN\n    1 : 9\n  }\n"
+        "  LANGUAGE 0 {\n    TITLE \"Stra\xC3\x9F"
+        "e\"\n    PERFORMER \"Caf\xC3\xA9\"\n"
+        "    TOC_INFO1 { 0, 1, 2, 0 }\n    GENRE \"Jazz\"\n  }\n"
+        "  LANGUAGE 1 {\n    TITLE \"Other\"\n  }\n}\n"
+        "TRACK AUDIO\nISRC \"USABC9900001\"\nCD_TEXT {\n  LANGUAGE 0 {\n"
+        "    TITLE \"\xC3\x9C"
+        "ber\"\n    COMPOSER \"C\"\n  }\n}\nFILE \"disc.bin\" 0 00:00:10\n"
+        "TRACK AUDIO\nISRC \"US\x1B[2J0001\"\nCD_TEXT {\n  LANGUAGE 0 {\n    ISRC \"bad\"\n  }\n}\n"
+        "FILE \"disc.bin\" 00:00:10\n";
+    std::string latin = table;
+    for (auto [utf8, code] :
+         {std::pair{"\xC3\x9F", "\xDF"}, {"\xC3\xA9", "\xE9"}, {"\xC3\x9C", "\xDC"}})
+        latin.replace(latin.find(utf8), 2, code);
+    for (const std::string &t : {table, latin}) {
+        std::string error;
+        std::shared_ptr<cd_drive> drive = open(t, &error);
+        ASSERT_TRUE(drive) << error;
+        disc_text text = drive->text();
+        EXPECT_EQ(text.catalog, "0123456789012");
+        EXPECT_EQ(text.disc.title, "Stra\xC3\x9F"
+                                   "e");
+        EXPECT_EQ(text.disc.performer, "Caf\xC3\xA9");
+        EXPECT_EQ(text.genre, "Jazz");
+        ASSERT_TRUE(text.track(1));
+        EXPECT_EQ(text.track(1)->title, "\xC3\x9C"
+                                        "ber");
+        EXPECT_EQ(text.track(1)->composer, "C");
+        EXPECT_EQ(text.track(1)->isrc, "USABC9900001");
+        ASSERT_TRUE(text.track(2));
+        EXPECT_TRUE(text.track(2)->isrc.empty()) << "a code of another form is left out";
+    }
+    std::string error;
+    EXPECT_FALSE(open("CD_TEXT {\n  LANGUAGE 0 {\n    TITLE\n", &error));
+    EXPECT_NE(error.find("CD_TEXT without its { }"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace cda_platform

@@ -1,0 +1,82 @@
+#include "disc_id.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "cd_da.h"
+
+#ifdef CDA_DISCID
+#include <discid/discid.h>
+#endif
+
+namespace cda_play {
+
+namespace {
+
+// The freedb ID by its published rule, which counts the tracks from the first one the disc
+// has: libdiscid's counts from track 1, whatever the disc's first track is.
+std::string freedb_id(const disc_contents &disc)
+{
+    uint32_t sum = 0;
+    for (const disc_track &t : disc.tracks)
+        for (uint32_t seconds = (t.start + PREGAP_FRAMES) / 75; seconds; seconds /= 10)
+            sum += seconds % 10;
+    uint32_t length =
+        (disc.leadout + PREGAP_FRAMES) / 75 - (disc.tracks.front().start + PREGAP_FRAMES) / 75;
+    char id[16];
+    std::snprintf(id, sizeof id, "%08x",
+                  (sum % 255) << 24 | (length & 0xFFFF) << 8 |
+                      static_cast<uint32_t>(disc.tracks.size() & 0xFF));
+    return id;
+}
+
+#ifdef CDA_DISCID
+// Tracks first..last, the sectors counted from the start of the lead-in as libdiscid takes
+// them; a number the disc skips at the next one's start.
+bool musicbrainz_id(const disc_contents &disc, size_t count, uint32_t leadout, disc_ids *ids)
+{
+    std::unique_ptr<DiscId, void (*)(DiscId *)> id(discid_new(), discid_free);
+    int first = disc.tracks.front().number, last = disc.tracks[count - 1].number;
+    int offsets[100] = {};
+    offsets[0] = static_cast<int>(leadout + PREGAP_FRAMES);
+    size_t next = 0;
+    for (int n = first; n <= last; n++) {
+        while (disc.tracks[next].number < n)
+            next++;
+        offsets[n] = static_cast<int>(disc.tracks[next].start + PREGAP_FRAMES);
+    }
+    if (!id || !discid_put(id.get(), first, last, offsets))
+        return false;
+    ids->musicbrainz = discid_get_id(id.get());
+    ids->lookup = discid_get_submission_url(id.get());
+    return true;
+}
+#endif
+
+}  // namespace
+
+bool disc_ids_of(const disc_contents &disc, disc_ids *ids)
+{
+    size_t audio = disc.tracks.size();
+    while (audio > 0 && disc.tracks[audio - 1].data)
+        audio--;
+    if (audio == 0)
+        return false;
+    ids->freedb = freedb_id(disc);
+#ifdef CDA_DISCID
+    constexpr uint32_t SESSION_GAP = 11400;
+    uint32_t audio_end = disc.leadout;
+    if (audio < disc.tracks.size()) {
+        uint32_t data_start = disc.tracks[audio].start;
+        audio_end = data_start - SESSION_GAP;
+        // An image laid out without the gap of a second session.
+        if (data_start < SESSION_GAP || audio_end <= disc.tracks[audio - 1].start)
+            audio_end = data_start;
+    }
+    return musicbrainz_id(disc, audio, audio_end, ids);
+#else
+    return true;
+#endif
+}
+
+}  // namespace cda_play
