@@ -342,10 +342,12 @@ inline void av_free_packet(AVPacket *pkt)
 // i686 build and in the same revision's published headers compiled for x86-64, which native
 // builds of the host's libraries hold. One row a member, so neither column can miss one.
 #if defined(__i386__) || defined(_M_IX86)
-#define CDA_PIN(type, member, i686, x86_64) static_assert(offsetof(type, member) == (i686), #type "." #member)
+#define CDA_PIN(type, member, i686, x86_64)                                                        \
+    static_assert(offsetof(type, member) == (i686), #type "." #member)
 #define CDA_SIZE(type, i686, x86_64) static_assert(sizeof(type) == (i686), #type)
 #elif defined(__x86_64__) || defined(_M_X64)
-#define CDA_PIN(type, member, i686, x86_64) static_assert(offsetof(type, member) == (x86_64), #type "." #member)
+#define CDA_PIN(type, member, i686, x86_64)                                                        \
+    static_assert(offsetof(type, member) == (x86_64), #type "." #member)
 #define CDA_SIZE(type, i686, x86_64) static_assert(sizeof(type) == (x86_64), #type)
 #else
 #define CDA_PIN(type, member, i686, x86_64) static_assert(true, "")
