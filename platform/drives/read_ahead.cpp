@@ -31,6 +31,8 @@ int64_t read_ahead::read(cd_drive &drive, const raw_read_args &args, void *out)
         return exact(drive, args, out, lba);
     uint32_t n = end - lba < MAX_READ_AHEAD_SECTORS ? end - lba : MAX_READ_AHEAD_SECTORS;
     n -= n % count;  // whole requests of this size: none runs past what is held
+    if (n <= count)
+        return exact(drive, args, out, lba);  // nothing would be held for the next request
     raw_read_args ahead;
     ahead.disk_offset = uint64_t{lba} * 2048;
     ahead.sector_count = n;
