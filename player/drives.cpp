@@ -80,9 +80,10 @@ bool read_disc(char letter, disc_contents *disc, std::string *error)
     BOOL ok = cda_platform::device_io_control(device, IOCTL_CDROM_READ_TOC, nullptr, 0, &toc,
                                               sizeof toc, &returned);
     cda_platform::close_handle(device);
-    // The entry after the last track, the lead-out, must lie within the table.
+    // The entry after the last track, the lead-out, must lie within the table, and track
+    // numbers end at 99.
     if (!ok || toc.FirstTrack == 0 || toc.LastTrack < toc.FirstTrack ||
-        toc.LastTrack - toc.FirstTrack + 1 >= MAXIMUM_NUMBER_TRACKS) {
+        toc.LastTrack >= MAXIMUM_NUMBER_TRACKS) {
         *error = std::string("cannot read the table of contents of the disc in ") + letter + ":";
         return false;
     }
