@@ -97,6 +97,11 @@ bool output_file::open(const std::string &target, std::string *error)
         // A FIFO's open waits for its reader: a stop signal must end the wait.
         while ((code = open_in_place(target, &fd)) == EINTR && stop_signal() == 0) {
         }
+        // By any name (/dev/tty, /dev/pts/N), audio bytes would reach the screen as text.
+        if (code == 0 && is_terminal_descriptor(fd)) {
+            close_descriptor(fd);
+            return refuse("it is a terminal (redirect it to a file or a pipe)", error);
+        }
     } else {
         own_fd_ = true;
         final_ = follow_links(target);

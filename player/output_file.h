@@ -1,7 +1,7 @@
 // Where cda-play writes. Never destroys what it cannot recreate:
 // - "-" is standard output, and a name of an open descriptor (/dev/stdout, /dev/fd/N) that
 //   descriptor: written through it as it is, never onto a terminal;
-// - a target that exists and is no regular file (a device, a FIFO, a terminal) is opened
+// - a target that exists and is no regular file (a device, a FIFO; never a terminal) is opened
 //   and written in place, never replaced;
 // - a regular file its user may not write is refused, as the shell's '>' refuses it;
 // - anything else is written under a temporary name beside the file the target's links

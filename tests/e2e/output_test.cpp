@@ -586,10 +586,15 @@ TEST(Outputs, StandardOutputThatTakesNothingIsNamed)
         EXPECT_TRUE(files_in(dir).empty());
     }
     if (!tty.path().empty()) {
-        auto r =
-            run_play(dir, with_disc({"--raw", "/dev/stdout", LONG_TRACK_FILE}), "", onto_terminal);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "cda-play: cannot write '/dev/stdout': " + on_terminal + "\n");
+        // A descriptor's name for the terminal, and the terminal's own name.
+        for (const auto &[target, shell] :
+             {std::pair<std::string, std::string>{"/dev/stdout", onto_terminal},
+              {tty.path(), ""}}) {
+            SCOPED_TRACE(target);
+            auto r = run_play(dir, with_disc({"--raw", target, LONG_TRACK_FILE}), "", shell);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "cda-play: cannot write '" + target + "': " + on_terminal + "\n");
+        }
         EXPECT_TRUE(tty.finish().empty());
     }
     if (!not_run.empty())
