@@ -123,10 +123,7 @@ public:
                     return fail("CD_TEXT without its { }");
             } else if (word("CATALOG")) {
                 const token &catalog = next();
-                text.catalog = catalog.text.size() == 13 && catalog.text.find_first_not_of(
-                                                                "0123456789") == std::string::npos
-                                   ? catalog.text
-                                   : "";
+                text.catalog = sheet_code(catalog.text, 13, false) ? catalog.text : "";
             } else if (!word("CD_DA") && !word("CD_ROM") && !word("CD_ROM_XA")) {
                 return fail_at_next(quoted_text(peek().text) +
                                     " (not a statement of a cdrdao table)");
