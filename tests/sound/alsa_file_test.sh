@@ -33,8 +33,10 @@ begins_with() {
 for track in 1 7; do
   name="D:\\Track0$track.cda"
   rm -f "$scratch/heard.raw"
-  if ! "$play" "${disc[@]}" "$name" 2>"$scratch/err.txt"; then
-    fail "track $track: exit $? ($(cat "$scratch/err.txt"))"
+  status=0
+  "$play" "${disc[@]}" "$name" 2>"$scratch/err.txt" || status=$?
+  if [ "$status" != 0 ]; then
+    fail "track $track: exit $status ($(cat "$scratch/err.txt"))"
     continue
   fi
   if [ "$track" = 1 ]; then

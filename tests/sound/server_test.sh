@@ -55,17 +55,22 @@ keys() { tmux -L "$session" send-keys "$@"; }
 wait_for() {  # a file, for up to 5 s
   for _ in $(seq 50); do [ -s "$1" ] && return 0; sleep 0.1; done; return 1
 }
+# until COMMAND...: until it succeeds, for up to 5 s; a busy machine may answer slowly.
+until_true() {
+  for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done; return 1
+}
+advanced_past() { local now; now=$(elapsed); [ -n "$now" ] && [ "$now" -ge "$1" ]; }
+shows() { screen | grep -q "$1"; }
+shows_not() { ! screen | grep -q "$1"; }
+on_track() { [ "$(track_shown)" = "$1" ]; }
 
 start
 for _ in $(seq 50); do [ -n "$(elapsed)" ] && break; sleep 0.1; done
 first=$(elapsed)
 [ -n "$first" ] || fail "no status line: $(tmux -L "$session" capture-pane -p)"
-sleep 2.2
-second=$(elapsed)
-[ -n "$second" ] && [ "$second" -ge $((first + 1)) ] || fail "the elapsed time did not advance: $first, then $second"
+until_true advanced_past $((first + 1)) || fail "the elapsed time did not advance: $first, then $(elapsed)"
 keys ' '
-sleep 0.5
-screen | grep -q paused || fail "space: no 'paused' on the status line: $(screen)"
+until_true shows paused || fail "space: no 'paused' on the status line: $(screen)"
 held=$(elapsed)
 # While paused, the sink's monitor hears silence.
 parec --latency-msec=20 -d cdatest.monitor --format=s16le --rate=44100 --channels=2 --raw > paused.raw &
@@ -76,16 +81,15 @@ kill -INT "$recorder"; wait "$recorder" 2>/dev/null
 loud=$(od -An -v -td2 paused.raw | awk '{ for (i = 1; i <= NF; i++) if ($i > 64 || $i < -64) n++ } END { print n + 0 }')
 [ -s paused.raw ] && [ "$loud" = 0 ] || fail "paused, the monitor heard $loud loud samples"
 keys ' '
-sleep 0.3
+until_true shows_not paused || fail "space again: still 'paused': $(screen)"
 before=$(elapsed)
 keys Right
-sleep 0.6
+until_true advanced_past $((before + 9))
 after=$(elapsed)
 [ -n "$after" ] && [ "$after" -ge $((before + 9)) ] && [ "$after" -le $((before + 12)) ] ||
   fail "the right arrow moved from $before s to $after s, not by 10 s"
 keys n
-sleep 0.8
-[ "$(track_shown)" = 2 ] || fail "n: the status line shows track '$(track_shown)', not 2"
+until_true on_track 2 || fail "n: the status line shows track '$(track_shown)', not 2"
 keys q
 wait_for rc.txt || fail "q: cda-play did not end"
 [ "$(cat rc.txt 2>/dev/null)" = rc=0 ] || fail "q: $(cat rc.txt 2>/dev/null)"
@@ -144,8 +148,9 @@ stopped_by() {
   sleep 1.5
   kill -0 "$pid" 2>/dev/null || fail "$1: cda-play ended before it was stopped: $(cat err.txt)"
   if [ "$1" = SIGINT ]; then kill -INT "$pid"; else kill "$server"; wait "$server" 2>/dev/null; server=; fi
-  for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && { fail "$1: cda-play still runs a second later"; kill -KILL "$pid"; }
+  # A bound against a hang only: how soon it stops is the benchmark's to measure.
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && { fail "$1: cda-play still runs 5 s later"; kill -KILL "$pid"; }
   wait "$pid"
   rc=$?
   [ "$rc" = "$2" ] || fail "$1: exit $rc, not $2: $(cat err.txt)"
