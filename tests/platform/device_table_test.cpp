@@ -462,6 +462,11 @@ TEST(DeviceSources, EachFileIsOpenedOnce)
     rlimit lower = limit;
     lower.rlim_cur = 128;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+    // Put back however the test ends: the other tests of the process need their descriptors.
+    struct restore {
+        rlimit limit;
+        ~restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restored{limit};
     for (const std::string &sheet : sheets) {
         SCOPED_TRACE(sheet);
         std::string error;
@@ -474,7 +479,6 @@ TEST(DeviceSources, EachFileIsOpenedOnce)
         ASSERT_EQ(out.size(), SECTOR_BYTES);
         EXPECT_EQ(out[100], pattern_byte(0, 100));
     }
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
 }
 
 // A data track of 2,048-byte sectors (an ISO) before the audio: it takes its place on the
