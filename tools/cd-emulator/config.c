@@ -53,9 +53,11 @@ static void parse_faults(const char *text)
         if (*end == '-') {
             const char *from = end + 1;
             last = strtoul(from, &end, 10);
-            if (end == from || last < first)
+            if (end == from || errno || last < first)
                 die("CDA_CD_EMU_FAIL_SECTORS: not a range: '%s'", text);
         }
+        if (last > UINT32_MAX)
+            die("CDA_CD_EMU_FAIL_SECTORS: past the last sector address: '%s'", text);
         if (config.fault_count == MAX_FAULT_RANGES)
             die("CDA_CD_EMU_FAIL_SECTORS: more than %d ranges", MAX_FAULT_RANGES);
         config.fault_first[config.fault_count] = (uint32_t)first;

@@ -24,7 +24,8 @@ void log_request(const char *fmt, ...)
     if (n > (int)sizeof line - 2)
         n = (int)sizeof line - 2;
     line[n++] = '\n';
-    int fd = open(config.log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // A FIFO without a reader must not stop the traced program: the line is dropped.
+    int fd = open(config.log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd >= 0) {
         (void)!write(fd, line, (size_t)n);
         close(fd);
