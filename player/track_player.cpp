@@ -218,6 +218,7 @@ bool player::decode(const AVPacket &packet)
     uint8_t *data = packet.data;
     int left = packet.size;
     last_refused_ = false;
+    const unsigned seeks = seeks_;
     while (left > 0) {
         int produced = SAMPLE_BUFFER_BYTES;
         int used = avcodec_decode_audio2(c, samples_, &produced, data, left);
@@ -252,6 +253,8 @@ bool player::decode(const AVPacket &packet)
             }
             if (!job_.sound_device.empty() && !play(static_cast<size_t>(produced)))
                 return false;
+            if (seeks_ != seeks)
+                return true;  // a key moved the play: the rest of this packet is from before
         }
         if (used == 0)
             break;  // a decoder that takes nothing more would be asked forever
@@ -411,9 +414,13 @@ bool player::read_packets()
             ++packets_;
             if (raw_.is_open())
                 ok = raw_.write(packet.data, static_cast<size_t>(packet.size), &error_);
+            const unsigned seeks = seeks_;
             if (ok && decoding_)
                 ok = decode(packet);
             bytes_ += static_cast<uint64_t>(packet.size);
+            // A key that moved the play inside the packet: its bytes are from before the move.
+            if (seeks_ != seeks)
+                bytes_at_seek_ += static_cast<uint64_t>(packet.size);
         }
         av_free_packet(&packet);
         if (!ok) {
