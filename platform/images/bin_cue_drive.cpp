@@ -510,6 +510,7 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
     image_layout layout;
     image_parts parts(layout);
     std::vector<placed_file> files;
+    std::set<std::string> part_sector_noted;
     for (size_t i = 0; i < sheet.files.size(); i++) {
         const cue_file &file = sheet.files[i];
         const std::string &path = paths[i];
@@ -538,7 +539,9 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
                                  ? (placed.samples + SECTOR_SAMPLES - 1) / SECTOR_SAMPLES
                                  : placed.samples / SECTOR_SAMPLES;
         }
-        if (file.kind != file_kind::sound && bytes % sector_bytes[i] && notes)
+        // Once a file, however often the sheet names it.
+        if (file.kind != file_kind::sound && bytes % sector_bytes[i] &&
+            part_sector_noted.insert(path).second)
             notes->push_back("line " + std::to_string(file.line) + ": " + quoted_text(path) +
                              " ends " + std::to_string(bytes % sector_bytes[i]) +
                              " bytes into a sector of " + std::to_string(sector_bytes[i]) +

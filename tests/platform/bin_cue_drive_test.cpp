@@ -287,6 +287,13 @@ TEST_F(BinCueDrive, APartSectorIsNoted)
         dir_.write("whole.cue", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
         &error, &notes));
     EXPECT_TRUE(notes.empty());
+    // Once a file, however often the sheet names it.
+    EXPECT_TRUE(open_bin_cue(dir_.write("twice.cue", "FILE part.bin BINARY\nTRACK 01 AUDIO\n"
+                                                     "INDEX 01 00:00:00\nFILE part.bin BINARY\n"
+                                                     "TRACK 02 AUDIO\nINDEX 01 00:00:00\n"),
+                             &error, &notes))
+        << error;
+    EXPECT_EQ(notes.size(), 1u);
 }
 
 // Line ends of every system, and ends converted twice: the same disc, the same lines.
