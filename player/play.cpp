@@ -197,6 +197,7 @@ int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
         job.track = audio[i];
         job.sound_device = sound_device(o);
         job.keys = keys;
+        job.names = track_names(disc.letter, audio[i].number);
         job.status_label = "track " + std::to_string(i + 1) + " of " + std::to_string(audio.size());
         job.progress_label = job.status_label;
         track_end ended = track_end::done;

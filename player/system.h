@@ -27,6 +27,8 @@ bool file_exists(const std::string &path);
 
 bool is_terminal(std::FILE *stream);
 bool is_terminal_descriptor(int fd);
+// The width in columns of the terminal `stream` writes to, or 0 where it does not say.
+int terminal_columns(std::FILE *stream);
 long process_id();
 // Where standard input, output or error is closed, a placeholder that cannot be written
 // takes its number, so that no file opened later becomes one of them by chance.

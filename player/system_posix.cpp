@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -65,6 +66,12 @@ bool is_terminal(std::FILE *stream)
 bool is_terminal_descriptor(int fd)
 {
     return isatty(fd) == 1;
+}
+
+int terminal_columns(std::FILE *stream)
+{
+    winsize size{};
+    return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 void guard_standard_descriptors()

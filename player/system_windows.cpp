@@ -92,6 +92,15 @@ bool is_terminal_descriptor(int fd)
     return _isatty(fd) != 0;
 }
 
+int terminal_columns(std::FILE *stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO console;
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(handle, &console))
+        return 0;
+    return console.srWindow.Right - console.srWindow.Left + 1;
+}
+
 void guard_standard_descriptors()
 {
     // The runtime gives a closed standard stream no descriptor that a file could take.

@@ -301,6 +301,15 @@ double player::heard_seconds()
     return at + static_cast<double>(heard) / sample_rate_;
 }
 
+// The characters of UTF-8 text: its bytes but those that continue a character.
+size_t characters(const std::string &text)
+{
+    size_t n = 0;
+    for (char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 // "3:07"
 std::string minutes_seconds(double seconds)
 {
@@ -312,14 +321,20 @@ std::string minutes_seconds(double seconds)
 
 void player::draw_status()
 {
-    std::string line =
-        job_.status_label + "  " + minutes_seconds(heard_seconds()) + " / " +
+    const wav_info &names = job_.names;
+    std::string shown = names.title.empty() || names.performer.empty()
+                            ? names.title + names.performer
+                            : names.title + " / " + names.performer;
+    std::string rest =
+        "  " + minutes_seconds(heard_seconds()) + " / " +
         minutes_seconds(static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND) + "  " +
         (in_.decoder ? in_.decoder->name : "none") + (paused_ ? "  paused" : "");
+    // The names are escaped already; the label and the rest are this program's own.
+    std::string line = status_line(job_.status_label, shown, rest, terminal_columns(err_));
     if (line == status_)
         return;
     status_ = line;
-    std::fprintf(err_, "\r%s\x1b[K", cda_platform::escape_controls(line).c_str());
+    std::fprintf(err_, "\r%s\x1b[K", line.c_str());
     std::fflush(err_);
 }
 
@@ -546,6 +561,29 @@ bool player::run()
 }
 
 }  // namespace
+
+std::string status_line(const std::string &label, const std::string &names, const std::string &rest,
+                        int columns)
+{
+    if (names.empty())
+        return label + rest;
+    std::string line = label + "  " + names + rest;
+    if (columns <= 0 || characters(line) < static_cast<size_t>(columns))
+        return line;
+    // Room for the names' first characters and the "…".
+    size_t fixed = characters(label) + 2 + characters(rest) + 1;
+    if (fixed + 1 >= static_cast<size_t>(columns))
+        return label + rest;
+    size_t keep = static_cast<size_t>(columns) - 1 - fixed, end = 0;
+    for (size_t kept = 0; end < names.size(); end++) {
+        bool starts = (static_cast<unsigned char>(names[end]) & 0xC0) != 0x80;
+        if (starts && kept++ == keep)
+            break;
+    }
+    while (end > 1 && names[end - 1] == ' ')
+        end--;
+    return label + "  " + names.substr(0, end) + "\u2026" + rest;
+}
 
 bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error,
                 track_end *ended)

@@ -25,7 +25,7 @@ struct track_job {
     // Played on a terminal that takes keys: a status line instead of the progress bar.
     bool keys = false;
     std::string status_label;  // "track 2 of 7"
-    wav_info names;            // of the track, for --info and the WAV file
+    wav_info names;  // of the track, for --info and the WAV file
 };
 
 // How a track's play ended: at its end, or by a key.
@@ -35,6 +35,14 @@ enum class track_end { done, next, previous, quit };
 // to `err`. False with a one-line reason in *error.
 bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error,
                 track_end *ended = nullptr);
+
+// The status line: `label`, the track's names and `rest` (the times, the decoder), in at
+// most columns - 1 characters, since a line that reaches the last column may wrap and \r
+// then goes back to its second row only. The names are cut short with "…" where the line
+// is too long, and left out where not even a character of them fits; where `columns` is
+// 0 (not known), nothing is cut. All three are shown as they are: escape them first.
+std::string status_line(const std::string &label, const std::string &names, const std::string &rest,
+                        int columns);
 
 // The name of the decoder the host picks for a track's stream, opening it as the host
 // does; "none" where it has none.

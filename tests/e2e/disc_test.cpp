@@ -1,6 +1,6 @@
-// Whole discs: --list, data tracks, --rip-all and playing a drive. cda-play's own code runs in the
-// test's process, with the real module, over an in-memory drive: no image the project writes holds
-// a data track, and only such a drive fails the reads of one track on demand.
+// Whole discs: --list, data tracks, --rip-all, playing a drive and its status line. cda-play's own
+// code runs in the test's process, with the real module, over an in-memory drive: no image the
+// project writes holds a data track, and only such a drive fails the reads of one track on demand.
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "player.h"
 #include "scratch_dir.h"
 #include "stop.h"
+#include "track_player.h"
 
 namespace {
 
@@ -579,3 +580,29 @@ TEST(Disc, ATrackTooShortForTheModuleSaysWhyItIsEmpty)
 }
 
 }  // namespace
+
+// The status line fits in the terminal's width less one column, the names cut on a whole
+// character (here a two-byte one) and not after a space, and this program's own parts always shown.
+TEST(StatusLine, TheNamesGiveWayToTheTerminalsWidth)
+{
+    const std::string label = "track 2 of 7", rest = "  0:12 / 3:45  pcm_s16le";
+    const std::string names = "Caf\xc3\xa9 du Monde / Les Fr\xc3\xa8res";  // 26 characters
+    struct row {
+        std::string names;
+        int columns;
+        std::string shown;
+    } rows[] = {
+        {names, 0, label + "  " + names + rest},  // width unknown
+        {names, 80, label + "  " + names + rest},  // 64 characters
+        {names, 65, label + "  " + names + rest},
+        {names, 64, label + "  Caf\xc3\xa9 du Monde / Les Fr\xc3\xa8r\u2026" + rest},
+        {names, 45, label + "  Caf\xc3\xa9\u2026" + rest},  // no space before the cut
+        {names, 41, label + "  C\u2026" + rest},
+        {names, 40, label + rest},
+        {names, 10, label + rest},
+        {"", 80, label + rest},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(cda_play::status_line(label, r.names, rest, r.columns), r.shown)
+            << r.columns << " columns";
+}

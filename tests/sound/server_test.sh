@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # cda-play on a real terminal (tmux) playing through a real sound server (a headless
 # PulseAudio with a null sink, started and stopped here) by ALSA's `pulse` PCM: the status
-# line's elapsed time advances, space pauses (the sink then plays silence), the right
-# arrow moves 10 s on, n goes to the next track, q quits with 0, and the terminal's
-# settings are as before, also after SIGTERM.
+# line names the track and is cut to a narrow terminal's width, its elapsed time advances,
+# space pauses (the sink then plays silence), the right arrow moves 10 s on, n goes to the
+# next track, q quits with 0, and the terminal's settings are as before, also after SIGTERM.
 # What the sink plays (its monitor recorded with parec) is the track's audio, in order
 # and without gaps, each sample within 1 of the module's, paced by the server.
 # Without a terminal: SIGINT stops the sound at once with 130, and the server stopping
@@ -33,6 +33,9 @@ cd "$scratch" || exit 1
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=40" \
   -ac 2 -ar 44100 -f s16le tone.raw || exit 1
 "$mkdisc" disc pcm:tone.raw pcm:tone.raw >/dev/null || exit 1
+# The disc's names, which the status line shows with the track's.
+sed -i -e '1i PERFORMER "Die Ärzte"' -e 's/^  TRACK 01 AUDIO$/&\n    TITLE "Schrei nach Liebe"/' \
+  -e 's/^  TRACK 02 AUDIO$/&\n    TITLE "Zu spät"/' disc.cue || exit 1
 
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$scratch/pulse.log" \
   -L "module-null-sink sink_name=cdatest rate=44100 channels=2" -L module-native-protocol-unix &
@@ -42,14 +45,14 @@ pactl info >/dev/null 2>&1 || { echo "FAIL: the sound server did not start" >&2;
 sleep 1
 
 # The session runs a shell that records the terminal's settings around cda-play.
-start() {
+start() {  # [COLUMNS]
   rm -f rc.txt before.txt after.txt pid.txt
-  tmux -L "$session" new-session -d -x 120 -y 10 \
+  tmux -L "$session" new-session -d -x "${1:-120}" -y 10 \
     "stty -g > before.txt; sh -c 'echo \$\$ > pid.txt; exec \"\$0\" \"\$@\"' '$play' --drive D=disc.cue --device pulse D:; echo rc=\$? > rc.txt; stty -g > after.txt; sleep 30"
 }
 screen() { tmux -L "$session" capture-pane -p | grep 'track [0-9]' | tail -1; }
 # The elapsed seconds the status line shows, and which track.
-elapsed() { screen | sed -n 's/.*track \([0-9]*\) of 2  \([0-9]*\):\([0-9][0-9]\) .*/\2 \3/p' | awk '{print $1 * 60 + $2}'; }
+elapsed() { screen | sed -n 's/.*track \([0-9]*\) of 2  .*  \([0-9]*\):\([0-9][0-9]\) \/ .*/\2 \3/p' | awk '{print $1 * 60 + $2}'; }
 track_shown() { screen | sed -n 's/.*track \([0-9]*\) of 2.*/\1/p'; }
 keys() { tmux -L "$session" send-keys "$@"; }
 wait_for() {  # a file, for up to 5 s
@@ -68,6 +71,8 @@ start
 for _ in $(seq 50); do [ -n "$(elapsed)" ] && break; sleep 0.1; done
 first=$(elapsed)
 [ -n "$first" ] || fail "no status line: $(tmux -L "$session" capture-pane -p)"
+shows "track 1 of 2  Schrei nach Liebe / Die Ärzte  0:[0-9][0-9] / 0:40  cda_audio" ||
+  fail "the status line does not name the track: $(screen)"
 until_true advanced_past $((first + 1)) || fail "the elapsed time did not advance: $first, then $(elapsed)"
 keys ' '
 until_true shows paused || fail "space: no 'paused' on the status line: $(screen)"
@@ -90,15 +95,18 @@ after=$(elapsed)
   fail "the right arrow moved from $before s to $after s, not by 10 s"
 keys n
 until_true on_track 2 || fail "n: the status line shows track '$(track_shown)', not 2"
+shows "track 2 of 2  Zu spät / Die Ärzte  " || fail "n: the status line does not name track 2: $(screen)"
 keys q
 wait_for rc.txt || fail "q: cda-play did not end"
 [ "$(cat rc.txt 2>/dev/null)" = rc=0 ] || fail "q: $(cat rc.txt 2>/dev/null)"
 wait_for after.txt && cmp -s before.txt after.txt || fail "q: the terminal's settings changed"
 tmux -L "$session" kill-server 2>/dev/null
 
-# SIGTERM while playing: 143, and the terminal as it was.
-start
+# SIGTERM while playing: 143, and the terminal as it was. The terminal is narrow: the
+# names are cut short, and the line stays one row (its time and decoder on it).
+start 44
 for _ in $(seq 50); do [ -n "$(elapsed)" ] && break; sleep 0.1; done
+shows "^track 1 of 2  Schr…  0:[0-9][0-9] / 0:40  cda_audio *$" || fail "44 columns: the status line is '$(screen)'"
 wait_for pid.txt && kill -TERM "$(cat pid.txt)"
 wait_for rc.txt || fail "SIGTERM: cda-play did not end"
 [ "$(cat rc.txt 2>/dev/null)" = rc=143 ] || fail "SIGTERM: $(cat rc.txt 2>/dev/null)"
