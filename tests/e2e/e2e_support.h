@@ -20,6 +20,7 @@
 #include "delivered_sectors.h"
 #include "player.h"
 #include "scratch_dir.h"
+#include "shell_quote.h"
 #include "track_path.h"
 
 namespace e2e {
@@ -110,13 +111,7 @@ inline std::vector<uint8_t> image_sectors(uint32_t from, uint32_t sectors)
     return bytes.size() == uint64_t{sectors} * SECTOR_BYTES ? bytes : std::vector<uint8_t>{};
 }
 
-inline std::string quote(const std::string &arg)
-{
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using cda_test::quote;
 
 // The shell command that runs the built cda-play in `dir` with the given arguments; `env`
 // goes before it (such as "CDA_DRIVE_D=..."), and every CDA_DRIVE_ variable of the test's
