@@ -31,7 +31,9 @@ ffmpeg -hide_banner -loglevel error -y \
   -filter_complex "[0:a][1:a]amerge=inputs=2[a]" -map "[a]" \
   -ac 2 -ar 44100 -f s16le "$demo/track01.pcm"
 "$scripts/make-dts.sh" "$demo/track02.dts" "$seconds"
-"$bin/cda-mkdisc" "$demo/demo" "pcm:$demo/track01.pcm" "dts14le:$demo/track02.dts"
+"$bin/cda-mkdisc" --text "0:title=Demo Disc" --text "0:performer=Test Tones" \
+  --text "1:title=A Fifth, in PCM" --text "2:title=A Fifth, in DTS" \
+  "$demo/demo" "pcm:$demo/track01.pcm" "dts14le:$demo/track02.dts"
 
 play() {
   "$bin/cda-play" --drive "D=$demo/demo.cue" "$@"
@@ -50,7 +52,7 @@ done
 q() { printf '%q' "$1"; }
 echo
 echo "== Done. The module stops 290 sectors (3.9 s) short of each track's end, as it always has."
-echo "   Disc image:  $(q "$demo/demo.cue"), $(q "$demo/demo.bin")"
+echo "   Disc image:  $(q "$demo/demo.cue"), $(q "$demo/demo.bin") and its CD-Text, $(q "$demo/demo.cdt")"
 echo "   Track 1 (PCM, 330/495 Hz tone):   $(q "$demo/track01.wav")"
 echo "   Track 2 (DTS-CD, 440/660 Hz tone): $(q "$demo/track02.wav")"
 echo "   Try:  $(q "$bin/cda-play") --drive D=$(q "$demo/demo.cue") --list D:"
