@@ -1,5 +1,7 @@
 #include "cdrdao_drive.h"
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "image_drive.h"
@@ -10,16 +12,54 @@ namespace cda_platform {
 
 namespace {
 
+// CD-Text's language code for English.
+constexpr int64_t ENGLISH = 9;
+
 struct token {
     std::string text;
     size_t line;
     bool quoted = false;
 };
 
-// Words, quoted strings (with backslash escapes) and braces; // starts a comment.
-std::vector<token> tokenize(const std::vector<std::string> &lines)
+// A string's escapes as cdrdao reads them: \" a quote, \ and three octal digits a byte;
+// a backslash before anything else is itself. False, with the reason, for a backslash
+// before a digit that does not start three octal digits of a byte.
+bool unescape(const std::string &line, size_t &i, std::string &text, std::string &why)
 {
-    std::vector<token> tokens;
+    if (line[i] != '\\' || i + 1 >= line.size()) {
+        text += line[i++];
+        return true;
+    }
+    char c = line[i + 1];
+    if (c == '"') {
+        text += '"';
+        i += 2;
+        return true;
+    }
+    if (c < '0' || c > '9') {
+        text += line[i++];
+        return true;
+    }
+    size_t digits = 0;
+    unsigned value = 0;
+    while (digits < 3 && i + 1 + digits < line.size() && line[i + 1 + digits] >= '0' &&
+           line[i + 1 + digits] <= '7')
+        value = value * 8 + static_cast<unsigned>(line[i + 1 + digits++] - '0');
+    if (digits < 3 || value > 0xFF) {
+        why = quoted_text(line.substr(i, 1 + std::max<size_t>(digits, 1))) +
+              " (an escape is \\ and three octal digits up to \\377)";
+        return false;
+    }
+    text += static_cast<char>(value);
+    i += 4;
+    return true;
+}
+
+// Words, quoted strings and braces; // starts a comment. False, with "line N: why", for a
+// string without its closing quote or with a broken escape.
+bool tokenize(const std::vector<std::string> &lines, std::vector<token> &tokens,
+              std::string &reason)
+{
     for (size_t n = 0; n < lines.size(); n++) {
         const std::string &line = lines[n];
         for (size_t i = 0; i < line.size();) {
@@ -30,10 +70,15 @@ std::vector<token> tokenize(const std::vector<std::string> &lines)
                 break;
             } else if (c == '"') {
                 token t{"", n + 1, true};
-                for (i++; i < line.size() && line[i] != '"'; i++) {
-                    if (line[i] == '\\' && i + 1 < line.size())
-                        i++;
-                    t.text += line[i];
+                std::string why;
+                for (i++; i < line.size() && line[i] != '"';)
+                    if (!unescape(line, i, t.text, why)) {
+                        reason = "line " + std::to_string(n + 1) + ": the escape " + why;
+                        return false;
+                    }
+                if (i >= line.size()) {
+                    reason = "line " + std::to_string(n + 1) + ": a string without its closing \"";
+                    return false;
                 }
                 i++;
                 tokens.push_back(t);
@@ -49,7 +94,7 @@ std::vector<token> tokenize(const std::vector<std::string> &lines)
             }
         }
     }
-    return tokens;
+    return true;
 }
 
 bool is_time(const token &t)
@@ -114,13 +159,15 @@ public:
     // False, with the reason in reason(), when the table cannot be served.
     bool read()
     {
+        if (!choose_language())
+            return false;
         while (more()) {
             if (word("TRACK")) {
                 if (!read_track())
                     return false;
             } else if (word("CD_TEXT")) {
                 if (!read_text_block(text.disc, nullptr))
-                    return fail("CD_TEXT without its { }");
+                    return text_failed();
             } else if (word("CATALOG")) {
                 const token &catalog = next();
                 text.catalog = sheet_code(catalog.text, 13, false) ? catalog.text : "";
@@ -144,8 +191,8 @@ public:
     bool utf8 = true;  // else Windows-1252, as cue sheets
 
 private:
-    // CD_TEXT { LANGUAGE_MAP { ... } LANGUAGE n { ITEM "text" ... } }: the items of
-    // language 0 (each block's first), binary items ({ bytes }) and the others skipped.
+    // CD_TEXT { LANGUAGE_MAP { ... } LANGUAGE n { ITEM "text" ... } }: the items of the
+    // language read (language()), binary items ({ bytes }) and the others skipped.
     bool read_text_block(text_fields &fields, track_text *track)
     {
         if (!more() || peek().text != "{" || peek().quoted)
@@ -157,13 +204,16 @@ private:
                 return true;
             }
             if (word("LANGUAGE_MAP")) {
-                if (!skip_block())
+                if (!read_language_map())
                     return false;
                 continue;
             }
-            if (!word("LANGUAGE") || !more())
+            int64_t number;
+            if (!word("LANGUAGE"))
                 return false;
-            bool first = next().text == "0";
+            if (!more() || !parse_decimal(next().text, 1, number) || number > 7)
+                return fail("LANGUAGE needs a number from 0 to 7");
+            bool read = number == language_;
             if (!more() || peek().quoted || peek().text != "{")
                 return false;
             next();
@@ -176,18 +226,23 @@ private:
                 }
                 if (!more() || !peek().quoted)
                     return false;
+                // A NUL byte (\000) is no part of a text, as cdrdao reads it.
                 std::string value = next().text;
-                if (!utf8)
-                    value = utf8_of_windows_1252(value);
-                if (!first)
+                value.erase(std::remove(value.begin(), value.end(), '\0'), value.end());
+                if (!read)
                     continue;
+                if (!utf8 || !valid_utf8(value))
+                    value = utf8_of_windows_1252(value);
                 std::string *field = text_field(fields, item.text);
                 for (auto [name, member] : {std::pair{"GENRE", track ? nullptr : &text.genre},
                                             {"UPC_EAN", track ? nullptr : &text.catalog},
                                             {"ISRC", track ? &track->isrc : nullptr}})
                     if (member && same_word(item.text, name))
                         field = member;
-                // The codes only in their form: they are shown as they are.
+                // The codes only in their form: they are shown as they are. CD-Text's ISRC
+                // may be written as it is printed, with its hyphens.
+                if (track && field == &track->isrc)
+                    value = isrc_of_text(value);
                 bool code = field == &text.catalog || (track && field == &track->isrc);
                 if (field && (!code || sheet_code(value, field == &text.catalog ? 13 : 12,
                                                   field != &text.catalog)))
@@ -198,6 +253,76 @@ private:
             next();  // the language's }
         }
         return false;
+    }
+
+    // Which language's text is read: 0, cdrdao's first; in a table without it, the one its
+    // map names English, else the lowest it has.
+    bool choose_language()
+    {
+        std::set<int64_t> used;
+        while (more()) {
+            int64_t number;
+            if (word("LANGUAGE_MAP")) {
+                if (!read_language_map())
+                    return false;
+            } else if (word("LANGUAGE") && more() && parse_decimal(peek().text, 1, number)) {
+                used.insert(number);
+            } else {
+                next();
+            }
+        }
+        i_ = 0;
+        language_ = used.empty() || used.count(0)           ? 0
+                    : english_ >= 0 && used.count(english_) ? english_
+                                                            : *used.begin();
+        return true;
+    }
+
+    // CD_TEXT's blocks failed: the reason given, or the one they share.
+    bool text_failed() { return reason_.empty() ? fail("CD_TEXT without its { }") : false; }
+
+    // LANGUAGE_MAP { n : CODE ... }, n a language of 0 to 7 and CODE the CD-Text language
+    // code (0 to 255, or EN for English, 9), as cdrdao takes it; "n:CODE" may be one word.
+    bool read_language_map()
+    {
+        if (!more() || peek().quoted || peek().text != "{")
+            return fail_at_next("LANGUAGE_MAP without its { }");
+        next();
+        // The words of the map, each ':' one of its own.
+        std::vector<std::string> words;
+        while (more() && (peek().quoted || peek().text != "}")) {
+            const token &t = next();
+            if (t.quoted)
+                return fail("LANGUAGE_MAP: " + quoted_text(t.text) + " in quotes");
+            for (size_t begin = 0; begin < t.text.size();) {
+                size_t colon = t.text.find(':', begin);
+                if (colon != begin)
+                    words.push_back(t.text.substr(begin, colon - begin));
+                if (colon == std::string::npos)
+                    break;
+                words.emplace_back(":");
+                begin = colon + 1;
+            }
+        }
+        if (!more())
+            return fail("LANGUAGE_MAP without its closing }");
+        next();
+        if (words.empty() || words.size() % 3)
+            return fail("LANGUAGE_MAP needs entries \"n : code\"");
+        for (size_t w = 0; w < words.size(); w += 3) {
+            int64_t number, code;
+            if (!parse_decimal(words[w], 1, number) || number > 7 || words[w + 1] != ":")
+                return fail("LANGUAGE_MAP: " + quoted_text(words[w]) +
+                            " (a language is a number from 0 to 7, then :)");
+            if (same_word(words[w + 2], "EN"))
+                code = ENGLISH;
+            else if (!parse_decimal(words[w + 2], 3, code) || code > 255)
+                return fail("LANGUAGE_MAP: " + quoted_text(words[w + 2]) +
+                            " (a language code is a number from 0 to 255, or EN)");
+            if (code == ENGLISH)
+                english_ = number;
+        }
+        return true;
     }
 
     // The statements a track may hold, after its mode: each takes what follows its keyword.
@@ -332,7 +457,7 @@ private:
     bool read_cd_text(track_state &track)
     {
         track_text &names = text.tracks[static_cast<int>(track.number)];
-        return read_text_block(names, &names) || fail("CD_TEXT without its { }");
+        return read_text_block(names, &names) || text_failed();
     }
     // PREGAP length: silence before the track's data, its start after it.
     bool read_pregap(track_state &track)
@@ -485,6 +610,8 @@ private:
     image_parts parts_;
     size_t source_ = 0;
     size_t i_ = 0;
+    int64_t language_ = 0;  // the LANGUAGE whose text is read
+    int64_t english_ = -1;  // the language the map names English
     std::string reason_;
 };
 
@@ -521,8 +648,11 @@ std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::stri
     std::string reason;
     if (!read_sheet_lines(toc_path, lines, &reason))
         return image_failure(toc_path, reason, error);
+    std::vector<token> tokens;
+    if (!tokenize(lines, tokens, reason))
+        return image_failure(toc_path, reason, error);
     std::vector<std::string> found;
-    cdrdao_reader reader(toc_path, tokenize(lines), &found);
+    cdrdao_reader reader(toc_path, std::move(tokens), &found);
     for (const std::string &line : lines)
         reader.utf8 = reader.utf8 && valid_utf8(line);
     if (!reader.read())

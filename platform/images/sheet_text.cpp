@@ -95,6 +95,13 @@ bool sheet_code(const std::string &text, size_t length, bool letters)
     return true;
 }
 
+std::string isrc_of_text(const std::string &text)
+{
+    if (text.size() != 15 || text[2] != '-' || text[6] != '-' || text[9] != '-')
+        return text;
+    return text.substr(0, 2) + text.substr(3, 3) + text.substr(7, 2) + text.substr(10);
+}
+
 std::string *text_field(text_fields &fields, const std::string &keyword)
 {
     for (auto [name, member] : {std::pair{"TITLE", &fields.title},

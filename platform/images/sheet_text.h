@@ -30,6 +30,10 @@ bool same_word(const std::string &word, const char *upper);
 // `length` ASCII digits, or letters and digits where `letters`.
 bool sheet_code(const std::string &text, size_t length, bool letters);
 
+// An ISRC as CD-Text may hold it, printed with its hyphens (CC-XXX-YY-NNNNN): without
+// them. Any other text as it is.
+std::string isrc_of_text(const std::string &text);
+
 // The field of `fields` a CD-Text keyword of a sheet names (TITLE, PERFORMER, SONGWRITER,
 // COMPOSER, ARRANGER, MESSAGE, in any case); none for another word.
 std::string *text_field(text_fields &fields, const std::string &keyword);

@@ -95,7 +95,7 @@ TEST_F(CdrdaoDrive, PlacesWhatEachStatementNames)
          {0, 4, 24}, {true, false}, {{3, UNREADABLE}, {4, 0}}},
         {"raw data: bytes as they are", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"disc.bin\"\n", {0, 20}, {true}, {{0, 0}}},
         {"a WAVE file, by its name", "TRACK AUDIO\nFILE \"disc.wav\" 00:00:02\n", {0, 18}, {false}, {{0, 2}}},
-        {"a backslash escape in a name", "TRACK AUDIO\nFILE \"dis\\c.bin\" SWAP 0\n", {0, 20}, {false}, {{0, 0}}},
+        {"an octal escape in a name", "TRACK AUDIO\nFILE \"di\\163c.bin\" SWAP 0\n", {0, 20}, {false}, {{0, 0}}},
         {"lower-case keywords", "cd_da\ntrack audio\nfile \"disc.bin\" swap 0\n", {0, 20}, {false}, {{0, 0}}},
     };
     // clang-format on
@@ -144,6 +144,21 @@ TEST_F(CdrdaoDrive, TurnsDownWhatItCannotServe)
         {"an unknown statement in a track", "TRACK AUDIO\nFILE \"disc.bin\" 0\nTITLE \"x\"\n",
          "line 3: 'TITLE' (not a statement of a track)"},
         {"CD_TEXT without its block", "CD_TEXT\nTRACK AUDIO\n", "line 1: CD_TEXT without its { }"},
+        {"an escape of two digits", "CD_TEXT { LANGUAGE 0 { TITLE \"a\\12x\" } }\nTRACK AUDIO\n",
+         "line 1: the escape '\\12' (an escape is \\ and three octal digits up to \\377)"},
+        {"an escape past a byte", "TRACK AUDIO\nFILE \"\\400.bin\" 0\n", "line 2: the escape '\\400'"},
+        {"an escape of no octal digit", "CD_TEXT { LANGUAGE 0 { TITLE \"\\8\" } }\n", "line 1: the escape '\\8'"},
+        {"a string without its closing quote", "CD_TEXT { LANGUAGE 0 { TITLE \"a\\\" } }\n",
+         "line 1: a string without its closing \""},
+        {"an empty language map", "CD_TEXT { LANGUAGE_MAP { } }\n", "line 1: LANGUAGE_MAP needs entries \"n : code\""},
+        {"a language map of no colon", "CD_TEXT {\nLANGUAGE_MAP { 0 9 }\n}\n", "line 2: LANGUAGE_MAP needs entries"},
+        {"a language past 7 in the map", "CD_TEXT { LANGUAGE_MAP { 8 : 9 } }\n",
+         "line 1: LANGUAGE_MAP: '8' (a language is a number from 0 to 7, then :)"},
+        {"a language code past 255", "CD_TEXT { LANGUAGE_MAP { 0:300 } }\n",
+         "line 1: LANGUAGE_MAP: '300' (a language code is a number from 0 to 255, or EN)"},
+        {"a language name cdrdao has not", "CD_TEXT { LANGUAGE_MAP { 0 : DE } }\n", "line 1: LANGUAGE_MAP: 'DE'"},
+        {"a language map unclosed", "CD_TEXT { LANGUAGE_MAP { 0 : EN\n", "line 1: LANGUAGE_MAP without its closing }"},
+        {"a language past 7", "CD_TEXT {\nLANGUAGE 8 { TITLE \"x\" } }\n", "line 2: LANGUAGE needs a number from 0 to 7"},
         {"a track's CD_TEXT unclosed", "TRACK AUDIO\nCD_TEXT { LANGUAGE 0 {\n", "line 2: CD_TEXT without its { }"},
         {"a mode cdrdao has not", "CD_DA\nTRACK MODE3\nDATAFILE \"disc.bin\"\n",
          "line 2: TRACK 'MODE3' (AUDIO, MODE1_RAW, MODE2_RAW and the data modes"},
@@ -277,6 +292,47 @@ TEST_F(CdrdaoDrive, ReadsTheTextOfATable)
     std::string error;
     EXPECT_FALSE(open("CD_TEXT {\n  LANGUAGE 0 {\n    TITLE\n", &error));
     EXPECT_NE(error.find("CD_TEXT without its { }"), std::string::npos) << error;
+}
+
+// Strings as cdrdao reads them (its escapes; CD-Text's bytes are ISO-8859-1) and the
+// language whose text is read.
+TEST_F(CdrdaoDrive, ReadsStringsAndLanguagesAsCdrdaoDoes)
+{
+    struct text_case {
+        const char *name;
+        std::string text;  // the disc's CD_TEXT block
+        std::string title, isrc;  // the disc's title, track 1's ISRC
+    };
+    // clang-format off
+    const text_case cases[] = {
+        {"an octal byte, ISO-8859-1", "LANGUAGE 0 { TITLE \"Caf\\351\" }", "Caf\xC3\xA9", ""},
+        {"octal bytes of UTF-8", "LANGUAGE 0 { TITLE \"\\303\\251t\\351\" }", "\xC3\x83\xC2\xA9t\xC3\xA9", ""},
+        {"UTF-8 as octal bytes", "LANGUAGE 0 { TITLE \"\\303\\251t\" }", "\xC3\xA9t", ""},
+        {"an escaped quote", "LANGUAGE 0 { TITLE \"Say \\\"hi\\\"\" }", "Say \"hi\"", ""},
+        {"backslashes before other bytes stay", "LANGUAGE 0 { TITLE \"a\\\\b\\n\\\\\\101\" }", "a\\\\b\\n\\\\A", ""},
+        {"a NUL byte left out", "LANGUAGE 0 { TITLE \"ab\\000cd\" }", "abcd", ""},
+        {"language 0 with a map", "LANGUAGE_MAP { 0:8 1 : EN } LANGUAGE 1 { TITLE \"one\" } LANGUAGE 0 { TITLE \"zero\" }", "zero", ""},
+        {"no language 0: the map's English", "LANGUAGE_MAP { 1 : 8 2 : EN } LANGUAGE 1 { TITLE \"one\" } LANGUAGE 2 { TITLE \"two\" }", "two", ""},
+        {"no language 0, no English: the lowest", "LANGUAGE 5 { TITLE \"five\" } LANGUAGE 3 { TITLE \"three\" }", "three", ""},
+        {"an ISRC printed with its hyphens", "LANGUAGE 0 { TITLE \"t\" }", "t", "USXX19801234"},
+    };
+    // clang-format on
+    for (const text_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::string track =
+            c.isrc.empty() ? "" : "CD_TEXT { LANGUAGE 0 { ISRC \"US-XX1-98-01234\" } }\n";
+        std::shared_ptr<cd_drive> drive = open(
+            "CD_DA\nCD_TEXT {\n" + c.text + "\n}\nTRACK AUDIO\n" + track + "FILE \"disc.bin\" 0\n",
+            &error);
+        ASSERT_TRUE(drive) << error;
+        disc_text text = drive->text();
+        EXPECT_EQ(text.disc.title, c.title);
+        if (!c.isrc.empty()) {
+            ASSERT_TRUE(text.track(1));
+            EXPECT_EQ(text.track(1)->isrc, c.isrc);
+        }
+    }
 }
 
 }  // namespace
