@@ -31,34 +31,9 @@ for tool in "$host-gcc" apt-get dpkg-source autoreconf libtoolize make; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh windows)"
 done
 
-has_source() { apt-cache showsrc libdca 2>/dev/null | grep -q '^Package: libdca$'; }
-
-# A deb-src twin of every deb entry of the distribution's own sources, in a file of our
-# own, so the system's files stay untouched.
-add_deb_src() {
-  local deb822=/etc/apt/sources.list.d/debian.sources classic=/etc/apt/sources.list
-  if [ -f "$deb822" ]; then
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|\n|$)/ {
-           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' \
-      "$deb822" >/etc/apt/sources.list.d/cda-deb-src.sources
-  elif [ -f "$classic" ]; then
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$classic" \
-      >/etc/apt/sources.list.d/cda-deb-src.list
-  else
-    die "no apt sources found to derive a deb-src entry from"
-  fi
-}
-
-if ! has_source; then
-  [ "$(id -u)" -eq 0 ] || die "apt has no source entry for libdca; run as root to add one"
-  if ! grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
-      /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
-    add_deb_src
-  fi
-  apt-get update -qq
-  has_source || die "apt-get cannot find the source package libdca"
-fi
+# shellcheck source=apt-source.sh
+. "$(dirname "${BASH_SOURCE[0]}")/apt-source.sh"
+need_source libdca
 
 mkdir -p "$work" "$prefix"
 # configure refuses a source or build path that holds a space, and libtool's install rules

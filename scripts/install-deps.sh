@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/install-deps.sh [core|windows|fuzz|bench|sound|all]...   (default: core)
+# Usage: scripts/install-deps.sh [core|windows|fuzz|bench|sound|testdata|all]...   (default: core)
+# testdata also gets libcdio's own disc images with CD-Text (scripts/fetch-libcdio-test-data.sh).
 set -euo pipefail
 
 groups=("$@")
@@ -15,9 +16,12 @@ fuzz=(clang libclang-rt-14-dev)
 bench=(valgrind strace)
 # What the sound tests run: ALSA's `pulse` PCM, a headless server, a real terminal.
 sound=(alsa-utils libasound2-plugins pulseaudio pulseaudio-utils tmux)
+# What fetching libcdio's test images takes (its source tarball is bzip2).
+testdata=(libcdio-dev bzip2)
 
 want=()
 need_i386=0
+fetch_data=0
 for g in "${groups[@]}"; do
   case "$g" in
     core) want+=("${core[@]}") ;;
@@ -25,16 +29,24 @@ for g in "${groups[@]}"; do
     fuzz) want+=("${fuzz[@]}") ;;
     bench) want+=("${bench[@]}") ;;
     sound) want+=("${sound[@]}") ;;
-    all) want+=("${core[@]}" "${windows[@]}" "${fuzz[@]}" "${bench[@]}" "${sound[@]}"); need_i386=1 ;;
+    testdata) want+=("${testdata[@]}"); fetch_data=1 ;;
+    all) want+=("${core[@]}" "${windows[@]}" "${fuzz[@]}" "${bench[@]}" "${sound[@]}" "${testdata[@]}")
+         need_i386=1; fetch_data=1 ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
   esac
 done
+
+# After the packages, which the fetch needs.
+fetch() { [ "$fetch_data" = 0 ] || "$(dirname "${BASH_SOURCE[0]}")/fetch-libcdio-test-data.sh"; }
 
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -gt 0 ] || exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  fetch
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "install-deps: missing packages: ${missing[*]}; run this script as root" >&2
@@ -47,3 +59,4 @@ if [ "$need_i386" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386;
 fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fetch
