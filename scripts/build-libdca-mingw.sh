@@ -31,7 +31,7 @@ for tool in "$host-gcc" apt-get dpkg-source autoreconf libtoolize make; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh windows)"
 done
 
-# shellcheck source=apt-source.sh
+# shellcheck source=SCRIPTDIR/apt-source.sh
 . "$(dirname "${BASH_SOURCE[0]}")/apt-source.sh"
 need_source libdca
 

@@ -23,7 +23,7 @@ if [ "$(cat "$stamp" 2>/dev/null)" = "$version" ]; then
   [ "$complete" = 0 ] || exit 0
 fi
 
-# shellcheck source=apt-source.sh
+# shellcheck source=SCRIPTDIR/apt-source.sh
 . "$here/apt-source.sh"
 need_source libcdio fresh
 
