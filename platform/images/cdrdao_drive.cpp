@@ -188,11 +188,13 @@ public:
     image_layout layout;
     std::vector<track_layout> tracks;
     disc_text text;
-    bool utf8 = true;  // else Windows-1252, as cue sheets
+    // The table is valid UTF-8: a string is UTF-8 where its bytes (escapes too) are; else
+    // Windows-1252, as cue sheets.
+    bool utf8 = true;
 
 private:
     // CD_TEXT { LANGUAGE_MAP { ... } LANGUAGE n { ITEM "text" ... } }: the items of the
-    // language read (language()), binary items ({ bytes }) and the others skipped.
+    // language read (choose_language()), binary items ({ bytes }) and the others skipped.
     bool read_text_block(text_fields &fields, track_text *track)
     {
         if (!more() || peek().text != "{" || peek().quoted)
