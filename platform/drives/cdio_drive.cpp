@@ -1,6 +1,7 @@
 #include "cdio_drive.h"
 
 #include <cdio/cdio.h>
+#include <cdio/cdtext.h>
 #include <cdio/logging.h>
 #include <cdio/memory.h>
 #include <cdio/mmc.h>
@@ -11,6 +12,8 @@
 #include <mutex>
 
 #include "image_drive.h"
+#include "quoted_text.h"
+#include "sheet_text.h"
 
 namespace cda_platform {
 
@@ -28,19 +31,65 @@ using unique_cdio = std::unique_ptr<CdIo_t, cdio_destroyer>;
 constexpr uint8_t UNWRITTEN[16] = {0x9e, 0x3c, 0x71, 0x05, 0xd2, 0x48, 0xaf, 0x13,
                                    0x6b, 0xe7, 0x20, 0x94, 0x5d, 0xc8, 0x0a, 0xb6};
 
+// A field of the disc's CD-Text as UTF-8, empty where it has none. libcdio gives UTF-8 for
+// the character codes it knows and the bytes as they are for the others.
+std::string text_value(cdtext_t *text, cdtext_field_t field, track_t track)
+{
+    const char *value = cdtext_get_const(text, field, track);
+    std::string bytes = value ? value : "";
+    return valid_utf8(bytes) ? bytes : utf8_of_windows_1252(bytes);
+}
+
+void read_fields(cdtext_t *text, track_t track, text_fields &fields)
+{
+    fields.title = text_value(text, CDTEXT_FIELD_TITLE, track);
+    fields.performer = text_value(text, CDTEXT_FIELD_PERFORMER, track);
+    fields.songwriter = text_value(text, CDTEXT_FIELD_SONGWRITER, track);
+    fields.composer = text_value(text, CDTEXT_FIELD_COMPOSER, track);
+    fields.arranger = text_value(text, CDTEXT_FIELD_ARRANGER, track);
+    fields.message = text_value(text, CDTEXT_FIELD_MESSAGE, track);
+}
+
+// The CD-Text of the disc's first block (its first language), codes kept only where well
+// formed, as a sheet's are. A device reads it with a command of its own: one whose read
+// fails has none.
+disc_text read_cd_text(CdIo_t *cdio, track_t first, track_t last)
+{
+    disc_text out;
+    cdtext_t *text = cdio_get_cdtext(cdio);
+    if (!text)
+        return out;
+    read_fields(text, 0, out.disc);
+    std::string catalog = text_value(text, CDTEXT_FIELD_UPC_EAN, 0);
+    if (sheet_code(catalog, 13, false))
+        out.catalog = catalog;
+    out.genre = text_value(text, CDTEXT_FIELD_GENRE, 0);
+    for (track_t track = first; track <= last; ++track) {
+        track_text fields;
+        read_fields(text, track, fields);
+        std::string isrc = text_value(text, CDTEXT_FIELD_ISRC, track);
+        if (sheet_code(isrc, 12, true))
+            fields.isrc = isrc;
+        if (!fields.empty() || !fields.isrc.empty())
+            out.tracks[track] = fields;
+    }
+    return out;
+}
+
 // Larger reads fail on Linux devices (CDROMREADAUDIO takes up to a second of frames).
 constexpr uint32_t MAX_SECTORS_PER_READ = 75;
 
 class cdio_drive : public fixed_disc_drive {
 public:
     cdio_drive(unique_cdio cdio, const CDROM_TOC &toc, uint32_t leadout, std::string source,
-               bool image, uint64_t image_size)
+               bool image, uint64_t image_size, disc_text text)
         : fixed_disc_drive(toc, leadout), cdio_(std::move(cdio)), source_(std::move(source)),
-          image_(image), image_size_(image_size)
+          image_(image), image_size_(image_size), text_(std::move(text))
     {
     }
 
     std::vector<std::string> files() const override { return {source_}; }
+    disc_text text() const override { return text_; }
 
     std::string failure_reason() override
     {
@@ -119,6 +168,7 @@ private:
     const std::string source_;  // the device or the image file
     const bool image_;
     const uint64_t image_size_;
+    const disc_text text_;  // read once at open
     bool not_ready_ = false;  // the last read failed as the drive had no disc to read
     std::atomic<bool> no_change_check_{false};
 };
@@ -153,8 +203,9 @@ std::shared_ptr<cd_drive> open_cdio(const std::string &source, driver_id_t drive
     bool image = cdio_get_driver_id(cdio.get()) == DRIVER_NRG;
     std::error_code ec;
     uint64_t size = image ? std::filesystem::file_size(source, ec) : 0;
+    disc_text text = read_cd_text(cdio.get(), first, static_cast<track_t>(first + count - 1));
     return std::make_shared<cdio_drive>(std::move(cdio), make_toc(first, tracks, leadout_lba),
-                                        leadout_lba, source, image, ec ? 0 : size);
+                                        leadout_lba, source, image, ec ? 0 : size, std::move(text));
 }
 
 }  // namespace

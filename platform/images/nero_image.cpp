@@ -39,6 +39,7 @@ constexpr uint64_t ETN2_ENTRY = 32;  // the same with 64-bit offset, length and 
 constexpr uint64_t DAO_HEADER = 22;  // size, catalogue number, disc type, first, last
 constexpr uint64_t DAOX_ENTRY = 42;  // ISRC, sector size, mode, three 64-bit offsets
 constexpr uint64_t DAOI_ENTRY = 30;  // the same with 32-bit offsets
+constexpr uint64_t CD_TEXT_PACK = 18;
 // libcdio keeps a table of 100 entries: the tracks and one for the lead-out.
 constexpr uint64_t MAX_TRACKS = 99;
 // The last sector a disc can address, at 99:59:74.
@@ -185,10 +186,13 @@ bool chunk_check::etn(const uint8_t *p, uint64_t len, bool wide, nero_disc &disc
     return true;
 }
 
-// CDTX: CD-TEXT as a drive reports it. libcdio frees its CD-TEXT twice when its parser
-// turns the chunk down, so the same parser tries it on a copy first.
+// CDTX: CD-TEXT as a drive reports it, 18-byte packs: libcdio's reader asserts (aborts)
+// on a chunk of part packs, and frees its CD-TEXT twice when its parser turns the chunk
+// down, so the same parser tries it on a copy first.
 bool chunk_check::cd_text(const uint8_t *p, uint64_t len, nero_disc &)
 {
+    if (len % CD_TEXT_PACK)
+        return fail("CD-TEXT of " + std::to_string(len) + " bytes, not whole packs of 18");
     std::vector<uint8_t> copy(p, p + len);
     cdtext_t *text = cdtext_init();
     bool ok = text && cdtext_data_init(text, copy.data(), copy.size()) == 0;

@@ -189,6 +189,8 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
          nero_image::damaged, "a chunk of 3 bytes where 4 belong", 0},
         {"CD-TEXT of no packs", tail(track_list + chunk("CDTX", "") + END),
          nero_image::damaged, "CD-TEXT that libcdio cannot read", 0},
+        {"CD-TEXT of part packs", tail(track_list + chunk("CDTX", std::string(19, '\0')) + END),
+         nero_image::damaged, "CD-TEXT of 19 bytes, not whole packs of 18", 0},
         {"a track-at-once length in part sectors", tail(etnf({{0, 300 * SECTOR_BYTES + 1, 7, 0}}) + END),
          nero_image::damaged, "a track whose offset or length is not in whole sectors", 0},
         {"a track-at-once track of an unknown mode", tail(etnf({{0, 300 * SECTOR_BYTES, 9, 0}}) + END),
