@@ -579,6 +579,65 @@ TEST(Disc, ATrackTooShortForTheModuleSaysWhyItIsEmpty)
     cda_platform::unmount('D');
 }
 
+// A Nero image with CD-Text (make_layouts.sh) shows the names the same disc's cue sheet
+// does, through libcdio's CD-Text reader: in --list and --json, --info, the rips' tags and
+// the sheet --rip-all writes. libcdio's own cd-info reads the same text; a Nero image
+// without CD-Text shows no names.
+TEST(Disc, NeroCdTextShowsAsTheSheetDoes)
+{
+    const std::string layouts = CDA_E2E_LAYOUTS;
+    auto shown = [&](const std::string &image) {
+        std::string dir = work_dir() + "/" + image;
+        std::filesystem::create_directory(dir);
+        std::string all;
+        const std::vector<std::vector<std::string>> runs = {{"--list", "D:"},
+                                                            {"--list", "--json", "D:"},
+                                                            {"--info", "D:\\Track01.cda"},
+                                                            {"--info", "D:\\Track02.cda"},
+                                                            {"--rip-all", dir, "D:"}};
+        for (std::vector<std::string> args : runs) {
+            args.insert(args.begin(), {"--drive", "D=" + layouts + "/" + image});
+            auto r = run_player(args);
+            EXPECT_EQ(r.status, 0) << image << ": " << r.err;
+            all += r.out;
+        }
+        all += ffprobe_tags(dir + "/track01.wav") + ffprobe_tags(dir + "/track02.wav") +
+               text_of(dir + "/disc.cue");
+        cda_platform::unmount_all();
+        return all;
+    };
+    std::string sheet = shown("texted.cue"), nero = shown("texted.nrg");
+    for (const char *name :
+         {"title:       Chansons d'\xC3\xA9t\xC3\xA9\n", "catalog:     0123456789012\n",
+          "FRZ032500001  Premi\xC3\xA8re / Zo\xC3\xAB\n", "TAG:genre=Chanson\n",
+          "TAG:title=Deuxi\xC3\xA8me, a title longer than a pack\n"})
+        EXPECT_NE(sheet.find(name), std::string::npos) << name << " in " << sheet;
+    EXPECT_EQ(nero, sheet);
+
+    std::string info;
+    FILE *pipe = popen(("cd-info --no-device-info --no-disc-mode -i " +
+                        quote(layouts + "/texted.nrg") + " 2>&1")
+                           .c_str(),
+                       "r");
+    char buffer[4096];
+    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        info.append(buffer, n);
+    if (pipe)
+        pclose(pipe);
+    for (const char *line :
+         {"\tTITLE: Chansons d'\xC3\xA9t\xC3\xA9\n", "\tPERFORMER: Zo\xC3\xAB Ensemble\n",
+          "\tUPC_EAN: 0123456789012\n", "\tGENRE: Chanson\n", "\tMESSAGE: Enjoy\n",
+          "CD-TEXT for Track  1:\n\tTITLE: Premi\xC3\xA8re\n\tPERFORMER: Zo\xC3\xAB\n\tMESSAGE: "
+          "Once\n\tISRC: FRZ032500001\n",
+          "CD-TEXT for Track  2:\n\tTITLE: Deuxi\xC3\xA8me, a title longer than a pack\n\tISRC: "
+          "FRZ032500002\n"})
+        EXPECT_NE(info.find(line), std::string::npos) << line << " in " << info;
+
+    std::string plain = shown("nrg.nrg");
+    for (const char *name : {"title:", "performer:", "catalog:", "\"title\"", "TAG:title", "TITLE"})
+        EXPECT_EQ(plain.find(name), std::string::npos) << name << " in " << plain;
+}
+
 }  // namespace
 
 // The status line fits in the terminal's width less one column, the names cut on a whole

@@ -2,7 +2,8 @@
 # Writes the sources of the image-layout tests into DIR, with Debian's ffmpeg and cda-mkdisc:
 # a.pcm, 10 s (750 sectors), and b.pcm, 5.01 s (220,941 frames: not whole sectors), as raw
 # little-endian CD samples; the same audio as big-endian raw (.be), WAVE, FLAC and AIFF; WAVE
-# files of the kinds no CD holds; and nrg.nrg, a Nero image of both.
+# files of the kinds no CD holds; nrg.nrg, a Nero image of both; and texted.nrg, the same with
+# CD-Text, beside texted.cue, the sheet of the same disc.
 # Usage: make_layouts.sh DIR CDA_MKDISC
 set -euo pipefail
 dir=$1 mkdisc=$2
@@ -32,3 +33,8 @@ tone mono.wav 440 5 -c:a pcm_s16le -ac 1
 cp a.pcm "My Album (2001).bin"
 cp b.pcm "My Album.bin"
 "$mkdisc" --nrg nrg pcm:a.pcm pcm:b.pcm >/dev/null
+"$mkdisc" --nrg --text "0:title=Chansons d'été" --text "0:performer=Zoë Ensemble" \
+  --text 0:genre=Chanson --text 0:catalog=0123456789012 --text 0:message=Enjoy \
+  --text 1:title=Première --text 1:performer=Zoë --text 1:isrc=FRZ032500001 \
+  --text 1:message=Once --text "2:title=Deuxième, a title longer than a pack" \
+  --text 2:isrc=FRZ032500002 texted pcm:a.pcm pcm:b.pcm >/dev/null
