@@ -6,6 +6,7 @@
 #include <cdio/memory.h>
 #include <cdio/mmc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -50,15 +51,11 @@ void read_fields(cdtext_t *text, track_t track, text_fields &fields)
     fields.message = text_value(text, CDTEXT_FIELD_MESSAGE, track);
 }
 
-// The CD-Text of the disc's first block (its first language), codes kept only where well
-// formed, as a sheet's are. A device reads it with a command of its own: one whose read
-// fails has none.
-disc_text read_cd_text(CdIo_t *cdio, track_t first, track_t last)
+// The CD-Text of `text`'s first block (its first language), codes kept only where well
+// formed, as a sheet's are.
+disc_text disc_text_of(cdtext_t *text, track_t first, track_t last)
 {
     disc_text out;
-    cdtext_t *text = cdio_get_cdtext(cdio);
-    if (!text)
-        return out;
     read_fields(text, 0, out.disc);
     std::string catalog = text_value(text, CDTEXT_FIELD_UPC_EAN, 0);
     if (sheet_code(catalog, 13, false))
@@ -73,6 +70,38 @@ disc_text read_cd_text(CdIo_t *cdio, track_t first, track_t last)
         if (!fields.empty() || !fields.isrc.empty())
             out.tracks[track] = fields;
     }
+    return out;
+}
+
+// READ TOC format 5's most: a 4-byte header and 8 blocks of 256 packs of 18 bytes.
+constexpr unsigned CD_TEXT_REPLY_MAX = 4 + 8 * 256 * 18;
+constexpr size_t CD_TEXT_PACK = 18;
+
+// A device's CD-Text, read once with a command of its own: one whose read fails, or whose
+// packs libcdio's reader turns down, has none. libcdio's own device path asks twice and
+// parses as many bytes as the second answer claims, past its buffer where the two differ;
+// here the packs are what the one answer holds, whole packs only.
+disc_text read_device_cd_text(CdIo_t *cdio, track_t first, track_t last)
+{
+    std::vector<uint8_t> reply(CD_TEXT_REPLY_MAX);
+    mmc_cdb_t cdb = {{0}};
+    CDIO_MMC_SET_COMMAND(cdb.field, CDIO_MMC_GPCMD_READ_TOC);
+    cdb.field[1] = CDIO_CDROM_MSF;
+    cdb.field[2] = CDIO_MMC_READTOC_FMT_CDTEXT;
+    CDIO_MMC_SET_READ_LENGTH16(cdb.field, CD_TEXT_REPLY_MAX);
+    if (mmc_run_cmd(cdio, mmc_timeout_ms, &cdb, SCSI_MMC_DATA_READ, CD_TEXT_REPLY_MAX,
+                    reply.data()) != DRIVER_OP_SUCCESS)
+        return {};
+    size_t claimed = size_t{reply[0]} << 8 | reply[1];  // the reserved bytes and the packs
+    size_t packs = claimed < 2 ? 0 : std::min(claimed - 2, reply.size() - 4);
+    packs -= packs % CD_TEXT_PACK;
+    if (packs == 0)
+        return {};
+    cdtext_t *text = cdtext_init();
+    disc_text out;
+    if (text && cdtext_data_init(text, reply.data() + 4, packs) == 0)
+        out = disc_text_of(text, first, last);
+    cdtext_destroy(text);
     return out;
 }
 
@@ -203,7 +232,14 @@ std::shared_ptr<cd_drive> open_cdio(const std::string &source, driver_id_t drive
     bool image = cdio_get_driver_id(cdio.get()) == DRIVER_NRG;
     std::error_code ec;
     uint64_t size = image ? std::filesystem::file_size(source, ec) : 0;
-    disc_text text = read_cd_text(cdio.get(), first, static_cast<track_t>(first + count - 1));
+    auto last = static_cast<track_t>(first + count - 1);
+    disc_text text;
+    if (!image) {
+        text = read_device_cd_text(cdio.get(), first, last);
+    } else if (cdtext_t *parsed = cdio_get_cdtext(cdio.get())) {
+        // The Nero reader's own, of a CDTX chunk check_nero_file has let through.
+        text = disc_text_of(parsed, first, last);
+    }
     return std::make_shared<cdio_drive>(std::move(cdio), make_toc(first, tracks, leadout_lba),
                                         leadout_lba, source, image, ec ? 0 : size, std::move(text));
 }
