@@ -1,7 +1,6 @@
 #include "cdio_drive.h"
 
 #include <cdio/cdio.h>
-#include <cdio/cdtext.h>
 #include <cdio/logging.h>
 #include <cdio/memory.h>
 #include <cdio/mmc.h>
@@ -12,9 +11,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "cd_text_packs.h"
 #include "image_drive.h"
-#include "quoted_text.h"
-#include "sheet_text.h"
 
 namespace cda_platform {
 
@@ -32,56 +30,14 @@ using unique_cdio = std::unique_ptr<CdIo_t, cdio_destroyer>;
 constexpr uint8_t UNWRITTEN[16] = {0x9e, 0x3c, 0x71, 0x05, 0xd2, 0x48, 0xaf, 0x13,
                                    0x6b, 0xe7, 0x20, 0x94, 0x5d, 0xc8, 0x0a, 0xb6};
 
-// A field of the disc's CD-Text as UTF-8, empty where it has none. libcdio gives UTF-8 for
-// the character codes it knows and the bytes as they are for the others.
-std::string text_value(cdtext_t *text, cdtext_field_t field, track_t track)
-{
-    const char *value = cdtext_get_const(text, field, track);
-    std::string bytes = value ? value : "";
-    return valid_utf8(bytes) ? bytes : utf8_of_windows_1252(bytes);
-}
-
-void read_fields(cdtext_t *text, track_t track, text_fields &fields)
-{
-    fields.title = text_value(text, CDTEXT_FIELD_TITLE, track);
-    fields.performer = text_value(text, CDTEXT_FIELD_PERFORMER, track);
-    fields.songwriter = text_value(text, CDTEXT_FIELD_SONGWRITER, track);
-    fields.composer = text_value(text, CDTEXT_FIELD_COMPOSER, track);
-    fields.arranger = text_value(text, CDTEXT_FIELD_ARRANGER, track);
-    fields.message = text_value(text, CDTEXT_FIELD_MESSAGE, track);
-}
-
-// The CD-Text of `text`'s first block (its first language), codes kept only where well
-// formed, as a sheet's are.
-disc_text disc_text_of(cdtext_t *text, track_t first, track_t last)
-{
-    disc_text out;
-    read_fields(text, 0, out.disc);
-    std::string catalog = text_value(text, CDTEXT_FIELD_UPC_EAN, 0);
-    if (sheet_code(catalog, 13, false))
-        out.catalog = catalog;
-    out.genre = text_value(text, CDTEXT_FIELD_GENRE, 0);
-    for (track_t track = first; track <= last; ++track) {
-        track_text fields;
-        read_fields(text, track, fields);
-        std::string isrc = text_value(text, CDTEXT_FIELD_ISRC, track);
-        if (sheet_code(isrc, 12, true))
-            fields.isrc = isrc;
-        if (!fields.empty() || !fields.isrc.empty())
-            out.tracks[track] = fields;
-    }
-    return out;
-}
-
 // READ TOC format 5's most: a 4-byte header and 8 blocks of 256 packs of 18 bytes.
 constexpr unsigned CD_TEXT_REPLY_MAX = 4 + 8 * 256 * 18;
-constexpr size_t CD_TEXT_PACK = 18;
 
-// A device's CD-Text, read once with a command of its own: one whose read fails, or whose
-// packs libcdio's reader turns down, has none. libcdio's own device path asks twice and
-// parses as many bytes as the second answer claims, past its buffer where the two differ;
-// here the packs are what the one answer holds, whole packs only.
-disc_text read_device_cd_text(CdIo_t *cdio, track_t first, track_t last)
+// A device's CD-Text, read once with a command of its own: one whose read fails has none.
+// libcdio's own device path asks twice and parses as many bytes as the second answer
+// claims, past its buffer where the two differ; here the packs are what the one answer
+// holds.
+disc_text read_device_cd_text(CdIo_t *cdio, int first, int last)
 {
     std::vector<uint8_t> reply(CD_TEXT_REPLY_MAX);
     mmc_cdb_t cdb = {{0}};
@@ -94,15 +50,7 @@ disc_text read_device_cd_text(CdIo_t *cdio, track_t first, track_t last)
         return {};
     size_t claimed = size_t{reply[0]} << 8 | reply[1];  // the reserved bytes and the packs
     size_t packs = claimed < 2 ? 0 : std::min(claimed - 2, reply.size() - 4);
-    packs -= packs % CD_TEXT_PACK;
-    if (packs == 0)
-        return {};
-    cdtext_t *text = cdtext_init();
-    disc_text out;
-    if (text && cdtext_data_init(text, reply.data() + 4, packs) == 0)
-        out = disc_text_of(text, first, last);
-    cdtext_destroy(text);
-    return out;
+    return read_cd_text_packs(reply.data() + 4, packs - packs % CD_TEXT_PACK_BYTES, first, last);
 }
 
 // Larger reads fail on Linux devices (CDROMREADAUDIO takes up to a second of frames).
@@ -205,7 +153,8 @@ private:
 // A drive of `driver` over `source`: none, with `fails` as the reason, where libcdio
 // cannot open it.
 std::shared_ptr<cd_drive> open_cdio(const std::string &source, driver_id_t driver,
-                                    const char *fails, std::string *error)
+                                    const char *fails, const std::vector<uint8_t> &cd_text,
+                                    std::string *error)
 {
     quiet_libcdio();
     unique_cdio cdio(cdio_open(source.c_str(), driver));
@@ -232,14 +181,9 @@ std::shared_ptr<cd_drive> open_cdio(const std::string &source, driver_id_t drive
     bool image = cdio_get_driver_id(cdio.get()) == DRIVER_NRG;
     std::error_code ec;
     uint64_t size = image ? std::filesystem::file_size(source, ec) : 0;
-    auto last = static_cast<track_t>(first + count - 1);
-    disc_text text;
-    if (!image) {
-        text = read_device_cd_text(cdio.get(), first, last);
-    } else if (cdtext_t *parsed = cdio_get_cdtext(cdio.get())) {
-        // The Nero reader's own, of a CDTX chunk check_nero_file has let through.
-        text = disc_text_of(parsed, first, last);
-    }
+    int last = first + count - 1;
+    disc_text text = image ? read_cd_text_packs(cd_text.data(), cd_text.size(), first, last)
+                           : read_device_cd_text(cdio.get(), first, last);
     return std::make_shared<cdio_drive>(std::move(cdio), make_toc(first, tracks, leadout_lba),
                                         leadout_lba, source, image, ec ? 0 : size, std::move(text));
 }
@@ -254,13 +198,15 @@ void quiet_libcdio()
 
 std::shared_ptr<cd_drive> open_cdio_device(const std::string &device, std::string *error)
 {
-    return open_cdio(device, DRIVER_DEVICE, "a device that is no CD drive, or cannot be opened",
+    return open_cdio(device, DRIVER_DEVICE, "a device that is no CD drive, or cannot be opened", {},
                      error);
 }
 
-std::shared_ptr<cd_drive> open_cdio_nero_image(const std::string &path, std::string *error)
+std::shared_ptr<cd_drive> open_cdio_nero_image(const std::string &path,
+                                               const std::vector<uint8_t> &cd_text,
+                                               std::string *error)
 {
-    return open_cdio(path, DRIVER_NRG, "a Nero image libcdio cannot read", error);
+    return open_cdio(path, DRIVER_NRG, "a Nero image libcdio cannot read", cd_text, error);
 }
 
 }  // namespace cda_platform

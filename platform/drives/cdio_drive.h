@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cd_drive.h"
 
@@ -16,10 +17,13 @@ namespace cda_platform {
 void quiet_libcdio();
 
 // The drive of a CD device such as /dev/sr0: none, with a reason, when it is no CD drive,
-// cannot be opened or has no table of contents.
+// cannot be opened or has no table of contents. Its CD-Text is read once, here.
 std::shared_ptr<cd_drive> open_cdio_device(const std::string &device, std::string *error);
 
-// The drive of a Nero image whose chunks have passed check_nero_file.
-std::shared_ptr<cd_drive> open_cdio_nero_image(const std::string &path, std::string *error);
+// The drive of a Nero image whose chunks have passed check_nero_file, with the packs of its
+// CDTX chunk (none where it has none) for its CD-Text.
+std::shared_ptr<cd_drive> open_cdio_nero_image(const std::string &path,
+                                               const std::vector<uint8_t> &cd_text,
+                                               std::string *error);
 
 }  // namespace cda_platform

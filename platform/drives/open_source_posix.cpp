@@ -23,7 +23,8 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
     if (kind == file_source_kind::device)
         return open_cdio_device(source, error);
     std::string damage;
-    switch (check_nero_file(source, &damage)) {
+    std::vector<uint8_t> cd_text;
+    switch (check_nero_file(source, &damage, &cd_text)) {
     case nero_image::absent:
         if (has_extension(source, ".nrg"))
             return image_failure(source,
@@ -36,7 +37,7 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
     case nero_image::readable:
         break;
     }
-    return open_cdio_nero_image(source, error);
+    return open_cdio_nero_image(source, cd_text, error);
 }
 
 }  // namespace cda_platform

@@ -54,6 +54,7 @@ struct nero_disc {
     bool cue_list = false;  // tracks read from the file's sector (sector + 150)
     bool dao = false;  // so are they in a disc-at-once image
     bool end = false;  // END! read: the last chunk
+    std::vector<uint8_t> cd_text;  // the CDTX chunk's packs
 };
 
 class chunk_check {
@@ -189,7 +190,7 @@ bool chunk_check::etn(const uint8_t *p, uint64_t len, bool wide, nero_disc &disc
 // CDTX: CD-TEXT as a drive reports it, 18-byte packs: libcdio's reader asserts (aborts)
 // on a chunk of part packs, and frees its CD-TEXT twice when its parser turns the chunk
 // down, so the same parser tries it on a copy first.
-bool chunk_check::cd_text(const uint8_t *p, uint64_t len, nero_disc &)
+bool chunk_check::cd_text(const uint8_t *p, uint64_t len, nero_disc &disc)
 {
     if (len % CD_TEXT_PACK)
         return fail("CD-TEXT of " + std::to_string(len) + " bytes, not whole packs of 18");
@@ -197,6 +198,7 @@ bool chunk_check::cd_text(const uint8_t *p, uint64_t len, nero_disc &)
     cdtext_t *text = cdtext_init();
     bool ok = text && cdtext_data_init(text, copy.data(), copy.size()) == 0;
     cdtext_destroy(text);
+    disc.cd_text.assign(p, p + len);
     return ok || fail("CD-TEXT that libcdio cannot read");
 }
 
@@ -240,7 +242,7 @@ const nero_chunk *known_chunk(const uint8_t *id)
 }  // namespace
 
 nero_image check_nero_tail(const uint8_t *tail, size_t tail_size, uint64_t file_size,
-                           std::string *reason)
+                           std::string *reason, std::vector<uint8_t> *cd_text)
 {
     if (tail_size < FOOTER || file_size < tail_size)
         return nero_image::absent;
@@ -292,10 +294,13 @@ nero_image check_nero_tail(const uint8_t *tail, size_t tail_size, uint64_t file_
         ok = check.fail("its tracks end " + std::to_string(need - chunks) +
                         " bytes past the audio the file holds");
     }
+    if (ok && cd_text)
+        *cd_text = std::move(disc.cd_text);
     return ok ? nero_image::readable : nero_image::damaged;
 }
 
-nero_image check_nero_file(const std::string &path, std::string *reason)
+nero_image check_nero_file(const std::string &path, std::string *reason,
+                           std::vector<uint8_t> *cd_text)
 {
     // Only a regular file: a FIFO would block the open.
     image_file file;
@@ -308,7 +313,7 @@ nero_image check_nero_file(const std::string &path, std::string *reason)
     if (!seek_file(file.stream.get(), size - tail) ||
         std::fread(bytes.data(), 1, tail, file.stream.get()) != tail)
         return nero_image::absent;
-    return check_nero_tail(bytes.data(), tail, size, reason);
+    return check_nero_tail(bytes.data(), tail, size, reason, cd_text);
 }
 
 }  // namespace cda_platform

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cda_platform {
 
@@ -17,12 +18,14 @@ enum class nero_image {
 };
 
 // `tail` holds the last `tail_size` bytes of a file of `file_size` bytes: all of them, or
-// the last NERO_TAIL_BYTES, the most that libcdio reads.
+// the last NERO_TAIL_BYTES, the most that libcdio reads. Where `cd_text` is given, the
+// packs of a readable image's CDTX chunk are placed in it (none where it has none).
 constexpr size_t NERO_TAIL_BYTES = 4096;
 nero_image check_nero_tail(const uint8_t *tail, size_t tail_size, uint64_t file_size,
-                           std::string *reason);
+                           std::string *reason, std::vector<uint8_t> *cd_text = nullptr);
 
 // The same for the file at `path`; a file that cannot be read has no footer.
-nero_image check_nero_file(const std::string &path, std::string *reason);
+nero_image check_nero_file(const std::string &path, std::string *reason,
+                           std::vector<uint8_t> *cd_text = nullptr);
 
 }  // namespace cda_platform

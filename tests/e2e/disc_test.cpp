@@ -581,8 +581,10 @@ TEST(Disc, ATrackTooShortForTheModuleSaysWhyItIsEmpty)
 
 // A Nero image with CD-Text (make_layouts.sh) shows the names the same disc's cue sheet
 // does, through libcdio's CD-Text reader: in --list and --json, --info, the rips' tags and
-// the sheet --rip-all writes. libcdio's own cd-info reads the same text; a Nero image
-// without CD-Text shows no names.
+// the sheet --rip-all writes, track 2's songwriter among them, which neither the disc nor
+// track 1 has. libcdio's own cd-info reads the same text, but for that songwriter, which it
+// gives the disc (its reader passes over empty strings uncounted); a Nero image without
+// CD-Text shows no names.
 TEST(Disc, NeroCdTextShowsAsTheSheetDoes)
 {
     const std::string layouts = CDA_E2E_LAYOUTS;
@@ -610,15 +612,17 @@ TEST(Disc, NeroCdTextShowsAsTheSheetDoes)
     for (const char *name :
          {"title:       Chansons d'\xC3\xA9t\xC3\xA9\n", "catalog:     0123456789012\n",
           "FRZ032500001  Premi\xC3\xA8re / Zo\xC3\xAB\n", "TAG:genre=Chanson\n",
-          "TAG:title=Deuxi\xC3\xA8me, a title longer than a pack\n"})
+          "TAG:title=Deuxi\xC3\xA8me, a title longer than a pack\n",
+          "  TRACK 02 AUDIO\n    TITLE \"Deuxi\xC3\xA8me, a title longer than a pack\"\n"
+          "    SONGWRITER \"Satie\"\n"})
         EXPECT_NE(sheet.find(name), std::string::npos) << name << " in " << sheet;
     EXPECT_EQ(nero, sheet);
 
     std::string info;
-    FILE *pipe = popen(("cd-info --no-device-info --no-disc-mode -i " +
-                        quote(layouts + "/texted.nrg") + " 2>&1")
-                           .c_str(),
-                       "r");
+    FILE *pipe = popen(
+        ("cd-info --no-device-info --no-disc-mode -i " + quote(layouts + "/texted.nrg") + " 2>&1")
+            .c_str(),
+        "r");
     char buffer[4096];
     for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         info.append(buffer, n);
@@ -626,7 +630,8 @@ TEST(Disc, NeroCdTextShowsAsTheSheetDoes)
         pclose(pipe);
     for (const char *line :
          {"\tTITLE: Chansons d'\xC3\xA9t\xC3\xA9\n", "\tPERFORMER: Zo\xC3\xAB Ensemble\n",
-          "\tUPC_EAN: 0123456789012\n", "\tGENRE: Chanson\n", "\tMESSAGE: Enjoy\n",
+          "\tSONGWRITER: Satie\n", "\tUPC_EAN: 0123456789012\n", "\tGENRE: Chanson\n",
+          "\tMESSAGE: Enjoy\n",
           "CD-TEXT for Track  1:\n\tTITLE: Premi\xC3\xA8re\n\tPERFORMER: Zo\xC3\xAB\n\tMESSAGE: "
           "Once\n\tISRC: FRZ032500001\n",
           "CD-TEXT for Track  2:\n\tTITLE: Deuxi\xC3\xA8me, a title longer than a pack\n\tISRC: "

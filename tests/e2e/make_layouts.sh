@@ -37,4 +37,4 @@ cp b.pcm "My Album.bin"
   --text 0:genre=Chanson --text 0:catalog=0123456789012 --text 0:message=Enjoy \
   --text 1:title=Première --text 1:performer=Zoë --text 1:isrc=FRZ032500001 \
   --text 1:message=Once --text "2:title=Deuxième, a title longer than a pack" \
-  --text 2:isrc=FRZ032500002 texted pcm:a.pcm pcm:b.pcm >/dev/null
+  --text 2:isrc=FRZ032500002 --text 2:songwriter=Satie texted pcm:a.pcm pcm:b.pcm >/dev/null
