@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cd_text_packs.h"
 #include "failure.h"
 #include "image_drive.h"
 #include "quoted_text.h"
@@ -55,6 +56,8 @@ struct cue_sheet {
     std::vector<cue_file> files;
     std::vector<cue_track> tracks;
     disc_text text;
+    std::string cd_text_file;  // CDTEXTFILE, as the sheet names it
+    size_t cd_text_line = 0;
     bool utf8 = true;  // else Windows-1252
     std::vector<std::string> notes;  // "line N: ..."
 };
@@ -307,17 +310,42 @@ bool read_code_line(const cue_line &line, cue_sheet &sheet, std::string *)
     return true;
 }
 
+// CDTEXTFILE before the first TRACK: a file of the disc's CD-Text packs, for the names the
+// sheet's own lines do not give.
+bool read_cd_text_file_line(const cue_line &line, cue_sheet &sheet, std::string *)
+{
+    if (!sheet.tracks.empty() || line.words.size() != 2 || !sheet.cd_text_file.empty()) {
+        sheet.notes.push_back("line " + std::to_string(line.number) + ": " +
+                              quoted_text(line.text) +
+                              " left out (one CDTEXTFILE, before the first TRACK)");
+        return true;
+    }
+    sheet.cd_text_file = line.words[1];
+    sheet.cd_text_line = line.number;
+    return true;
+}
+
 // The statements a drive serves; flags and other remarks are not among them.
 struct cue_statement {
     const char *keyword;
     bool (*read)(const cue_line &, cue_sheet &, std::string *);
 };
 constexpr cue_statement CUE_STATEMENTS[] = {
-    {"FILE", read_file_line},      {"TRACK", read_track_line},     {"PREGAP", read_gap_line},
-    {"POSTGAP", read_gap_line},    {"INDEX", read_index_line},     {"TITLE", read_text_line},
-    {"PERFORMER", read_text_line}, {"SONGWRITER", read_text_line}, {"COMPOSER", read_text_line},
-    {"ARRANGER", read_text_line},  {"MESSAGE", read_text_line},    {"REM", read_remark_line},
-    {"CATALOG", read_code_line},   {"ISRC", read_code_line},
+    {"FILE", read_file_line},
+    {"TRACK", read_track_line},
+    {"PREGAP", read_gap_line},
+    {"POSTGAP", read_gap_line},
+    {"INDEX", read_index_line},
+    {"TITLE", read_text_line},
+    {"PERFORMER", read_text_line},
+    {"SONGWRITER", read_text_line},
+    {"COMPOSER", read_text_line},
+    {"ARRANGER", read_text_line},
+    {"MESSAGE", read_text_line},
+    {"REM", read_remark_line},
+    {"CATALOG", read_code_line},
+    {"ISRC", read_code_line},
+    {"CDTEXTFILE", read_cd_text_file_line},
 };
 
 bool parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet, std::string *reason)
@@ -492,6 +520,50 @@ void find_files(const std::string &cue_path, const cue_sheet &sheet,
                     ", the .bin named like the sheet");
 }
 
+// What `from` gives that `to` lacks.
+void fill_in(text_fields &to, const text_fields &from)
+{
+    for (auto [mine, theirs] : {std::pair{&to.title, &from.title},
+                                {&to.performer, &from.performer},
+                                {&to.songwriter, &from.songwriter},
+                                {&to.composer, &from.composer},
+                                {&to.arranger, &from.arranger},
+                                {&to.message, &from.message}})
+        if (mine->empty())
+            *mine = *theirs;
+}
+
+// The CD-Text of the sheet's CDTEXTFILE, for what its own lines leave empty; a file that
+// cannot be read is noted and left out. The file is one the disc is read from.
+void add_cd_text_file(const std::string &cue_path, cue_sheet &sheet, image_layout &layout,
+                      int first, int last, std::vector<std::string> &notes)
+{
+    if (sheet.cd_text_file.empty())
+        return;
+    file_finder finder(cue_path);
+    const file_finder::found &found = finder.find(sheet.cd_text_file);
+    disc_text packs;
+    std::string why;
+    if (!read_cd_text_file(found.path, first, last, packs, &why)) {
+        notes.push_back("line " + std::to_string(sheet.cd_text_line) + ": CDTEXTFILE " +
+                        quoted_text(sheet.cd_text_file) + " left out: " + why);
+        return;
+    }
+    layout.add_file(found.path);
+    disc_text &text = sheet.text;
+    fill_in(text.disc, packs.disc);
+    if (text.catalog.empty())
+        text.catalog = packs.catalog;
+    if (text.genre.empty())
+        text.genre = packs.genre;
+    for (const auto &[number, track] : packs.tracks) {
+        track_text &mine = text.tracks[number];
+        fill_in(mine, track);
+        if (mine.isrc.empty())
+            mine.isrc = track.isrc;
+    }
+}
+
 std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string *error,
                                        std::vector<std::string> *notes)
 {
@@ -580,6 +652,8 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
     }
     disc.to_the_end();
     layout.append_silence(static_cast<uint64_t>(sheet.tracks.back().postgap) * SECTOR_SAMPLES);
+    add_cd_text_file(cue_path, sheet, layout, sheet.tracks.front().number,
+                     sheet.tracks.back().number, *notes);
     return make_image_drive(cue_path, std::move(layout), tracks[0].number, tracks, error,
                             std::move(sheet.text));
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
+#include "image_file.h"
 #include "quoted_text.h"
 #include "sheet_text.h"
 
@@ -26,17 +28,18 @@ bool string_type(uint8_t type)
 // 1's, track 1 track 2's). The packs are laid out again for it: each type's strings as the
 // packs hold them, one a track from the track of the type's first pack, every string after
 // an empty one at the start of a pack of its own, which names its track; empty strings are
-// left out. The other packs stay as they are; sequence numbers count on.
+// left out. The other packs stay as they are; each block's sequence numbers count on.
 std::vector<uint8_t> packs_for_libcdio(const uint8_t *packs, size_t count)
 {
     std::vector<uint8_t> out;
+    uint8_t sequence[8] = {};  // each block counts its own packs
     auto append = [&](const uint8_t *head, uint8_t track, uint8_t position, const uint8_t *text) {
         size_t at = out.size();
         out.insert(out.end(), head, head + 4);
         out.insert(out.end(), text, text + PACK_TEXT);
         out.insert(out.end(), 2, 0);  // the CRC, which libcdio does not read
         out[at + 1] = track;
-        out[at + 2] = static_cast<uint8_t>(at / CD_TEXT_PACK_BYTES);
+        out[at + 2] = sequence[head[3] >> 4 & 7]++;
         out[at + 3] = static_cast<uint8_t>((head[3] & 0xF0) | position);
     };
     for (size_t i = 0; i < count;) {
@@ -149,6 +152,30 @@ disc_text read_cd_text_packs(const uint8_t *packs, size_t size, int first, int l
     }
     cdtext_destroy(text);
     return out;
+}
+
+bool read_cd_text_file(const std::string &path, int first, int last, disc_text &text,
+                       std::string *why)
+{
+    image_file file;
+    if (!open_image_file(path, file, why))
+        return false;
+    if (file.size > CD_TEXT_FILE_BYTES)
+        return fail(why, quoted_text(path) + " is larger than CD-Text can be");
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file.stream.get()) != bytes.size())
+        return fail(why, "cannot read " + quoted_text(path));
+    size_t size = bytes.size(), begin = 0;
+    size_t rest = size % CD_TEXT_PACK_BYTES;
+    if ((rest == 1 || rest == 5) && bytes.back() == 0)
+        --size;
+    // The header: the length of what follows its first two bytes, then two zero bytes.
+    if (size % CD_TEXT_PACK_BYTES == 4 && (size_t{bytes[0]} << 8 | bytes[1]) == size - 2 &&
+        bytes[2] == 0 && bytes[3] == 0)
+        begin = 4;
+    text = read_cd_text_packs(bytes.data() + begin, size - begin, first, last);
+    return !text.empty() ||
+           fail(why, quoted_text(path) + " holds no CD-Text that libcdio's reader takes");
 }
 
 }  // namespace cda_platform
