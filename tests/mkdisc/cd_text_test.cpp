@@ -216,6 +216,7 @@ TEST(CdTextPacks, RefusesTextCdTextCannotHold)
         {"not a number", "one:title=x"},
         {"a negative track", "-1:title=x"},
         {"a track of three digits", "001:title=x"},
+        {"a blank before the track", " 1:title=x"},
         {"no track", ":title=x"},
         {"unknown field", "1:lyrics=x"},
         {"no field", "1=x"},

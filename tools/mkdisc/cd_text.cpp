@@ -111,10 +111,10 @@ bool add_text_value(const std::string &arg, cd_text &text, std::string *error)
         return refuse(error, "--text takes TRACK:FIELD=VALUE, not '" + arg + "'");
     std::string number = arg.substr(0, colon), name = arg.substr(colon + 1, equals - colon - 1),
                 value = arg.substr(equals + 1);
-    char *end = nullptr;
-    unsigned long track = std::strtoul(number.c_str(), &end, 10);
-    if (number.empty() || number.size() > 2 || *end != '\0' || number[0] == '-' ||
-        number[0] == '+' || track > text.last_track())
+    bool digits = !number.empty() && number.size() <= 2 &&
+                  number.find_first_not_of("0123456789") == std::string::npos;
+    unsigned long track = digits ? std::strtoul(number.c_str(), nullptr, 10) : 0;
+    if (!digits || track > text.last_track())
         return refuse(error, "--text: the disc has no track '" + number +
                                  "' (0 is the disc, 1 to " + std::to_string(text.last_track()) +
                                  " its tracks)");
