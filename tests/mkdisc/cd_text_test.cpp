@@ -307,6 +307,15 @@ TEST(CdTextFiles, SheetCdtAndNeroImageCarryTheText)
     EXPECT_EQ(text.track(1)->title, "Première");
     EXPECT_EQ(text.track(1)->isrc, "FRABC2500001");
     EXPECT_EQ(text.track(2)->composer, "Satie");
+    // cuetools' reader takes the sheet, CDTEXTFILE and all.
+    std::string printed = work_path("cueprint.txt");
+    ASSERT_EQ(
+        std::system(("cueprint " + quote(base + ".cue") + " >" + quote(printed) + " 2>&1").c_str()),
+        0)
+        << file_text(printed);
+    for (const char *line :
+         {"title:\t\tPremi\xC3\xA8re\n", "composer:\tSatie\n", "ISRC:\t\tFRABC2500001\n"})
+        EXPECT_NE(file_text(printed).find(line), std::string::npos) << line << file_text(printed);
 
     // Without --text there is no .cdt and no CDTX.
     std::string plain = work_path("plain");
