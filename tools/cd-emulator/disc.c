@@ -25,6 +25,92 @@ static int parse_msf(const char *text, uint32_t *lba)
     return 0;
 }
 
+/* The text between the first two quotes of `line`, cut there; NULL without them. */
+static char *quoted(char *line)
+{
+    char *open = strchr(line, '"'), *close = open ? strchr(open + 1, '"') : NULL;
+    if (!close)
+        return NULL;
+    *close = '\0';
+    return open + 1;
+}
+
+/* `name` as the sheet means it: beside the sheet unless absolute. 0, or -1 when too long. */
+static int beside(const char *cue_path, const char *name, char out[PATH_MAX])
+{
+    const char *slash = strrchr(cue_path, '/');
+    int dir_length = slash && name[0] != '/' ? (int)(slash - cue_path + 1) : 0;
+    return snprintf(out, PATH_MAX, "%.*s%s", dir_length, cue_path, name) < PATH_MAX ? 0 : -1;
+}
+
+/* The words of a sheet that tell nothing a drive serves: a drive reads its CD-Text from the
+ * packs (CDTEXTFILE), its catalogue and ISRCs from the sub-channel, which this one lacks. */
+static int is_ignored(const char *word)
+{
+    static const char *const words[] = {"TITLE",    "PERFORMER", "SONGWRITER",
+                                        "COMPOSER", "ARRANGER",  "MESSAGE",
+                                        "CATALOG",  "ISRC",      "FLAGS"};
+    for (size_t i = 0; i < sizeof words / sizeof words[0]; i++)
+        if (strcmp(word, words[i]) == 0)
+            return 1;
+    return 0;
+}
+
+/* The packs of a CD-Text file into d->text, behind the header READ TOC format 5 gives: a
+ * file with that header (its length checked), or of packs alone, possibly with one NUL
+ * byte after them. */
+static int load_text(const char *path, struct disc *d, char *error, int error_size)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, error_size, path, 0, "cannot read the CD-Text file");
+    uint8_t *bytes = d->text;
+    size_t size = 0;
+    ssize_t n;
+    uint8_t more;
+    /* Once full, one byte more tells a file too long for any disc. */
+    while ((n = size < sizeof d->text ? read(fd, bytes + size, sizeof d->text - size)
+                                      : read(fd, &more, 1)) > 0 &&
+           size < sizeof d->text)
+        size += (size_t)n;
+    close(fd);
+    if (n < 0)
+        return fail(error, error_size, path, 0, "cannot read the CD-Text file");
+    if (n > 0)
+        return fail(error, error_size, path, 0, "more CD-Text than 8 blocks of 256 packs");
+    size_t packs_at;
+    if (size % DISC_TEXT_PACK_BYTES == DISC_TEXT_HEADER_BYTES) {
+        if (((size_t)bytes[0] << 8 | bytes[1]) != size - 2)
+            return fail(error, error_size, path, 0,
+                        "the CD-Text header's length is not the file's");
+        packs_at = DISC_TEXT_HEADER_BYTES;
+    } else if (size % DISC_TEXT_PACK_BYTES == 1 && bytes[size - 1] == 0) {
+        size -= 1;
+        packs_at = 0;
+    } else if (size % DISC_TEXT_PACK_BYTES == 0) {
+        packs_at = 0;
+    } else {
+        return fail(error, error_size, path, 0, "not a whole number of CD-Text packs");
+    }
+    size_t pack_bytes = size - packs_at;
+    if (pack_bytes == 0)
+        return fail(error, error_size, path, 0, "no CD-Text packs");
+    if (packs_at == 0)
+        memmove(bytes + DISC_TEXT_HEADER_BYTES, bytes, pack_bytes);
+    unsigned in_block[DISC_TEXT_BLOCKS] = {0};
+    for (size_t at = 0; at < pack_bytes; at += DISC_TEXT_PACK_BYTES) {
+        /* The block number: bits 4 to 6 of a pack's fourth byte. */
+        unsigned block = bytes[DISC_TEXT_HEADER_BYTES + at + 3] >> 4 & 7u;
+        if (++in_block[block] > DISC_TEXT_PACKS_PER_BLOCK)
+            return fail(error, error_size, path, 0, "a CD-Text block of more than 256 packs");
+    }
+    bytes[0] = (uint8_t)((pack_bytes + 2) >> 8);
+    bytes[1] = (uint8_t)(pack_bytes + 2);
+    bytes[2] = bytes[3] = 0;
+    d->text_bytes = (uint32_t)(DISC_TEXT_HEADER_BYTES + pack_bytes);
+    return 0;
+}
+
 int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
 {
     memset(d, 0, sizeof *d);
@@ -33,7 +119,8 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
         return fail(error, error_size, cue_path, 0, "cannot read the cue sheet");
 
     char line[1024];
-    int line_number = 0, have_file = 0, status = 0;
+    char text_path[PATH_MAX] = "";
+    int line_number = 0, have_file = 0, have_text = 0, status = 0;
     struct disc_track *track = NULL;
     while (status == 0 && fgets(line, sizeof line, cue)) {
         ++line_number;
@@ -44,21 +131,27 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
         if (sscanf(p, "%15s", word) != 1 || strcmp(word, "REM") == 0)
             continue;
         if (strcmp(word, "FILE") == 0) {
-            char *open = strchr(p, '"'), *close = open ? strchr(open + 1, '"') : NULL;
-            if (have_file || !close || !strstr(close, "BINARY")) {
+            char *name = quoted(p);
+            if (have_file || !name || !strstr(name + strlen(name) + 1, "BINARY")) {
                 status =
                     fail(error, error_size, cue_path, line_number, "one FILE \"NAME\" BINARY only");
                 break;
             }
-            *close = '\0';
-            const char *slash = strrchr(cue_path, '/');
-            int dir_length = slash ? (int)(slash - cue_path + 1) : 0;
-            if (open[1] == '/')
-                dir_length = 0;
-            if (snprintf(d->bin_path, sizeof d->bin_path, "%.*s%s", dir_length, cue_path,
-                         open + 1) >= (int)sizeof d->bin_path)
+            if (beside(cue_path, name, d->bin_path) != 0)
                 status = fail(error, error_size, cue_path, line_number, "file name too long");
             have_file = 1;
+        } else if (strcmp(word, "CDTEXTFILE") == 0) {
+            char *name = quoted(p);
+            if (have_text || track || !name) {
+                status = fail(error, error_size, cue_path, line_number,
+                              "one CDTEXTFILE \"NAME\", before the tracks");
+                break;
+            }
+            if (beside(cue_path, name, text_path) != 0) {
+                status = fail(error, error_size, cue_path, line_number, "file name too long");
+                break;
+            }
+            have_text = 1;
         } else if (strcmp(word, "TRACK") == 0) {
             unsigned number;
             char type[32];
@@ -86,8 +179,7 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
                 status = fail(error, error_size, cue_path, line_number, "INDEX 01 MM:SS:FF only");
                 break;
             }
-        } else if (strcmp(word, "PERFORMER") != 0 && strcmp(word, "TITLE") != 0 &&
-                   strcmp(word, "FLAGS") != 0) {
+        } else if (!is_ignored(word)) {
             status = fail(error, error_size, cue_path, line_number,
                           "a command this reader does not take");
         }
@@ -115,7 +207,7 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
     if (d->leadout <= d->tracks[d->track_count - 1].start)
         return fail(error, error_size, d->bin_path, 0, "shorter than the cue sheet says");
     d->first_track = d->tracks[0].number;
-    return 0;
+    return have_text ? load_text(text_path, d, error, error_size) : 0;
 }
 
 const struct disc_track *disc_track_at(const struct disc *d, uint32_t lba)

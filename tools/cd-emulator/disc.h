@@ -1,5 +1,6 @@
 /* The disc in the emulated drive: a cue sheet with one BINARY file of raw 2,352-byte
- * sectors and INDEX 01 of each track, as cda-mkdisc writes it. */
+ * sectors and INDEX 01 of each track, as cda-mkdisc writes it, and the CD-Text packs of an
+ * optional CDTEXTFILE. */
 #ifndef CD_EMULATOR_DISC_H
 #define CD_EMULATOR_DISC_H
 
@@ -9,6 +10,13 @@
 #define DISC_SECTOR_BYTES 2352
 #define DISC_MAX_TRACKS 99
 #define DISC_CONTROL_DATA 0x04
+/* CD-Text: 18-byte packs, at most 256 in each of 8 blocks (languages). */
+#define DISC_TEXT_PACK_BYTES 18
+#define DISC_TEXT_BLOCKS 8
+#define DISC_TEXT_PACKS_PER_BLOCK 256
+#define DISC_TEXT_HEADER_BYTES 4
+#define DISC_TEXT_MAX_BYTES                                                                        \
+    (DISC_TEXT_HEADER_BYTES + DISC_TEXT_BLOCKS * DISC_TEXT_PACKS_PER_BLOCK * DISC_TEXT_PACK_BYTES)
 /* An MSF address counts the 2 s of lead-in before LBA 0. */
 #define DISC_MSF_OFFSET 150
 
@@ -24,6 +32,10 @@ struct disc {
     struct disc_track tracks[DISC_MAX_TRACKS];
     uint32_t leadout;
     char bin_path[PATH_MAX];
+    /* The CD-Text as READ TOC format 5 returns it: its data length (2 + the packs' bytes,
+     * big-endian), 2 reserved bytes, the packs; text_bytes 0 for a disc without. */
+    uint32_t text_bytes;
+    uint8_t text[DISC_TEXT_MAX_BYTES];
 };
 
 /* 0, or -1 with a reason in `error` (a sheet this reader does not take, a file missing). */

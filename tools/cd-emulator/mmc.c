@@ -100,7 +100,7 @@ static enum mmc_status read_capacity(const struct mmc_command *c, struct mmc_res
     return give(c, r, data, sizeof data, sizeof data);
 }
 
-/* ---- READ TOC/PMA/ATIP: formats 0 (tracks), 1 (session), 2 (full TOC) ---- */
+/* ---- READ TOC/PMA/ATIP: formats 0 (tracks), 1 (session), 2 (full TOC), 5 (CD-TEXT) ---- */
 
 /* Room for the longest answer: the full TOC of 99 tracks and its three points. */
 #define TOC_ROOM (4 + 11 * (DISC_MAX_TRACKS + 3))
@@ -202,6 +202,13 @@ static enum mmc_status read_toc(const struct mmc_command *c, struct mmc_result *
     int format = cdb[2] & 0x0f;
     if (format == 0)
         format = cdb[9] >> 6; /* the older place of the format */
+    if (format == 5) {
+        /* CD-TEXT: the MSF bit and the track field mean nothing for it, as MMC has it. */
+        const struct disc *d = &config.disc;
+        if (d->text_bytes == 0)
+            return invalid_field(r);
+        return give(c, r, d->text, d->text_bytes, get_be16(cdb + 7));
+    }
     uint8_t data[TOC_ROOM];
     uint32_t n = 0;
     if (format == 0)
@@ -210,7 +217,6 @@ static enum mmc_status read_toc(const struct mmc_command *c, struct mmc_result *
         n = toc_session(data, msf);
     else if (format == 2)
         n = toc_full(data);
-    /* CD-TEXT (5) among the others: this disc carries none. */
     if (n == 0)
         return invalid_field(r);
     put_be16(data, n - 2);
@@ -360,8 +366,8 @@ static void describe_read_cd(const uint8_t *cdb, char *detail, size_t size)
 
 static void describe_read_toc(const uint8_t *cdb, char *detail, size_t size)
 {
-    snprintf(detail, size, " format=%u msf=%u track=%u", cdb[2] & 0x0fu, (cdb[1] >> 1) & 1u,
-             cdb[6]);
+    snprintf(detail, size, " format=%u msf=%u track=%u length=%u", cdb[2] & 0x0fu,
+             (cdb[1] >> 1) & 1u, cdb[6], get_be16(cdb + 7));
 }
 
 static void describe_mode_sense(const uint8_t *cdb, char *detail, size_t size)
