@@ -11,6 +11,8 @@
 #                                          drive beside an image, served by the device layer)
 #   drive-test.sh mixed                    Wine: the drive as D: beside an image as E:
 #   drive-test.sh cd-info | cd-paranoia    libcdio's own tools on the drive, as a cross-check
+#   drive-test.sh cd-info-text             cd-info on a disc with CD-Text shows the sheet's text
+#   drive-test.sh text-refused             a CD-Text file the drive cannot serve stops its setup
 # Each one asserts from the drive's log that its requests reached the drive. The
 # environment gives the places (see CMakeLists.txt).
 set -euo pipefail
@@ -119,6 +121,26 @@ disc)
   # The same sectors as one track that starts 2 s in, after a pregap.
   ln -s disc.bin pregap.bin
   printf 'FILE "pregap.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:02:00\n' >pregap.cue
+  # The same sectors with CD-Text: the packs in text.cdt (with the 4-byte header), in
+  # text-packs.cdt without it, in text-nul.cdt with a NUL byte after them; each sheet holds
+  # the same text in its own lines.
+  ln -s disc.bin text.bin
+  titles=("Emulated Songs" "Pattern One" "Tone in DTS" "Pattern Two")
+  performers=("The Stand-Ins" "The Stand-Ins" "Five One" "The Stand-Ins")
+  source "$(dirname "$0")/text-packs.sh"
+  text_packs text.cdt 3 "${titles[@]}" -- "${performers[@]}"
+  tail -c +5 text.cdt >text-packs.cdt
+  { cat text-packs.cdt; printf '\0'; } >text-nul.cdt
+  for form in text text-packs text-nul; do
+    awk -v cdt="$form.cdt" -v titles="$(printf '%s\n' "${titles[@]}")" \
+        -v performers="$(printf '%s\n' "${performers[@]}")" '
+      BEGIN { split(titles, title, "\n"); split(performers, performer, "\n")
+              printf "CDTEXTFILE \"%s\"\nTITLE \"%s\"\nPERFORMER \"%s\"\n", cdt, title[1], performer[1] }
+      $1 == "FILE" { print "FILE \"text.bin\" BINARY"; next }
+      { print }
+      $1 == "TRACK" { n = $2 + 1; printf "    TITLE \"%s\"\n    PERFORMER \"%s\"\n", title[n], performer[n] }' \
+      disc.cue >"$form.cue"
+  done
   ;;
 rip)
   kind=$2 track=$3 seconds=${4:-0}
@@ -252,6 +274,81 @@ $want"
   expect_log 'ioctl=CDROMREADTOCHDR -> ok'
   expect_log 'packet=READ_TOC op=0x43 format=5 .* -> sense=5/24/00'
   ;;
+cd-info-text)
+  need cd-info libcdio-utils
+  start cd-info-text
+  text_cue=$disc_dir/text.cue
+  listing=$("$CDA_WITH_CD_DRIVE" "$text_cue" -- sh -c 'cd-info --no-header --no-device-info --no-cddb "$CDA_CD_DEVICE"')
+  printf '%s\n' "$listing"
+  # The sheet's own text lines, in cd-info's order of the fields.
+  want=$(awk '
+    function flush() {
+      if (!have) return
+      print section
+      for (i = 1; i <= 9; i++) if (order[i] in field) printf "\t%s: %s\n", order[i], field[order[i]]
+      delete field; have = 0
+    }
+    BEGIN { split("TITLE PERFORMER SONGWRITER COMPOSER MESSAGE ARRANGER ISRC UPC_EAN GENRE", order, " ")
+            section = "CD-TEXT for Disc:" }
+    $1 == "TRACK" { flush(); section = sprintf("CD-TEXT for Track %2d:", $2) }
+    $1 == "REM" && $2 == "GENRE" { $2 = ""; $1 = "GENRE" }
+    $1 == "CATALOG" { $1 = "UPC_EAN" }
+    $1 ~ /^(TITLE|PERFORMER|SONGWRITER|COMPOSER|MESSAGE|ARRANGER|ISRC|UPC_EAN|GENRE)$/ {
+      key = $1; $1 = ""; sub(/^ +/, ""); gsub(/^"|"$/, ""); field[key] = $0; have = 1 }
+    END { flush() }' "$text_cue")
+  got=$(sed -n "/^Language 0 'English':\$/,/^\$/p" <<<"$listing" | grep -E '^(CD-TEXT for|'$'\t'')')
+  [ -n "$want" ] || die "the text disc's sheet holds no text"
+  [ "$got" = "$want" ] || die "cd-info's CD-TEXT differs:
+$got
+expected:
+$want"
+  # libcdio asks for the header first, then for at least the whole answer.
+  whole=$(stat -c %s "$disc_dir/text.cdt")
+  asked=$(awk '$2 == "packet=READ_TOC" && $4 == "format=5" && $NF == "ok" { sub(/length=/, "", $7); printf "%s ", $7 }' "$CDA_CD_LOG")
+  [[ "$asked" =~ ^4\ ([0-9]+)\ $ && ${BASH_REMATCH[1]} -ge $whole ]] ||
+    die "libcdio's READ TOC format 5 asked for $asked, not 4 then $whole or more"
+  ;;
+text-refused)
+  # A CD-Text file the drive cannot serve stops with-cd-drive with the reason.
+  start text-refused
+  cd "$out"
+  ln -s "$bin" text.bin
+  head -c $((257 * 18)) /dev/zero >block.cdt
+  # 256 packs in each of the 8 blocks: the most a disc holds, and one pack more.
+  for block in 0 1 2 3 4 5 6 7; do
+    for ((i = 0; i < 256; i++)); do printf "\x8f\0\0\\x${block}0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"; done
+  done >most.cdt
+  { cat most.cdt; head -c 18 /dev/zero; } >too-many.cdt
+  printf '\0\x14\0\0' | cat - "$disc_dir/text-packs.cdt" >bad-header.cdt
+  : >empty.cdt
+  head -c 19 /dev/zero | tr '\0' x >ragged.cdt
+  head -c 17 /dev/zero >short.cdt
+  sheet() { printf '%s\nFILE "text.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n%s' "$1" "${2:-}" >"$out/case.cue"; }
+  while IFS='|' read -r name first last reason; do
+    sheet "$first" "$last"
+    set +e
+    "$CDA_WITH_CD_DRIVE" "$out/case.cue" -- true 2>"$out/stderr"
+    status=$?
+    set -e
+    if [ -z "$reason" ]; then
+      [ "$status" = 0 ] || die "$name: refused: $(cat "$out/stderr")"
+      continue
+    fi
+    [ "$status" = 125 ] || die "$name: with-cd-drive ended with $status, not 125"
+    grep -qF "$reason" "$out/stderr" || die "$name: said '$(cat "$out/stderr")', not '$reason'"
+  done <<'CASES'
+the most packs|CDTEXTFILE "most.cdt"||
+no such file|CDTEXTFILE "none.cdt"||none.cdt: cannot read the CD-Text file
+no packs|CDTEXTFILE "empty.cdt"||empty.cdt: no CD-Text packs
+a pack and a byte|CDTEXTFILE "ragged.cdt"||ragged.cdt: not a whole number of CD-Text packs
+less than a pack|CDTEXTFILE "short.cdt"||short.cdt: not a whole number of CD-Text packs
+a header of another length|CDTEXTFILE "bad-header.cdt"||bad-header.cdt: the CD-Text header's length is not the file's
+257 packs in a block|CDTEXTFILE "block.cdt"||block.cdt: a CD-Text block of more than 256 packs
+more than 8 blocks of packs|CDTEXTFILE "too-many.cdt"||too-many.cdt: more CD-Text than 8 blocks of 256 packs
+two files|CDTEXTFILE "most.cdt"|CDTEXTFILE "most.cdt"|case.cue:5: one CDTEXTFILE "NAME", before the tracks
+no name|CDTEXTFILE most.cdt||case.cue:1: one CDTEXTFILE "NAME", before the tracks
+CASES
+  ;;
 cd-paranoia)
   need cd-paranoia cd-paranoia
   start cd-paranoia
@@ -264,7 +361,7 @@ cd-paranoia)
   expect_log 'packet=READ_CD op=0xbe .* type=1 .* -> ok'
   ;;
 *)
-  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | dts-bad-sector KIND | tray KIND | mixed | cd-info | cd-paranoia" >&2
+  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | dts-bad-sector KIND | tray KIND | mixed | cd-info | cd-info-text | text-refused | cd-paranoia" >&2
   exit 2
   ;;
 esac

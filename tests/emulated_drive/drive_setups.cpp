@@ -34,6 +34,10 @@ const setup SETUPS[] = {
     {"Tray.*", "disc.cue", {"--eject-after", "2"}, "/no-such-directory/requests.log"},
     {"Delay.*", "disc.cue", {"--delay-ms", "30"}, nullptr},
     {"Pregap.*", "pregap.cue", {}, nullptr},
+    // The same CD-Text in each form of file the drive takes.
+    {"CdText.*", "text.cue", {}, nullptr},
+    {"CdText.*", "text-packs.cue", {}, nullptr},
+    {"CdText.*", "text-nul.cue", {}, nullptr},
 };
 // clang-format on
 
@@ -57,7 +61,7 @@ int run(const std::vector<std::string> &args)
 bool make_discs()
 {
     namespace fs = std::filesystem;
-    if (fs::exists(DISC_DIR + "/disc.bin") && fs::exists(DISC_DIR + "/pregap.cue"))
+    if (fs::exists(DISC_DIR + "/disc.bin") && fs::exists(DISC_DIR + "/text-nul.cue"))
         return true;
     setenv("CDA_DRIVE_WORK", CDA_DRIVE_WORK, 1);
     setenv("CDA_MKDISC", CDA_MKDISC, 1);
@@ -66,12 +70,12 @@ bool make_discs()
     return run({CDA_DRIVE_TEST, "disc"}) == 0;
 }
 
-// The user's filter without the cases of the other setups: the setups share no suite.
+// The user's filter without the cases of the setups of other suites.
 std::string filter_for(const setup &s, const std::string &user)
 {
     std::string others;
     for (const setup &o : SETUPS)
-        if (&o != &s)
+        if (std::strcmp(o.suites, s.suites) != 0)
             others += std::string(others.empty() ? "" : ":") + o.suites;
     return user + (user.find('-') == std::string::npos ? "-" : ":") + others;
 }

@@ -1,7 +1,10 @@
 // The emulated drive answers as the Linux sr driver does, limits included. Each case runs
 // on the drive drive_setups.cpp gives it (the device in CDA_CD_DEVICE): sector 500
 // unreadable, or, for the Tray cases, the tray opening after 2 reads, for Delay, 30 ms a
-// request, and for Pregap, a disc whose first track starts late.
+// request, for Pregap, a disc whose first track starts late, and for CdText, a disc with
+// CD-Text, in each form of file the drive takes.
+#include <cdio/cdio.h>
+#include <cdio/cdtext.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/cdrom.h>
@@ -17,6 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -312,6 +318,30 @@ INSTANTIATE_TEST_SUITE_P(Transports, EmulatedMmc,
                              return i.param == transport::packet ? "CdromSendPacket" : "SgIo";
                          });
 
+// The disc's CD-Text through libcdio's own reader of a drive, NULL for a disc without.
+class cdio_device {
+public:
+    cdio_device() : cdio_(cdio_open(std::getenv("CDA_CD_DEVICE"), DRIVER_LINUX)) {}
+    ~cdio_device()
+    {
+        if (cdio_)
+            cdio_destroy(cdio_);
+    }
+    cdio_device(const cdio_device &) = delete;
+    cdio_device &operator=(const cdio_device &) = delete;
+    CdIo_t *get() const { return cdio_; }
+
+private:
+    CdIo_t *cdio_;
+};
+
+TEST(EmulatedDrive, LibcdioFindsNoCdText)
+{
+    cdio_device cdio;
+    ASSERT_NE(cdio.get(), nullptr);
+    EXPECT_EQ(cdio_get_cdtext(cdio.get()), nullptr);
+}
+
 TEST(EmulatedDrive, RefusesMalformedSgIo)
 {
     device d;
@@ -400,6 +430,124 @@ TEST(Pregap, ReadsAsTheFirstTrack)
                                 s.count * 2048u);
             EXPECT_FALSE(data.good) << "read as a data sector";
             EXPECT_EQ(data.asc, 0x64);
+        }
+    }
+}
+
+// The file of the disc's packs as READ TOC format 5 returns them: text.cdt, beside the sheet
+// (the sheet itself may name the same packs in another form).
+std::vector<uint8_t> text_answer()
+{
+    std::string cue = std::getenv("CDA_CD_EMU_IMAGE");
+    std::ifstream file(cue.substr(0, cue.rfind('/') + 1) + "text.cdt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(CdText, ReadTocFormat5GivesThePacks)
+{
+    device d;
+    ASSERT_GE(d.fd(), 0);
+    const std::vector<uint8_t> whole = text_answer();
+    ASSERT_GT(whole.size(), 4u + 18u);
+    const auto size = static_cast<uint32_t>(whole.size());
+    struct ask {
+        const char *name;
+        uint8_t msf, track;
+        uint32_t allocation;
+    };
+    // clang-format off
+    const ask asks[] = {
+        {"the header, as libcdio asks first", 0x02, 0, 4},
+        {"part of the header", 0x02, 0, 2},
+        {"into the second pack", 0x02, 0, 4 + 18 + 5},
+        {"the whole", 0x02, 0, size},
+        {"more room than the answer", 0x02, 0, size + 100},
+        {"in LBA, for a track: the same", 0x00, 2, size},
+        {"nothing", 0x02, 0, 0},
+    };
+    // clang-format on
+    for (transport via : {transport::packet, transport::sg_io}) {
+        for (const ask &a : asks) {
+            SCOPED_TRACE(std::string(a.name) + (via == transport::packet ? ", packet" : ", SG_IO"));
+            const uint32_t room = size + 200;
+            auto answer = run_mmc(d.fd(), via,
+                                  {0x43, a.msf, 0x05, 0, 0, 0, a.track,
+                                   static_cast<uint8_t>(a.allocation >> 8),
+                                   static_cast<uint8_t>(a.allocation)},
+                                  room);
+            ASSERT_TRUE(answer.good);
+            const uint32_t given = a.allocation < size ? a.allocation : size;
+            EXPECT_EQ(std::vector<uint8_t>(answer.data.begin(), answer.data.begin() + given),
+                      std::vector<uint8_t>(whole.begin(), whole.begin() + given));
+            EXPECT_EQ(std::vector<uint8_t>(answer.data.begin() + given, answer.data.end()),
+                      std::vector<uint8_t>(room - given, 0))
+                << "more than the allocation length";
+            if (given >= 2) {
+                EXPECT_EQ(answer.data[0] << 8 | answer.data[1], static_cast<int>(size - 2))
+                    << "the length field: the whole answer's";
+            }
+        }
+    }
+}
+
+// The sheet's own text lines by track (0: the disc's), as libcdio names their fields.
+std::map<std::pair<int, int>, std::string> sheet_text(const std::string &cue)
+{
+    const std::map<std::string, cdtext_field_t> fields = {{"TITLE", CDTEXT_FIELD_TITLE},
+                                                          {"PERFORMER", CDTEXT_FIELD_PERFORMER},
+                                                          {"SONGWRITER", CDTEXT_FIELD_SONGWRITER},
+                                                          {"COMPOSER", CDTEXT_FIELD_COMPOSER},
+                                                          {"ARRANGER", CDTEXT_FIELD_ARRANGER},
+                                                          {"MESSAGE", CDTEXT_FIELD_MESSAGE},
+                                                          {"ISRC", CDTEXT_FIELD_ISRC},
+                                                          {"CATALOG", CDTEXT_FIELD_UPC_EAN},
+                                                          {"GENRE", CDTEXT_FIELD_GENRE}};
+    std::map<std::pair<int, int>, std::string> text;
+    std::ifstream sheet(cue);
+    int track = 0;
+    for (std::string line; std::getline(sheet, line);) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "REM")
+            words >> word;  // REM GENRE
+        if (word == "TRACK") {
+            words >> track;
+            continue;
+        }
+        auto field = fields.find(word);
+        if (field == fields.end())
+            continue;
+        std::string value;
+        std::getline(words >> std::ws, value);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        text[{track, field->second}] = value;
+    }
+    return text;
+}
+
+TEST(CdText, LibcdioReadsTheSheetsText)
+{
+    const std::string cue = std::getenv("CDA_CD_EMU_IMAGE");
+    const auto want = sheet_text(cue);
+    ASSERT_FALSE(want.empty()) << cue << " holds no text";
+    cdio_device cdio;
+    ASSERT_NE(cdio.get(), nullptr);
+    cdtext_t *text = cdio_get_cdtext(cdio.get());
+    ASSERT_NE(text, nullptr);
+    const int last = cdio_get_last_track_num(cdio.get());
+    for (int track = 0; track <= last; track++) {
+        for (int field = CDTEXT_FIELD_TITLE; field <= CDTEXT_FIELD_GENRE; field++) {
+            SCOPED_TRACE("track " + std::to_string(track) + ", " +
+                         cdtext_field2str(static_cast<cdtext_field_t>(field)));
+            const char *got = cdtext_get_const(text, static_cast<cdtext_field_t>(field),
+                                               static_cast<track_t>(track));
+            auto it = want.find({track, field});
+            if (it == want.end())
+                EXPECT_EQ(got, nullptr);
+            else
+                EXPECT_STREQ(got, it->second.c_str());
         }
     }
 }
