@@ -68,11 +68,14 @@ static int load_text(const char *path, struct disc *d, char *error, int error_si
     size_t size = 0;
     ssize_t n;
     uint8_t more;
-    /* Once full, one byte more tells a file too long for any disc. */
-    while ((n = size < sizeof d->text ? read(fd, bytes + size, sizeof d->text - size)
-                                      : read(fd, &more, 1)) > 0 &&
-           size < sizeof d->text)
+    for (;;) {
+        /* Once full, one byte more tells a file too long for any disc. */
+        n = size < sizeof d->text ? read(fd, bytes + size, sizeof d->text - size)
+                                  : read(fd, &more, 1);
+        if (n <= 0 || size == sizeof d->text)
+            break;
         size += (size_t)n;
+    }
     close(fd);
     if (n < 0)
         return fail(error, error_size, path, 0, "cannot read the CD-Text file");
