@@ -122,24 +122,19 @@ disc)
   ln -s disc.bin pregap.bin
   printf 'FILE "pregap.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:02:00\n' >pregap.cue
   # The same sectors with CD-Text: the packs in text.cdt (with the 4-byte header), in
-  # text-packs.cdt without it, in text-nul.cdt with a NUL byte after them; each sheet holds
-  # the same text in its own lines.
-  ln -s disc.bin text.bin
-  titles=("Emulated Songs" "Pattern One" "Tone in DTS" "Pattern Two")
-  performers=("The Stand-Ins" "The Stand-Ins" "Five One" "The Stand-Ins")
-  source "$(dirname "$0")/text-packs.sh"
-  text_packs text.cdt 3 "${titles[@]}" -- "${performers[@]}"
+  # text-packs.cdt without it, in text-nul.cdt with a NUL byte after them. Each field is
+  # given for the disc (and for every track, or for none): libcdio puts a track's string
+  # after an empty one on the wrong track.
+  "$CDA_MKDISC" --text '0:title=Emulated Songs' --text '0:performer=The Stand-Ins' \
+    --text 0:catalog=0123456789012 --text '0:genre=Test Tones' --text '0:message=Not for sale' \
+    --text '1:title=Pattern One' --text '1:performer=The Stand-Ins' --text 1:isrc=ZZX012600001 \
+    --text '2:title=Café in DTS' --text '2:performer=Five One' --text 2:isrc=ZZX012600002 \
+    --text '3:title=Pattern Two' --text '3:performer=The Stand-Ins' --text 3:isrc=ZZX012600003 \
+    text pattern:750 dts14le:tone.dts pattern:302 >/dev/null
   tail -c +5 text.cdt >text-packs.cdt
   { cat text-packs.cdt; printf '\0'; } >text-nul.cdt
-  for form in text text-packs text-nul; do
-    awk -v cdt="$form.cdt" -v titles="$(printf '%s\n' "${titles[@]}")" \
-        -v performers="$(printf '%s\n' "${performers[@]}")" '
-      BEGIN { split(titles, title, "\n"); split(performers, performer, "\n")
-              printf "CDTEXTFILE \"%s\"\nTITLE \"%s\"\nPERFORMER \"%s\"\n", cdt, title[1], performer[1] }
-      $1 == "FILE" { print "FILE \"text.bin\" BINARY"; next }
-      { print }
-      $1 == "TRACK" { n = $2 + 1; printf "    TITLE \"%s\"\n    PERFORMER \"%s\"\n", title[n], performer[n] }' \
-      disc.cue >"$form.cue"
+  for form in text-packs text-nul; do
+    sed "s/^CDTEXTFILE .*/CDTEXTFILE \"$form.cdt\"/" text.cue >"$form.cue"
   done
   ;;
 rip)
@@ -296,7 +291,8 @@ cd-info-text)
     $1 ~ /^(TITLE|PERFORMER|SONGWRITER|COMPOSER|MESSAGE|ARRANGER|ISRC|UPC_EAN|GENRE)$/ {
       key = $1; $1 = ""; sub(/^ +/, ""); gsub(/^"|"$/, ""); field[key] = $0; have = 1 }
     END { flush() }' "$text_cue")
-  got=$(sed -n "/^Language 0 'English':\$/,/^\$/p" <<<"$listing" | grep -E '^(CD-TEXT for|'$'\t'')')
+  got=$(sed -n "/^Language 0 'English':\$/,/^\$/p" <<<"$listing" |
+        grep -E $'^(CD-TEXT for|\t(TITLE|PERFORMER|SONGWRITER|COMPOSER|MESSAGE|ARRANGER|ISRC|UPC_EAN|GENRE):)')
   [ -n "$want" ] || die "the text disc's sheet holds no text"
   [ "$got" = "$want" ] || die "cd-info's CD-TEXT differs:
 $got
