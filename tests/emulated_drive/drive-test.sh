@@ -13,6 +13,7 @@
 #   drive-test.sh cd-info | cd-paranoia    libcdio's own tools on the drive, as a cross-check
 #   drive-test.sh cd-info-text             cd-info on a disc with CD-Text shows the sheet's text
 #   drive-test.sh text-refused             a CD-Text file the drive cannot serve stops its setup
+#   drive-test.sh list-text                cda-play --list on the drive with and without CD-Text
 # Each one asserts from the drive's log that its requests reached the drive. The
 # environment gives the places (see CMakeLists.txt).
 set -euo pipefail
@@ -133,6 +134,9 @@ disc)
     text pattern:750 dts14le:tone.dts pattern:302 >/dev/null
   tail -c +5 text.cdt >text-packs.cdt
   { cat text-packs.cdt; printf '\0'; } >text-nul.cdt
+  # Text for some tracks only: what libcdio's reader alone misplaces.
+  "$CDA_MKDISC" --text '2:performer=Five One' --text '3:title=Pattern Two' --text 3:isrc=ZZX012600003 \
+    partial pattern:750 dts14le:tone.dts pattern:302 >/dev/null
   for form in text-packs text-nul; do
     sed "s/^CDTEXTFILE .*/CDTEXTFILE \"$form.cdt\"/" text.cue >"$form.cue"
   done
@@ -345,6 +349,29 @@ two files|CDTEXTFILE "most.cdt"|CDTEXTFILE "most.cdt"|case.cue:5: one CDTEXTFILE
 no name|CDTEXTFILE most.cdt||case.cue:1: one CDTEXTFILE "NAME", before the tracks
 CASES
   ;;
+list-text)
+  # cda-play --list on the drive gives what it gives for the image itself: the CD-Text
+  # from the packs, the image's from the sheet's own lines; none for a disc without.
+  start list-text
+  for sheet in text.cue partial.cue disc.cue; do
+    for form in "" --json; do
+      image=$("$CDA_PLAY" --plugin "$CDA_PLUGIN" --drive "D=$disc_dir/$sheet" --list $form D:)
+      device=$("$CDA_WITH_CD_DRIVE" "$disc_dir/$sheet" -- bash -c 'exec "$0" --plugin "$1" --drive "D=$CDA_CD_DEVICE" --list $2 D:' \
+                 "$CDA_PLAY" "$CDA_PLUGIN" "$form")
+      [ "$device" = "$image" ] || die "$sheet: --list $form on the drive differs from the image's:
+$device
+the image's:
+$image"
+    done
+    titles=$(grep -c '"title"' <<<"$("$CDA_PLAY" --plugin "$CDA_PLUGIN" --drive "D=$disc_dir/$sheet" --list --json D:)" || true)
+    case $sheet in
+      text.cue | partial.cue) [ "$titles" -gt 0 ] || die "$sheet: the image gives no text to compare" ;;
+      *) [ "$titles" = 0 ] || die "$sheet: text on a disc without" ;;
+    esac
+  done
+  expect_log 'packet=READ_TOC op=0x43 format=5 .* -> ok'
+  expect_log 'packet=READ_TOC op=0x43 format=5 .* -> sense=5/24/00'
+  ;;
 cd-paranoia)
   need cd-paranoia cd-paranoia
   start cd-paranoia
@@ -357,7 +384,7 @@ cd-paranoia)
   expect_log 'packet=READ_CD op=0xbe .* type=1 .* -> ok'
   ;;
 *)
-  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | dts-bad-sector KIND | tray KIND | mixed | cd-info | cd-info-text | text-refused | cd-paranoia" >&2
+  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | dts-bad-sector KIND | tray KIND | mixed | cd-info | cd-info-text | text-refused | list-text | cd-paranoia" >&2
   exit 2
   ;;
 esac
