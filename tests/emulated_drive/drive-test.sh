@@ -316,7 +316,7 @@ text-refused)
   head -c $((257 * 18)) /dev/zero >block.cdt
   # 256 packs in each of the 8 blocks: the most a disc holds, and one pack more.
   for block in 0 1 2 3 4 5 6 7; do
-    for ((i = 0; i < 256; i++)); do printf "\x8f\0\0\\x${block}0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"; done
+    for ((i = 0; i < 256; i++)); do printf '\x8f\0\0%b\0\0\0\0\0\0\0\0\0\0\0\0\0\0' "\\x${block}0"; done
   done >most.cdt
   { cat most.cdt; head -c 18 /dev/zero; } >too-many.cdt
   printf '\0\x14\0\0' | cat - "$disc_dir/text-packs.cdt" >bad-header.cdt
