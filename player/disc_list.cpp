@@ -71,10 +71,9 @@ std::string track_names(const cda_platform::track_text *text)
         return "";
     std::string names = "  " + (text->isrc.empty() ? std::string("-") : text->isrc);
     names.append(names.size() < 14 ? 14 - names.size() : 0, ' ');
-    names += "  " + cda_platform::escape_controls(text->title);
-    if (!text->performer.empty())
-        names += " / " + cda_platform::escape_controls(text->performer);
-    return names;
+    return names + "  " +
+           title_and_performer(cda_platform::escape_controls(text->title),
+                               cda_platform::escape_controls(text->performer));
 }
 
 __attribute__((format(printf, 2, 3))) void append(std::string *text, const char *format, ...)
@@ -88,6 +87,11 @@ __attribute__((format(printf, 2, 3))) void append(std::string *text, const char 
 }
 
 }  // namespace
+
+std::string title_and_performer(const std::string &title, const std::string &performer)
+{
+    return title.empty() || performer.empty() ? title + performer : title + " / " + performer;
+}
 
 bool list_disc(char letter, bool json, std::FILE *out, std::string *error)
 {

@@ -6,6 +6,7 @@
 
 #include "cd_da.h"
 #include "device_layer.h"
+#include "disc_list.h"
 #include "host.h"
 #include "keys.h"
 #include "module_facts.h"
@@ -321,10 +322,7 @@ std::string minutes_seconds(double seconds)
 
 void player::draw_status()
 {
-    const wav_info &names = job_.names;
-    std::string shown = names.title.empty() || names.performer.empty()
-                            ? names.title + names.performer
-                            : names.title + " / " + names.performer;
+    std::string shown = title_and_performer(job_.names.title, job_.names.performer);
     std::string rest =
         "  " + minutes_seconds(heard_seconds()) + " / " +
         minutes_seconds(static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND) + "  " +

@@ -366,6 +366,13 @@ TEST(Disc, ListGivesTheNamesOfTheDisc)
     EXPECT_NE(r.out.find("\"codec\": \"cda_audio\", \"title\": \"Two\", \"performer\": \"Guest\"}"),
               std::string::npos)
         << r.out;
+    // A performer without a title stands alone.
+    std::vector<uint8_t> bytes = cda_test::read_file(sheet);
+    std::string untitled(bytes.begin(), bytes.end());
+    untitled.erase(untitled.find("TITLE \"Two\"\n"), 12);
+    ASSERT_TRUE(cda_test::write_file(sheet, untitled));
+    r = run_player({"--drive", "D=" + sheet, "--list", "D:"});
+    EXPECT_NE(r.out.find("  cda_audio  -             Guest\n"), std::string::npos) << r.out;
     cda_platform::unmount_all();
 }
 
