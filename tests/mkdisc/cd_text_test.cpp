@@ -198,6 +198,15 @@ TEST(CdTextPacks, TracksWithoutAFieldOthersHaveGetEmptyStrings)
               std::string("1234567890123\0\0\0", 16) + std::string(8, '\0'));
 }
 
+// An ISRC given in small letters is written in capitals, as ISRCs are.
+TEST(CdTextPacks, AnIsrcIsWrittenInCapitals)
+{
+    cd_text text = text_of(1, {"1:isrc=usabc1234567"});
+    EXPECT_EQ(type_text(packs_of(text), 0x8E),
+              std::string("\0USABC1234567\0", 14) + std::string(10, '\0'));
+    EXPECT_EQ(cda_mkdisc::cue_text_lines(text, 1), "    ISRC USABC1234567\n");
+}
+
 TEST(CdTextPacks, RefusesTextCdTextCannotHold)
 {
     struct bad_case {
@@ -210,6 +219,7 @@ TEST(CdTextPacks, RefusesTextCdTextCannotHold)
         {"Japanese", "0:performer=日本"},
         {"not UTF-8", "1:title=caf\xE9"},
         {"a control character", "1:title=a\tb"},
+        {"a quote, which a sheet cannot hold", "1:title=Say \"hi\" now"},
         {"empty", "1:title="},
         {"longer than a reader takes", "1:title=" + std::string(254, 'x')},
         {"a track the disc lacks", "3:title=x"},

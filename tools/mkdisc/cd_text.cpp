@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ascii_case.h"
 #include "quoted_text.h"
 #include "sheet_text.h"
 
@@ -146,6 +147,10 @@ bool add_text_value(const std::string &arg, cd_text &text, std::string *error)
     if (has_controls(latin1))
         return refuse(error, std::string("--text: ") + kind.name + " of " + where +
                                  " holds control characters");
+    // A cue sheet's quoted text cannot hold its quote: the sheet and the packs would differ.
+    if (value.find('"') != std::string::npos)
+        return refuse(error, std::string("--text: ") + kind.name + " of " + where +
+                                 " holds a '\"', which a cue sheet cannot quote");
     if (latin1.size() > MAX_TEXT_VALUE)
         return refuse(error, std::string("--text: ") + kind.name + " of " + where + " has " +
                                  std::to_string(latin1.size()) + " characters, more than " +
@@ -156,6 +161,9 @@ bool add_text_value(const std::string &arg, cd_text &text, std::string *error)
                       std::string("--text: ") + kind.name + " '" + value + "' of " + where +
                           (track == 0 ? " is not 13 digits" : " is not 12 letters and digits"));
     slot = value;
+    if (kind.code)  // an ISRC's letters are capitals, in the sheet and the packs alike
+        for (char &c : slot)
+            c = cda_platform::ascii_upper(c);
     return true;
 }
 
