@@ -87,9 +87,10 @@ TEST(CdTextFromPacks, DamagedPacksGiveNoText)
     std::string packs = packs_of(2, {"0:title=Disc", "1:title=One"});
     ASSERT_FALSE(read(packs, 2).empty());
     std::string no_size_packs = packs.substr(0, packs.size() - 3 * CD_TEXT_PACK_BYTES);
-    std::string block_9 = packs;
-    block_9[3] = static_cast<char>(0x70);  // a block number libcdio has no room for
-    for (const std::string &bad : {std::string(), packs.substr(1), no_size_packs, block_9})
+    // Size information that does not count its own three packs, as libcdio checks.
+    std::string miscounted = packs;
+    miscounted[packs.size() - 2 * CD_TEXT_PACK_BYTES + 4 + 7] = 2;
+    for (const std::string &bad : {std::string(), packs.substr(1), no_size_packs, miscounted})
         EXPECT_TRUE(read(bad, 2).empty()) << bad.size() << " bytes";
 }
 
