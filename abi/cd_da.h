@@ -14,6 +14,16 @@ constexpr uint32_t FRAMES_PER_MINUTE = 60 * SECTORS_PER_SECOND;  // 4,500
 // The number of the table's entry that stands for the lead-out.
 constexpr uint8_t LEADOUT_TRACK = 0xAA;
 
+// CD-Text, as a drive returns it for READ TOC format 5: a 4-byte header, then packs of 18
+// bytes (type, track, sequence number, block and character position, 12 bytes of text, a
+// CRC), at most 256 to each of 8 blocks (languages).
+constexpr uint32_t CD_TEXT_HEADER_BYTES = 4;
+constexpr uint32_t CD_TEXT_PACK_BYTES = 18;
+constexpr uint32_t CD_TEXT_PACK_TEXT = 12;
+constexpr uint32_t CD_TEXT_MAX_PACKS = 8 * 256;
+// A block's language code for English.
+constexpr uint8_t CD_TEXT_LANGUAGE_ENGLISH = 0x09;
+
 struct cd_msf {
     uint8_t minute;
     uint8_t second;

@@ -30,8 +30,9 @@ using unique_cdio = std::unique_ptr<CdIo_t, cdio_destroyer>;
 constexpr uint8_t UNWRITTEN[16] = {0x9e, 0x3c, 0x71, 0x05, 0xd2, 0x48, 0xaf, 0x13,
                                    0x6b, 0xe7, 0x20, 0x94, 0x5d, 0xc8, 0x0a, 0xb6};
 
-// READ TOC format 5's most: a 4-byte header and 8 blocks of 256 packs of 18 bytes.
-constexpr unsigned CD_TEXT_REPLY_MAX = 4 + 8 * 256 * 18;
+// The longest answer READ TOC format 5 may give.
+constexpr unsigned CD_TEXT_REPLY_MAX =
+    CD_TEXT_HEADER_BYTES + CD_TEXT_MAX_PACKS * CD_TEXT_PACK_BYTES;
 
 // A device's CD-Text, read once with a command of its own: one whose read fails has none.
 // libcdio's own device path asks twice and parses as many bytes as the second answer

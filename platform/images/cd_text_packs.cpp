@@ -15,8 +15,6 @@ namespace cda_platform {
 
 namespace {
 
-constexpr size_t PACK_TEXT = 12;
-
 // The types whose packs carry one string a track, disc first, that libcdio reads.
 bool string_type(uint8_t type)
 {
@@ -36,7 +34,7 @@ std::vector<uint8_t> packs_for_libcdio(const uint8_t *packs, size_t count)
     auto append = [&](const uint8_t *head, uint8_t track, uint8_t position, const uint8_t *text) {
         size_t at = out.size();
         out.insert(out.end(), head, head + 4);
-        out.insert(out.end(), text, text + PACK_TEXT);
+        out.insert(out.end(), text, text + CD_TEXT_PACK_TEXT);
         out.insert(out.end(), 2, 0);  // the CRC, which libcdio does not read
         out[at + 1] = track;
         out[at + 2] = sequence[head[3] >> 4 & 7]++;
@@ -57,7 +55,7 @@ std::vector<uint8_t> packs_for_libcdio(const uint8_t *packs, size_t count)
             const uint8_t *p = packs + end * CD_TEXT_PACK_BYTES;
             if (p[0] != head[0] || (p[3] & 0xF0) != (head[3] & 0xF0))
                 break;
-            stream.append(reinterpret_cast<const char *>(p + 4), PACK_TEXT);
+            stream.append(reinterpret_cast<const char *>(p + 4), CD_TEXT_PACK_TEXT);
         }
         unsigned track = head[1];
         std::string pending;  // the pack being filled
@@ -66,7 +64,7 @@ std::vector<uint8_t> packs_for_libcdio(const uint8_t *packs, size_t count)
         auto flush = [&] {
             if (pending.empty())
                 return;
-            pending.resize(PACK_TEXT, '\0');
+            pending.resize(CD_TEXT_PACK_TEXT, '\0');
             append(head, static_cast<uint8_t>(pending_track),
                    static_cast<uint8_t>(pending_position < 15 ? pending_position : 15),
                    reinterpret_cast<const uint8_t *>(pending.data()));
@@ -91,10 +89,10 @@ std::vector<uint8_t> packs_for_libcdio(const uint8_t *packs, size_t count)
                     pending_track = track;
                     pending_position = done;
                 }
-                size_t n = std::min(PACK_TEXT - pending.size(), value.size() - done);
+                size_t n = std::min(CD_TEXT_PACK_TEXT - pending.size(), value.size() - done);
                 pending += value.substr(done, n);
                 done += n;
-                if (pending.size() == PACK_TEXT)
+                if (pending.size() == CD_TEXT_PACK_TEXT)
                     flush();
             }
         }

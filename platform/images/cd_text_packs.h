@@ -8,11 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "cd_da.h"
 #include "disc_text.h"
 
 namespace cda_platform {
-
-constexpr size_t CD_TEXT_PACK_BYTES = 18;
 
 // The text of `size` bytes of packs for the tracks `first` to `last`; none where the packs
 // are not whole or libcdio's reader turns them down. Codes are kept only where well formed
@@ -21,7 +20,8 @@ disc_text read_cd_text_packs(const uint8_t *packs, size_t size, int first, int l
 
 // The most bytes of such a file: READ TOC format 5's 4-byte header, 8 blocks of 256 packs,
 // and a NUL byte some writers end the file with.
-constexpr uint64_t CD_TEXT_FILE_BYTES = 4 + 8 * 256 * CD_TEXT_PACK_BYTES + 1;
+constexpr uint64_t CD_TEXT_FILE_BYTES =
+    CD_TEXT_HEADER_BYTES + uint64_t{CD_TEXT_MAX_PACKS} * CD_TEXT_PACK_BYTES + 1;
 
 // The text of the file at `path` (a regular file): the answer to READ TOC format 5, its
 // header included, or the packs alone, either with a NUL byte after them or not. False,

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "cd_da.h"
 #include "image_drive.h"
 #include "quoted_text.h"
 #include "sheet_text.h"
@@ -11,9 +12,6 @@
 namespace cda_platform {
 
 namespace {
-
-// CD-Text's language code for English.
-constexpr int64_t ENGLISH = 9;
 
 struct token {
     std::string text;
@@ -317,11 +315,11 @@ private:
                 return fail("LANGUAGE_MAP: " + quoted_text(words[w]) +
                             " (a language is a number from 0 to 7, then :)");
             if (same_word(words[w + 2], "EN"))
-                code = ENGLISH;
+                code = CD_TEXT_LANGUAGE_ENGLISH;
             else if (!parse_decimal(words[w + 2], 3, code) || code > 255)
                 return fail("LANGUAGE_MAP: " + quoted_text(words[w + 2]) +
                             " (a language code is a number from 0 to 255, or EN)");
-            if (code == ENGLISH)
+            if (code == CD_TEXT_LANGUAGE_ENGLISH)
                 english_ = number;
         }
         return true;

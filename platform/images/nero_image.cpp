@@ -39,7 +39,6 @@ constexpr uint64_t ETN2_ENTRY = 32;  // the same with 64-bit offset, length and 
 constexpr uint64_t DAO_HEADER = 22;  // size, catalogue number, disc type, first, last
 constexpr uint64_t DAOX_ENTRY = 42;  // ISRC, sector size, mode, three 64-bit offsets
 constexpr uint64_t DAOI_ENTRY = 30;  // the same with 32-bit offsets
-constexpr uint64_t CD_TEXT_PACK = 18;
 // libcdio keeps a table of 100 entries: the tracks and one for the lead-out.
 constexpr uint64_t MAX_TRACKS = 99;
 // The last sector a disc can address, at 99:59:74.
@@ -192,7 +191,7 @@ bool chunk_check::etn(const uint8_t *p, uint64_t len, bool wide, nero_disc &disc
 // down, so the same parser tries it on a copy first.
 bool chunk_check::cd_text(const uint8_t *p, uint64_t len, nero_disc &disc)
 {
-    if (len % CD_TEXT_PACK)
+    if (len % CD_TEXT_PACK_BYTES)
         return fail("CD-TEXT of " + std::to_string(len) + " bytes, not whole packs of 18");
     std::vector<uint8_t> copy(p, p + len);
     cdtext_t *text = cdtext_init();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ascii_case.h"
+#include "cd_da.h"
 #include "quoted_text.h"
 #include "sheet_text.h"
 
@@ -10,13 +11,10 @@ namespace cda_mkdisc {
 
 namespace {
 
-constexpr size_t PACK_BYTES = 18;
-constexpr size_t PACK_TEXT = 12;
 constexpr size_t MAX_PACKS = 256;  // a block's sequence numbers are one byte
 constexpr uint8_t SIZE_PACK = 0x8F;
 constexpr uint8_t GENRE_PACK = 0x87;
 constexpr uint8_t CHARACTERS_ISO_8859_1 = 0x00;
-constexpr uint8_t LANGUAGE_ENGLISH = 0x09;
 // A genre given as text: its code says "not defined", the text follows it.
 constexpr uint8_t GENRE_NOT_DEFINED[] = {0x00, 0x01};
 
@@ -84,14 +82,15 @@ std::string type_stream(const cd_text &text, uint8_t type, bool *used)
 void append_pack(std::string &packs, uint8_t type, uint8_t track, uint8_t position,
                  const char *text)
 {
-    uint8_t pack[PACK_BYTES] = {type, track, static_cast<uint8_t>(packs.size() / PACK_BYTES),
-                                position};  // block 0, single-byte characters
-    for (size_t i = 0; i < PACK_TEXT; ++i)
+    uint8_t pack[CD_TEXT_PACK_BYTES] = {type, track,
+                                        static_cast<uint8_t>(packs.size() / CD_TEXT_PACK_BYTES),
+                                        position};  // block 0, single-byte characters
+    for (size_t i = 0; i < CD_TEXT_PACK_TEXT; ++i)
         pack[4 + i] = static_cast<uint8_t>(text[i]);
     uint16_t crc = cd_text_crc(pack, 16);
     pack[16] = static_cast<uint8_t>(crc >> 8);
     pack[17] = static_cast<uint8_t>(crc);
-    packs.append(reinterpret_cast<const char *>(pack), PACK_BYTES);
+    packs.append(reinterpret_cast<const char *>(pack), CD_TEXT_PACK_BYTES);
 }
 
 }  // namespace
@@ -191,20 +190,21 @@ bool cd_text_packs(const cd_text &text, std::string *packs, std::string *error)
         std::string stream = type_stream(text, type, &used);
         if (!used)
             continue;
-        stream.resize((stream.size() + PACK_TEXT - 1) / PACK_TEXT * PACK_TEXT, '\0');
+        stream.resize(
+            (stream.size() + CD_TEXT_PACK_TEXT - 1) / CD_TEXT_PACK_TEXT * CD_TEXT_PACK_TEXT, '\0');
         // Each pack names the track whose string its first byte belongs to, and how many of
         // that string's characters came before it (15 for 15 or more).
         // (the genre's code is no string: its zero byte ends none)
         unsigned track = 0;
         size_t string_start = type == GENRE_PACK ? sizeof GENRE_NOT_DEFINED : 0;
-        for (size_t at = 0; at < stream.size(); at += PACK_TEXT) {
+        for (size_t at = 0; at < stream.size(); at += CD_TEXT_PACK_TEXT) {
             for (size_t i = string_start; i < at; ++i) {
                 if (stream[i] == '\0') {
                     ++track;
                     string_start = i + 1;
                 }
             }
-            if (packs->size() / PACK_BYTES + 3 >= MAX_PACKS)
+            if (packs->size() / CD_TEXT_PACK_BYTES + 3 >= MAX_PACKS)
                 return refuse(error, "--text: the text takes more than the " +
                                          std::to_string(MAX_PACKS - 3) + " packs CD-Text holds");
             size_t before = at > string_start ? at - string_start : 0;
@@ -214,17 +214,17 @@ bool cd_text_packs(const cd_text &text, std::string *packs, std::string *error)
         }
     }
     counts[SIZE_PACK & 0x0F] = 3;
-    size_t last_sequence = packs->size() / PACK_BYTES + 2;
+    size_t last_sequence = packs->size() / CD_TEXT_PACK_BYTES + 2;
     // The size information: character code, first and last track, copyright, the packs of
     // each type, the last sequence number and the language of each of the 8 blocks.
-    char info[3 * PACK_TEXT] = {static_cast<char>(CHARACTERS_ISO_8859_1), 1,
-                                static_cast<char>(text.last_track()), 0};
+    char info[3 * CD_TEXT_PACK_TEXT] = {static_cast<char>(CHARACTERS_ISO_8859_1), 1,
+                                        static_cast<char>(text.last_track()), 0};
     for (size_t i = 0; i < 16; ++i)
         info[4 + i] = static_cast<char>(counts[i]);
     info[20] = static_cast<char>(last_sequence);
-    info[28] = static_cast<char>(LANGUAGE_ENGLISH);
+    info[28] = static_cast<char>(CD_TEXT_LANGUAGE_ENGLISH);
     for (uint8_t i = 0; i < 3; ++i)
-        append_pack(*packs, SIZE_PACK, i, 0, info + i * PACK_TEXT);
+        append_pack(*packs, SIZE_PACK, i, 0, info + i * CD_TEXT_PACK_TEXT);
     return true;
 }
 
