@@ -319,6 +319,8 @@ text-refused)
     for ((i = 0; i < 256; i++)); do printf '\x8f\0\0%b\0\0\0\0\0\0\0\0\0\0\0\0\0\0' "\\x${block}0"; done
   done >most.cdt
   { cat most.cdt; head -c 18 /dev/zero; } >too-many.cdt
+  # The same with READ TOC's header (its length 2 + 2048 * 18) and a NUL byte after.
+  { printf '\x90\x02\0\0'; cat most.cdt; printf '\0'; } >most-header-nul.cdt
   printf '\0\x14\0\0' | cat - "$disc_dir/text-packs.cdt" >bad-header.cdt
   : >empty.cdt
   head -c 19 /dev/zero | tr '\0' x >ragged.cdt
@@ -338,6 +340,7 @@ text-refused)
     grep -qF "$reason" "$out/stderr" || die "$name: said '$(cat "$out/stderr")', not '$reason'"
   done <<'CASES'
 the most packs|CDTEXTFILE "most.cdt"||
+the most, with a header and a NUL|CDTEXTFILE "most-header-nul.cdt"||
 no such file|CDTEXTFILE "none.cdt"||none.cdt: cannot read the CD-Text file
 no packs|CDTEXTFILE "empty.cdt"||empty.cdt: no CD-Text packs
 a pack and a byte|CDTEXTFILE "ragged.cdt"||ragged.cdt: not a whole number of CD-Text packs

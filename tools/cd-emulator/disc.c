@@ -82,6 +82,8 @@ static int load_text(const char *path, struct disc *d, char *error, int error_si
     if (n > 0)
         return fail(error, error_size, path, 0, "more CD-Text than 8 blocks of 256 packs");
     size_t packs_at;
+    if (size % DISC_TEXT_PACK_BYTES == DISC_TEXT_HEADER_BYTES + 1 && bytes[size - 1] == 0)
+        size -= 1; /* the header, the packs and a NUL byte */
     if (size % DISC_TEXT_PACK_BYTES == DISC_TEXT_HEADER_BYTES) {
         if (((size_t)bytes[0] << 8 | bytes[1]) != size - 2)
             return fail(error, error_size, path, 0,

@@ -35,7 +35,7 @@ struct disc {
     /* The CD-Text as READ TOC format 5 returns it: its data length (2 + the packs' bytes,
      * big-endian), 2 reserved bytes, the packs; text_bytes 0 for a disc without. */
     uint32_t text_bytes;
-    uint8_t text[DISC_TEXT_MAX_BYTES];
+    uint8_t text[DISC_TEXT_MAX_BYTES + 1]; /* + the NUL byte some writers end the file with */
 };
 
 /* 0, or -1 with a reason in `error` (a sheet this reader does not take, a file missing). */
