@@ -29,6 +29,9 @@ bool is_terminal(std::FILE *stream);
 bool is_terminal_descriptor(int fd);
 // The width in columns of the terminal `stream` writes to, or 0 where it does not say.
 int terminal_columns(std::FILE *stream);
+// The columns a terminal gives to UTF-8 text: two for a wide character (CJK), none for a
+// combining one, one for the others and for what the system cannot tell.
+size_t text_columns(const std::string &utf8);
 long process_id();
 // Where standard input, output or error is closed, a placeholder that cannot be written
 // takes its number, so that no file opened later becomes one of them by chance.

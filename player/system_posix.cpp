@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cwchar>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +75,31 @@ int terminal_columns(std::FILE *stream)
 {
     winsize size{};
     return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+size_t text_columns(const std::string &utf8)
+{
+    // The widths of a UTF-8 locale, whatever locale the user runs: the names are UTF-8.
+    static const locale_t wide = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    locale_t before = wide ? uselocale(wide) : nullptr;
+    size_t columns = 0;
+    std::mbstate_t state{};
+    for (size_t i = 0; i < utf8.size();) {
+        wchar_t c;
+        size_t n = wide ? std::mbrtowc(&c, utf8.data() + i, utf8.size() - i, &state) : 1;
+        if (n == 0 || n > utf8.size() - i) {  // NUL, or not UTF-8: a byte, a column
+            state = {};
+            n = 1;
+            columns++;
+        } else {
+            int width = wide ? wcwidth(c) : 1;
+            columns += width < 0 ? 1 : static_cast<size_t>(width);
+        }
+        i += n;
+    }
+    if (before)
+        uselocale(before);
+    return columns;
 }
 
 void guard_standard_descriptors()

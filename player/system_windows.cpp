@@ -101,6 +101,15 @@ int terminal_columns(std::FILE *stream)
     return console.srWindow.Right - console.srWindow.Left + 1;
 }
 
+size_t text_columns(const std::string &utf8)
+{
+    // A column a character: the console's own widths are not known here.
+    size_t columns = 0;
+    for (char c : utf8)
+        columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return columns;
+}
+
 void guard_standard_descriptors()
 {
     // The runtime gives a closed standard stream no descriptor that a file could take.

@@ -302,15 +302,6 @@ double player::heard_seconds()
     return at + static_cast<double>(heard) / sample_rate_;
 }
 
-// The characters of UTF-8 text: its bytes but those that continue a character.
-size_t characters(const std::string &text)
-{
-    size_t n = 0;
-    for (char c : text)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 // "3:07"
 std::string minutes_seconds(double seconds)
 {
@@ -566,20 +557,26 @@ std::string status_line(const std::string &label, const std::string &names, cons
     if (names.empty())
         return label + rest;
     std::string line = label + "  " + names + rest;
-    if (columns <= 0 || characters(line) < static_cast<size_t>(columns))
+    if (columns <= 0 || text_columns(line) < static_cast<size_t>(columns))
         return line;
     // Room for the names' first characters and the "…".
-    size_t fixed = characters(label) + 2 + characters(rest) + 1;
+    size_t fixed = text_columns(label) + 2 + text_columns(rest) + 1;
     if (fixed + 1 >= static_cast<size_t>(columns))
         return label + rest;
-    size_t keep = static_cast<size_t>(columns) - 1 - fixed, end = 0;
-    for (size_t kept = 0; end < names.size(); end++) {
-        bool starts = (static_cast<unsigned char>(names[end]) & 0xC0) != 0x80;
-        if (starts && kept++ == keep)
+    size_t room = static_cast<size_t>(columns) - 1 - fixed, end = 0;
+    for (size_t used = 0; end < names.size();) {
+        size_t length = cda_platform::utf8_length(names, end);
+        length = length ? length : 1;
+        size_t width = text_columns(names.substr(end, length));
+        if (used + width > room)
             break;
+        used += width;
+        end += length;
     }
-    while (end > 1 && names[end - 1] == ' ')
+    while (end > 0 && names[end - 1] == ' ')
         end--;
+    if (end == 0)
+        return label + rest;
     return label + "  " + names.substr(0, end) + "\u2026" + rest;
 }
 

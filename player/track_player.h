@@ -37,10 +37,10 @@ bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::strin
                 track_end *ended = nullptr);
 
 // The status line: `label`, the track's names and `rest` (the times, the decoder), in at
-// most columns - 1 characters, since a line that reaches the last column may wrap and \r
-// then goes back to its second row only. The names are cut short with "…" where the line
-// is too long, and left out where not even a character of them fits; where `columns` is
-// 0 (not known), nothing is cut. All three are shown as they are: escape them first.
+// most columns - 1 columns, since a line that reaches the last column may wrap and \r then
+// goes back to its second row only. The names are cut short with "…" where the line is too
+// long, and left out where not even a character of them fits; where `columns` is 0 (not
+// known), nothing is cut. All three are shown as they are: escape them first.
 std::string status_line(const std::string &label, const std::string &names, const std::string &rest,
                         int columns);
 
