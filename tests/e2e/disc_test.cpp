@@ -652,9 +652,9 @@ TEST(Disc, NeroCdTextShowsAsTheSheetDoes)
 
 }  // namespace
 
-// The status line fits in the terminal's width less one column, the names cut on a whole
-// character and counted in the columns a terminal gives them (here a two-byte one) and not after a
-// space, and this program's own parts always shown.
+// The status line fits in the terminal's width less one column: the names are cut on a
+// whole character (here a two-byte one), not after a space, and counted in the columns a
+// terminal gives them; this program's own parts are always shown.
 TEST(StatusLine, TheNamesGiveWayToTheTerminalsWidth)
 {
     const std::string label = "track 2 of 7", rest = "  0:12 / 3:45  pcm_s16le";
