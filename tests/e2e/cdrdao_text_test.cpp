@@ -10,22 +10,6 @@ namespace {
 
 using namespace e2e;
 
-// What `command` writes to its standard output; its exit status in `status`.
-std::string output_of(const std::string &command, int &status)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return out;
-    }
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    status = pclose(pipe);
-    return out;
-}
-
 // The text after "KEY=" on its line of toc2cddb's output; empty where there is none.
 std::string cddb_field(const std::string &cddb, const std::string &key)
 {
@@ -39,7 +23,7 @@ std::string cddb_field(const std::string &cddb, const std::string &key)
 TEST(CdrdaoText, NamesAsCdrdaoReadsThem)
 {
     int status;
-    output_of("command -v toc2cddb >/dev/null", status);
+    command_output("command -v toc2cddb >/dev/null", &status);
     ASSERT_EQ(status, 0) << "toc2cddb is missing: install Debian's cdrdao "
                             "(scripts/install-deps.sh testdata)";
     struct text_case {
@@ -67,7 +51,8 @@ TEST(CdrdaoText, NamesAsCdrdaoReadsThem)
         ASSERT_TRUE(write_file(toc, "CD_DA\nCD_TEXT {\n" + c.disc +
                                         "\n}\nTRACK AUDIO\nCD_TEXT {\n" + c.track +
                                         "\n}\nFILE \"a.bin\" 0\n"));
-        std::string cddb = output_of("cd " + quote(dir) + " && toc2cddb disc.toc 2>&1", status);
+        std::string cddb =
+            command_output("cd " + quote(dir) + " && toc2cddb disc.toc 2>&1", &status);
         ASSERT_EQ(status, 0) << cddb;
         cddb = cda_platform::utf8_of_windows_1252(cddb);
         std::string both = cddb_field(cddb, "DTITLE"), track = cddb_field(cddb, "TTITLE0");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "disc_id.h"
+#include "e2e_support.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ disc_contents make_disc(int first, const std::vector<uint32_t> &starts, uint32_t
 
 std::string sha1_hex(const std::string &text)
 {
-    std::string cmd = "printf %s '" + text + "' | sha1sum";
-    std::string out;
-    FILE *pipe = popen(cmd.c_str(), "r");
-    char buffer[128];
-    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    if (pipe)
-        pclose(pipe);
-    return out.substr(0, 40);
+    return e2e::command_output("printf %s '" + text + "' | sha1sum").substr(0, 40);
 }
 
 // Offsets from the start of the lead-in (150 sectors before sector 0).

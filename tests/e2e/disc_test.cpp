@@ -318,17 +318,8 @@ std::string named_sheet()
 // The tags ffprobe reads from a WAV file, "key=value" a line.
 std::string ffprobe_tags(const std::string &path)
 {
-    std::string out;
-    FILE *pipe = popen(("ffprobe -v error -show_entries format_tags -of default=nw=1:nk=0 " +
-                        quote(path) + " 2>&1")
-                           .c_str(),
-                       "r");
-    char buffer[4096];
-    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    if (pipe)
-        pclose(pipe);
-    return out;
+    return command_output("ffprobe -v error -show_entries format_tags -of default=nw=1:nk=0 " +
+                          quote(path) + " 2>&1");
 }
 
 // The fixture's disc with the names a ripper writes into its sheet: above the table, and
@@ -625,16 +616,8 @@ TEST(Disc, NeroCdTextShowsAsTheSheetDoes)
         EXPECT_NE(sheet.find(name), std::string::npos) << name << " in " << sheet;
     EXPECT_EQ(nero, sheet);
 
-    std::string info;
-    FILE *pipe = popen(
-        ("cd-info --no-device-info --no-disc-mode -i " + quote(layouts + "/texted.nrg") + " 2>&1")
-            .c_str(),
-        "r");
-    char buffer[4096];
-    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        info.append(buffer, n);
-    if (pipe)
-        pclose(pipe);
+    std::string info = command_output("cd-info --no-device-info --no-disc-mode -i " +
+                                      quote(layouts + "/texted.nrg") + " 2>&1");
     for (const char *line :
          {"\tTITLE: Chansons d'\xC3\xA9t\xC3\xA9\n", "\tPERFORMER: Zo\xC3\xAB Ensemble\n",
           "\tSONGWRITER: Satie\n", "\tUPC_EAN: 0123456789012\n", "\tGENRE: Chanson\n",

@@ -145,19 +145,35 @@ inline play_result run_play(const std::string &dir, const std::vector<std::strin
     return r;
 }
 
+// What a shell command writes to its standard output, read to its end; its wait status
+// (-1 where it could not be started) in *status.
+inline std::string command_output(const std::string &command, int *status = nullptr)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (status)
+        *status = -1;
+    if (!pipe)
+        return out;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+        out.append(buf, n);
+    int ended = pclose(pipe);
+    if (status)
+        *status = ended;
+    return out;
+}
+
 // The same with standard output a pipe, which the test reads to its end.
 inline play_result run_play_piped(const std::string &dir, const std::vector<std::string> &args)
 {
     std::string err_path = dir + ".stderr";
     std::string cmd = "(" + play_command(dir, args) + ") 2>" + quote(err_path);
     play_result r{-1, "", ""};
-    FILE *pipe = popen(cmd.c_str(), "r");
-    if (!pipe)
+    int status;
+    r.out = command_output(cmd, &status);
+    if (status == -1)
         return r;
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-        r.out.append(buf, n);
-    int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = text_of(err_path);
     std::remove(err_path.c_str());
