@@ -1,5 +1,6 @@
 #include "bin_cue_drive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -623,15 +624,19 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
     for (const cue_track &track : sheet.tracks)
         for (const cue_mark &mark : track.indexes) {
             uint64_t end = files[mark.file].sectors;
+            // As mm:ss:ff; a count past 2^32 sectors (a 10 TB file) shows as the most it can.
+            auto msf = [](uint64_t sectors) {
+                return std::string(
+                    msf_text(static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX))).text);
+            };
             // A track starts on a sector its file holds.
             if (static_cast<uint64_t>(mark.sector) > end ||
                 (&mark == track.index_01() && mark.sector == int64_t(end)))
                 return image_failure(
                     cue_path,
                     "line " + std::to_string(mark.line) + ": INDEX " + two_digits(mark.number) +
-                        " " + sector_msf(static_cast<uint64_t>(mark.sector)) +
-                        " lies past the end of " + quoted_text(sheet.files[mark.file].name) + " (" +
-                        sector_msf(end) + ")",
+                        " " + msf(static_cast<uint64_t>(mark.sector)) + " lies past the end of " +
+                        quoted_text(sheet.files[mark.file].name) + " (" + msf(end) + ")",
                     error);
         }
 

@@ -185,13 +185,4 @@ std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::st
     return nullptr;
 }
 
-std::string sector_msf(uint64_t sectors)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sectors / FRAMES_PER_MINUTE),
-                  unsigned(sectors / SECTORS_PER_SECOND % 60),
-                  unsigned(sectors % SECTORS_PER_SECOND));
-    return text;
-}
-
 }  // namespace cda_platform

@@ -93,7 +93,4 @@ void add_notes(const std::string &sheet, const std::shared_ptr<cd_drive> &drive,
 std::shared_ptr<cd_drive> image_failure(const std::string &source, const std::string &reason,
                                         std::string *error);
 
-// "mm:ss:ff" of a count of sectors.
-std::string sector_msf(uint64_t sectors);
-
 }  // namespace cda_platform
