@@ -293,7 +293,7 @@ bool read_code_line(const cue_line &line, cue_sheet &sheet, std::string *)
 {
     bool catalog = same_word(line.words[0], "CATALOG");
     std::string value = line.words.size() == 2 ? line.words[1] : "";
-    bool valid = catalog ? sheet_code(value, 13, false) : sheet_code(value, 12, true);
+    bool valid = catalog ? is_catalog(value) : is_isrc(value);
     bool placed = catalog == sheet.tracks.empty();
     if (!valid || !placed) {
         sheet.notes.push_back(

@@ -135,14 +135,14 @@ disc_text read_cd_text_packs(const uint8_t *packs, size_t size, int first, int l
     if (cdtext_data_init(text, laid_out.data(), laid_out.size()) == 0) {
         read_fields(text, 0, out.disc);
         std::string catalog = text_value(text, CDTEXT_FIELD_UPC_EAN, 0);
-        if (sheet_code(catalog, 13, false))
+        if (is_catalog(catalog))
             out.catalog = catalog;
         out.genre = text_value(text, CDTEXT_FIELD_GENRE, 0);
         for (int track = first; track <= last; ++track) {
             track_text fields;
             read_fields(text, track, fields);
             std::string isrc = text_value(text, CDTEXT_FIELD_ISRC, track);
-            if (sheet_code(isrc, 12, true))
+            if (is_isrc(isrc))
                 fields.isrc = isrc;
             if (!fields.empty() || !fields.isrc.empty())
                 out.tracks[track] = fields;

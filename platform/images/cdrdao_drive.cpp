@@ -168,7 +168,7 @@ public:
                     return text_failed();
             } else if (word("CATALOG")) {
                 const token &catalog = next();
-                text.catalog = sheet_code(catalog.text, 13, false) ? catalog.text : "";
+                text.catalog = is_catalog(catalog.text) ? catalog.text : "";
             } else if (!word("CD_DA") && !word("CD_ROM") && !word("CD_ROM_XA")) {
                 return fail_at_next(quoted_text(peek().text) +
                                     " (not a statement of a cdrdao table)");
@@ -244,8 +244,8 @@ private:
                 if (track && field == &track->isrc)
                     value = isrc_of_text(value);
                 bool code = field == &text.catalog || (track && field == &track->isrc);
-                if (field && (!code || sheet_code(value, field == &text.catalog ? 13 : 12,
-                                                  field != &text.catalog)))
+                if (field &&
+                    (!code || (field == &text.catalog ? is_catalog(value) : is_isrc(value))))
                     *field = value;
             }
             if (!more())
@@ -450,7 +450,7 @@ private:
     bool read_isrc(track_state &track)
     {
         const std::string &isrc = next().text;
-        if (sheet_code(isrc, 12, true))
+        if (is_isrc(isrc))
             text.tracks[static_cast<int>(track.number)].isrc = isrc;
         return true;
     }

@@ -84,7 +84,10 @@ bool same_word(const std::string &word, const char *upper)
     return same_ignoring_case(word, upper);
 }
 
-bool sheet_code(const std::string &text, size_t length, bool letters)
+namespace {
+
+// `text` is `length` ASCII digits, or letters and digits where `letters`.
+bool code_of_form(const std::string &text, size_t length, bool letters)
 {
     if (text.size() != length)
         return false;
@@ -93,6 +96,18 @@ bool sheet_code(const std::string &text, size_t length, bool letters)
               (letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))))
             return false;
     return true;
+}
+
+}  // namespace
+
+bool is_catalog(const std::string &text)
+{
+    return code_of_form(text, 13, false);
+}
+
+bool is_isrc(const std::string &text)
+{
+    return code_of_form(text, 12, true);
 }
 
 std::string isrc_of_text(const std::string &text)

@@ -26,9 +26,10 @@ std::string utf8_of_windows_1252(const std::string &text);
 
 bool same_word(const std::string &word, const char *upper);
 
-// A catalog number (13 digits, letters false) or an ISRC (12 letters and digits): `text` is
-// `length` ASCII digits, or letters and digits where `letters`.
-bool sheet_code(const std::string &text, size_t length, bool letters);
+// Whether `text` has the form of a catalog number (UPC/EAN: 13 ASCII digits) or of an
+// ISRC (12 ASCII letters and digits).
+bool is_catalog(const std::string &text);
+bool is_isrc(const std::string &text);
 
 // An ISRC as CD-Text may hold it, printed with its hyphens (CC-XXX-YY-NNNNN): without
 // them. Any other text as it is.

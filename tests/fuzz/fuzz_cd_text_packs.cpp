@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     disc_text text = read_cd_text_packs(data + 1, size - 1, 1, last);
     check_fields(text.disc);
     FUZZ_CHECK(valid_utf8(text.genre));
-    FUZZ_CHECK(text.catalog.empty() || sheet_code(text.catalog, 13, false));
+    FUZZ_CHECK(text.catalog.empty() || is_catalog(text.catalog));
     for (const auto &[number, track] : text.tracks) {
         FUZZ_CHECK(number >= 1 && number <= last);
         check_fields(track);
-        FUZZ_CHECK(track.isrc.empty() || sheet_code(track.isrc, 12, true));
+        FUZZ_CHECK(track.isrc.empty() || is_isrc(track.isrc));
     }
     return 0;
 }

@@ -154,8 +154,7 @@ bool add_text_value(const std::string &arg, cd_text &text, std::string *error)
         return refuse(error, std::string("--text: ") + kind.name + " of " + where + " has " +
                                  std::to_string(latin1.size()) + " characters, more than " +
                                  std::to_string(MAX_TEXT_VALUE));
-    if (kind.code && !(track == 0 ? cda_platform::sheet_code(value, 13, false)
-                                  : cda_platform::sheet_code(value, 12, true)))
+    if (kind.code && !(track == 0 ? cda_platform::is_catalog(value) : cda_platform::is_isrc(value)))
         return refuse(error,
                       std::string("--text: ") + kind.name + " '" + value + "' of " + where +
                           (track == 0 ? " is not 13 digits" : " is not 12 letters and digits"));
