@@ -23,10 +23,10 @@ public:
     // whose sectors only take their place.
     void add_file(const std::string &path);
     image_source &source(size_t index) { return *sources_[index]; }
-    // Frames [first, first + count) of a source, next on the disc.
+    // Samples [first, first + count) of a source, next on the disc.
     void append(size_t source, uint64_t first, uint64_t count);
     void append_silence(uint64_t count);
-    // Frames whose reads fail: a data track whose sectors the image does not hold raw.
+    // Samples whose reads fail: a data track whose sectors the image does not hold raw.
     void append_unreadable(uint64_t count);
     // Silence up to the next sector boundary, as a writer pads the end of a file or track.
     void pad_to_sector();
@@ -35,7 +35,7 @@ public:
     struct extent {
         uint64_t start;  // on the disc, in samples
         uint64_t count;
-        size_t source;  // SILENCE for none
+        size_t source;  // SILENCE or UNREADABLE for none
         uint64_t first;  // in the source
     };
     static constexpr size_t SILENCE = ~size_t{0};

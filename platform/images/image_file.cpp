@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "ascii_case.h"
 #include "failure.h"
 #include "quoted_text.h"
 
@@ -122,7 +123,7 @@ std::string identity_of(const std::string &path, const stat_t &st)
     char full[_MAX_PATH];
     std::string name = _fullpath(full, path.c_str(), sizeof full) ? full : path;
     for (char &c : name)
-        c = c == '/' ? '\\' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        c = c == '/' ? '\\' : ascii_lower(c);
     (void)st;
     return name;
 #else

@@ -303,8 +303,7 @@ nero_image check_nero_file(const std::string &path, std::string *reason,
 {
     // Only a regular file: a FIFO would block the open.
     image_file file;
-    std::string not_regular;
-    if (!open_image_file(path, file, &not_regular))
+    if (!open_image_file(path, file, nullptr))
         return nero_image::absent;
     uint64_t size = file.size;
     size_t tail = static_cast<size_t>(std::min<uint64_t>(size, NERO_TAIL_BYTES));
