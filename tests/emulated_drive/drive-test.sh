@@ -325,11 +325,12 @@ text-refused)
   : >empty.cdt
   head -c 19 /dev/zero | tr '\0' x >ragged.cdt
   head -c 17 /dev/zero >short.cdt
+  rm -f fifo.cdt && mkfifo fifo.cdt  # no writer: an open that waits for one never ends
   sheet() { printf '%s\nFILE "text.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n%s' "$1" "${2:-}" >"$out/case.cue"; }
   while IFS='|' read -r name first last reason; do
     sheet "$first" "$last"
     set +e
-    "$CDA_WITH_CD_DRIVE" "$out/case.cue" -- true 2>"$out/stderr"
+    timeout 60 "$CDA_WITH_CD_DRIVE" "$out/case.cue" -- true 2>"$out/stderr"
     status=$?
     set -e
     if [ -z "$reason" ]; then
@@ -342,6 +343,7 @@ text-refused)
 the most packs|CDTEXTFILE "most.cdt"||
 the most, with a header and a NUL|CDTEXTFILE "most-header-nul.cdt"||
 no such file|CDTEXTFILE "none.cdt"||none.cdt: cannot read the CD-Text file
+a FIFO|CDTEXTFILE "fifo.cdt"||fifo.cdt: cannot read the CD-Text file
 no packs|CDTEXTFILE "empty.cdt"||empty.cdt: no CD-Text packs
 a pack and a byte|CDTEXTFILE "ragged.cdt"||ragged.cdt: not a whole number of CD-Text packs
 less than a pack|CDTEXTFILE "short.cdt"||short.cdt: not a whole number of CD-Text packs

@@ -25,6 +25,22 @@ static int parse_msf(const char *text, uint32_t *lba)
     return 0;
 }
 
+/* A descriptor for reading a file the sheet names (or the sheet), or -1. O_NONBLOCK, so that
+ * a FIFO never holds up the open, and refused where it cannot seek, as a FIFO cannot: every
+ * process the drive is preloaded into would wait on it. Not fstat(): this library's own
+ * fstat is the interposed one. */
+static int open_seekable(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && lseek(fd, 0, SEEK_END) < 0) {
+        close(fd);
+        return -1;
+    }
+    if (fd >= 0)
+        lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
 /* The text between the first two quotes of `line`, cut there; NULL without them. */
 static char *quoted(char *line)
 {
@@ -61,7 +77,7 @@ static int is_ignored(const char *word)
  * byte after them. */
 static int load_text(const char *path, struct disc *d, char *error, int error_size)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open_seekable(path);
     if (fd < 0)
         return fail(error, error_size, path, 0, "cannot read the CD-Text file");
     uint8_t *bytes = d->text;
@@ -119,9 +135,13 @@ static int load_text(const char *path, struct disc *d, char *error, int error_si
 int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
 {
     memset(d, 0, sizeof *d);
-    FILE *cue = fopen(cue_path, "r");
-    if (!cue)
+    int cue_fd = open_seekable(cue_path);
+    FILE *cue = cue_fd >= 0 ? fdopen(cue_fd, "r") : NULL;
+    if (!cue) {
+        if (cue_fd >= 0)
+            close(cue_fd);
         return fail(error, error_size, cue_path, 0, "cannot read the cue sheet");
+    }
 
     char line[1024];
     char text_path[PATH_MAX] = "";
@@ -200,8 +220,7 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
             return fail(error, error_size, cue_path, 0,
                         "a track without INDEX 01, or out of order");
     }
-    /* Not stat(): this library's own stat is the interposed one. */
-    int fd = open(d->bin_path, O_RDONLY | O_CLOEXEC);
+    int fd = open_seekable(d->bin_path);
     if (fd < 0)
         return fail(error, error_size, d->bin_path, 0, "cannot read the sectors' file");
     off_t size = lseek(fd, 0, SEEK_END);
@@ -229,7 +248,7 @@ const struct disc_track *disc_track_at(const struct disc *d, uint32_t lba)
 
 int disc_read_sectors(const struct disc *d, uint32_t lba, uint32_t count, uint8_t *out)
 {
-    int fd = open(d->bin_path, O_RDONLY | O_CLOEXEC);
+    int fd = open_seekable(d->bin_path);
     if (fd < 0)
         return -1;
     size_t want = (size_t)count * DISC_SECTOR_BYTES;
