@@ -3,7 +3,6 @@
 // libcdio's reader alone gives to the track before); damaged packs give no text. A cue
 // sheet's CDTEXTFILE gives what the sheet's own lines do not.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -145,7 +144,7 @@ TEST(CdTextFile, OneThatCannotBeReadIsNoted)
     cda_test::image_dir dir;
     std::string packs = packs_of(2, {"0:title=Packs"});
     std::string fifo = dir.path() + "/fifo.cdt";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    cda_test::fifo_release fifos({fifo});
     dir.write("big.cdt", std::string(CD_TEXT_FILE_BYTES + 1, '\0'));
     dir.write("cut.cdt", packs.substr(0, packs.size() - 5));
     dir.write("zeros.cdt", std::string(packs.size(), '\0'));
@@ -176,6 +175,7 @@ TEST(CdTextFile, OneThatCannotBeReadIsNoted)
         EXPECT_EQ(text.disc.performer, "Band");
         EXPECT_TRUE(text.disc.title.empty());
     }
+    EXPECT_FALSE(fifos.released()) << "a FIFO was opened and waited on";
 }
 
 }  // namespace
