@@ -7,7 +7,7 @@
 # What the sink plays (its monitor recorded with parec) is the track's audio, in order
 # and without gaps, each sample within 1 of the module's, paced by the server.
 # Without a terminal: SIGINT stops the sound at once with 130, and the server stopping
-# mid-play is a one-line reason and exit 1 within a second.
+# mid-play is a one-line reason and exit 1.
 # Usage: server_test.sh CDA_PLAY CDA_MKDISC SCRATCH
 set -uo pipefail
 play=$1 mkdisc=$2 scratch=$3
@@ -129,13 +129,15 @@ sleep 0.3
 kill -INT "$recorder"; wait "$recorder" 2>/dev/null
 audio_ms=$(( $(stat -c %s want.raw) * 1000 / 176400 ))
 [ "$took" -ge $((audio_ms * 9 / 10)) ] || fail "$audio_ms ms of audio played in $took ms: not paced by the server"
-# From an anchor 1 s into what was heard, 4 s of it match the track within 1 a sample.
+# From an anchor 0.25 s after the first sound heard (whenever the play began), 4 s of it
+# match the track within 1 a sample.
 verdict=$(od -An -v -td2 -w4 want.raw heard.raw | awk -v want=$(( $(stat -c %s want.raw) / 4 )) '
   function near(a, b) { return a - b <= 1 && b - a <= 1 }
   NR <= want { l[NR] = $1; r[NR] = $2; next }
   { n = NR - want; hl[n] = $1; hr[n] = $2 }
   END {
-    from = 44100; span = 4 * 44100
+    for (from = 1; from <= n && hl[from] <= 64 && hl[from] >= -64 && hr[from] <= 64 && hr[from] >= -64; from++) {}
+    from += 11025; span = 4 * 44100
     if (n < from + span) { print "the recording holds " n " frames"; exit }
     for (j = 1; j + span <= want; j++) {
       for (k = 0; k < 32 && near(l[j + k], hl[from + k]) && near(r[j + k], hr[from + k]); k++) {}
