@@ -380,16 +380,19 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
         EXPECT_FALSE(open_source(c.source, nullptr));
     }
     EXPECT_FALSE(fifos.released()) << "a FIFO was opened";
+}
 
-    // The system's reason for a file that cannot be read, where the user is not root (who
-    // reads every file).
+// The system's reason for a file that cannot be read.
+TEST(DeviceSources, AFileThatCannotBeReadSaysWhy)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    image_dir dir;
     std::string locked = dir.write("locked.cue", cda_mkdisc::cue_sheet("lone.bin", 1, {{0}}));
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     std::string error;
-    if (geteuid() != 0) {
-        EXPECT_FALSE(open_source(locked, &error));
-        EXPECT_NE(error.find("': cannot read it: Permission denied"), std::string::npos) << error;
-    }
+    EXPECT_FALSE(open_source(locked, &error));
+    EXPECT_NE(error.find("': cannot read it: Permission denied"), std::string::npos) << error;
 }
 
 // A .bin given as the source is read through the sheet named like it beside it, found as
