@@ -111,6 +111,7 @@ inline std::vector<uint8_t> image_sectors(uint32_t from, uint32_t sectors)
     return bytes.size() == uint64_t{sectors} * SECTOR_BYTES ? bytes : std::vector<uint8_t>{};
 }
 
+using cda_test::command_output;
 using cda_test::quote;
 
 // The shell command that runs the built cda-play in `dir` with the given arguments; `env`
@@ -143,25 +144,6 @@ inline play_result run_play(const std::string &dir, const std::vector<std::strin
     std::remove(out_path.c_str());
     std::remove(err_path.c_str());
     return r;
-}
-
-// What a shell command writes to its standard output, read to its end; its wait status
-// (-1 where it could not be started) in *status.
-inline std::string command_output(const std::string &command, int *status = nullptr)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (status)
-        *status = -1;
-    if (!pipe)
-        return out;
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    int ended = pclose(pipe);
-    if (status)
-        *status = ended;
-    return out;
 }
 
 // The same with standard output a pipe, which the test reads to its end.

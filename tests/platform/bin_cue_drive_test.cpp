@@ -9,6 +9,7 @@
 
 #include "bin_cue_drive.h"
 #include "disc_files.h"
+#include "shell_quote.h"
 #include "memory_drive.h"
 
 namespace cda_platform {
@@ -321,15 +322,11 @@ TEST_F(BinCueDrive, ReadsEveryKindOfLineEnd)
 // track's title, performer and ISRC, a line each, as the sheet's bytes.
 std::string cueprint(const std::string &sheet)
 {
-    std::string cmd = "cueprint -d '%T|%P\\n' -t '%t|%p|%i\\n' '" + sheet + "' 2>/dev/null";
-    std::string out;
-    FILE *pipe = popen(cmd.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    return pclose(pipe) == 0 ? out : "cueprint failed";
+    int status;
+    std::string out = cda_test::command_output("cueprint -d '%T|%P\\n' -t '%t|%p|%i\\n' " +
+                                                   cda_test::quote(sheet) + " 2>/dev/null",
+                                               &status);
+    return status == 0 ? out : "cueprint failed";
 }
 
 TEST_F(BinCueDrive, ReadsTheTextOfASheet)
