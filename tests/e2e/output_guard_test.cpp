@@ -189,6 +189,11 @@ TEST(OutputGuard, AFileIsWrittenAsItsUserMayWriteIt)
 {
     if (getuid() != 0)
         GTEST_SKIP() << "the cases need root, to run as root and as another user";
+    // A build below a folder only root may enter (such as /root) is out of nobody's reach.
+    std::string reach = "setpriv --reuid=65534 --regid=65534 --clear-groups test -r " +
+                        quote(image_path("disc.bin")) + " -a -x " + quote(CDA_PLAY);
+    if (std::system(reach.c_str()) != 0)
+        GTEST_SKIP() << "nobody cannot reach the build's images and cda-play from here";
     const std::string root = work_dir();
     track t = disc_layout()[LONG_TRACK - 1];
     const std::vector<uint8_t> bytes = image_sectors(t.start, delivered_sectors(t.sectors));
