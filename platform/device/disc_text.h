@@ -11,12 +11,27 @@ namespace cda_platform {
 // What the disc as a whole and each track may be given.
 struct text_fields {
     std::string title, performer, songwriter, composer, arranger, message;
-    bool empty() const
-    {
-        return title.empty() && performer.empty() && songwriter.empty() && composer.empty() &&
-               arranger.empty() && message.empty();
-    }
+    bool empty() const;
 };
+
+// Each of those fields by the keyword a cue sheet and a cdrdao table give it.
+struct text_field_name {
+    const char *keyword;
+    std::string text_fields::*member;
+};
+inline constexpr text_field_name TEXT_FIELD_NAMES[] = {
+    {"TITLE", &text_fields::title},           {"PERFORMER", &text_fields::performer},
+    {"SONGWRITER", &text_fields::songwriter}, {"COMPOSER", &text_fields::composer},
+    {"ARRANGER", &text_fields::arranger},     {"MESSAGE", &text_fields::message},
+};
+
+inline bool text_fields::empty() const
+{
+    for (const text_field_name &field : TEXT_FIELD_NAMES)
+        if (!(this->*field.member).empty())
+            return false;
+    return true;
+}
 
 struct track_text : text_fields {
     std::string isrc;  // 12 characters

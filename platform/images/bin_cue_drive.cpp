@@ -524,14 +524,9 @@ void find_files(const std::string &cue_path, const cue_sheet &sheet,
 // What `from` gives that `to` lacks.
 void fill_in(text_fields &to, const text_fields &from)
 {
-    for (auto [mine, theirs] : {std::pair{&to.title, &from.title},
-                                {&to.performer, &from.performer},
-                                {&to.songwriter, &from.songwriter},
-                                {&to.composer, &from.composer},
-                                {&to.arranger, &from.arranger},
-                                {&to.message, &from.message}})
-        if (mine->empty())
-            *mine = *theirs;
+    for (const text_field_name &field : TEXT_FIELD_NAMES)
+        if ((to.*field.member).empty())
+            to.*field.member = from.*field.member;
 }
 
 // The CD-Text of the sheet's CDTEXTFILE, for what its own lines leave empty; a file that

@@ -119,14 +119,9 @@ std::string isrc_of_text(const std::string &text)
 
 std::string *text_field(text_fields &fields, const std::string &keyword)
 {
-    for (auto [name, member] : {std::pair{"TITLE", &fields.title},
-                                {"PERFORMER", &fields.performer},
-                                {"SONGWRITER", &fields.songwriter},
-                                {"COMPOSER", &fields.composer},
-                                {"ARRANGER", &fields.arranger},
-                                {"MESSAGE", &fields.message}})
-        if (same_word(keyword, name))
-            return member;
+    for (const text_field_name &field : TEXT_FIELD_NAMES)
+        if (same_word(keyword, field.keyword))
+            return &(fields.*field.member);
     return nullptr;
 }
 
