@@ -7,6 +7,7 @@
 #include "ascii_case.h"
 #include "cd_da.h"
 #include "device_layer.h"
+#include "output_file.h"
 #include "quoted_text.h"
 #include "system.h"
 
@@ -153,11 +154,9 @@ bool outputs_apart(char letter, const std::vector<std::string> &outputs, std::st
             if (!read.exists || !written.exists || read.device != written.device ||
                 read.inode != written.inode)
                 continue;
-            *error = "cannot write " +
-                     (output == "-" ? std::string("to standard output")
-                                    : cda_platform::quoted_text(output)) +
-                     ": it is " + cda_platform::quoted_text(file) + ", which the disc in " +
-                     ascii_upper(letter) + ": is read from";
+            *error = "cannot write " + std::string(output == "-" ? "to " : "") +
+                     output_name(output) + ": it is " + cda_platform::quoted_text(file) +
+                     ", which the disc in " + ascii_upper(letter) + ": is read from";
             return false;
         }
     }

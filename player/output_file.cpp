@@ -55,11 +55,15 @@ void output_file::discard()
     }
 }
 
+std::string output_name(const std::string &path)
+{
+    return path == "-" ? "standard output" : quoted_text(path);
+}
+
 bool output_file::refuse(const std::string &reason, std::string *error)
 {
     failed_ = true;
-    *error = "cannot write " +
-             (name_ == "-" ? std::string("to standard output") : quoted_text(name_)) + ": " +
+    *error = "cannot write " + std::string(name_ == "-" ? "to " : "") + output_name(name_) + ": " +
              reason;
     discard();
     return false;

@@ -65,6 +65,9 @@ private:
     size_t buffered_ = 0;
 };
 
+// An output as messages name it: "standard output" for "-", else its name quoted.
+std::string output_name(const std::string &path);
+
 // `text` onto `out`, flushed: what --info, --list, --help and --version write to standard
 // output. False, with the reason, where it cannot be written (a full disk, a closed stdout).
 bool write_text(std::FILE *out, const std::string &text, std::string *error);

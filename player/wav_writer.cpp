@@ -59,11 +59,9 @@ bool wav_writer::finish(uint64_t decoded_bytes, const wav_format &format,
         return file_.rewrite(0, bytes.data(), bytes.size(), error);
     }
     if (announced_exact_ && announced_bytes_ != decoded_bytes) {
-        *error =
-            "the WAV header on " +
-            (path_ == "-" ? std::string("standard output") : cda_platform::quoted_text(path_)) +
-            " announced " + std::to_string(announced_bytes_) +
-            " bytes of audio, the decoder gave " + std::to_string(decoded_bytes);
+        *error = "the WAV header on " + output_name(path_) + " announced " +
+                 std::to_string(announced_bytes_) + " bytes of audio, the decoder gave " +
+                 std::to_string(decoded_bytes);
         return false;
     }
     return true;
