@@ -25,10 +25,8 @@ namespace {
 // The names the disc's image gives track `number`, a WAV file's tags as players read them:
 // the disc's title is the album, its performer the track's where the track has none;
 // control bytes escaped.
-wav_info track_names(char letter, int number)
+wav_info track_names(const cda_platform::disc_text &text, int number)
 {
-    std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::mounted(letter);
-    cda_platform::disc_text text = drive ? drive->text() : cda_platform::disc_text{};
     if (text.empty())
         return {};
     wav_info names;
@@ -119,7 +117,7 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
         job.track_file = track_file_name(disc.letter, t.number);
         job.on_drive = true;
         job.track = t;
-        job.names = track_names(disc.letter, t.number);
+        job.names = track_names(disc.text, t.number);
         job.wav_path = files[file++];
         if (o.raw_files)
             job.raw_path = files[file++];
@@ -197,7 +195,7 @@ int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
         job.track = audio[i];
         job.sound_device = sound_device(o);
         job.keys = keys;
-        job.names = track_names(disc.letter, audio[i].number);
+        job.names = track_names(disc.text, audio[i].number);
         job.status_label = "track " + std::to_string(i + 1) + " of " + std::to_string(audio.size());
         job.progress_label = job.status_label;
         track_end ended = track_end::done;
@@ -222,8 +220,11 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     if (!find_track(o.track_or_drive, &job.on_drive, &job.track, &error))
         return failure(err, error);
     job.track_file = o.track_or_drive;
-    if (job.on_drive)
-        job.names = track_names(cda_platform::ascii_upper(o.track_or_drive[0]), job.track.number);
+    if (job.on_drive) {
+        auto drive = cda_platform::mounted(cda_platform::ascii_upper(o.track_or_drive[0]));
+        job.names =
+            track_names(drive ? drive->text() : cda_platform::disc_text{}, job.track.number);
+    }
     job.info = o.info;
     job.seek = o.seek;
     job.seek_us = o.seek_us;
