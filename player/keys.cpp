@@ -28,14 +28,15 @@ key key_reader::poll()
                 continue;
             }
         }
-        // ESC [ C and ESC O C (the cursor keys in either of a terminal's modes).
-        if (pending_.size() < 3)
-            return key::none;  // the rest of the sequence is on its way
-        char kind = pending_[1], arrow = pending_[2];
-        if (kind != '[' && kind != 'O') {
+        // ESC [ C and ESC O C (the cursor keys in either of a terminal's modes). A lone
+        // Esc is dropped once the next byte shows no such sequence follows it.
+        if (pending_.size() >= 2 && pending_[1] != '[' && pending_[1] != 'O') {
             pending_.erase(0, 1);
             continue;
         }
+        if (pending_.size() < 3)
+            return key::none;  // the rest of the sequence is on its way
+        char arrow = pending_[2];
         pending_.erase(0, 3);
         if (arrow == 'C')
             return key::forward;

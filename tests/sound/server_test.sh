@@ -96,7 +96,8 @@ after=$(elapsed)
 keys n
 until_true on_track 2 || fail "n: the status line shows track '$(track_shown)', not 2"
 shows "track 2 of 2  Zu spät / Die Ärzte  " || fail "n: the status line does not name track 2: $(screen)"
-keys q
+# A lone Esc before it (a key of no meaning here) holds nothing up.
+keys Escape q
 wait_for rc.txt || fail "q: cda-play did not end"
 [ "$(cat rc.txt 2>/dev/null)" = rc=0 ] || fail "q: $(cat rc.txt 2>/dev/null)"
 wait_for after.txt && cmp -s before.txt after.txt || fail "q: the terminal's settings changed"
