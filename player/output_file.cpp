@@ -79,9 +79,7 @@ bool output_file::open(const std::string &target, std::string *error)
     discard();
     name_ = target;
     failed_ = false;
-    buffered_ = 0;
     start_ = -1;
-    temp_.clear();
     final_.clear();
     int fd = -1, code = 0, descriptor = -1;
     bool named_descriptor = target != "-" && names_descriptor(target, &descriptor);
