@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ascii_case.h"
+#include "module_facts.h"
 #include "quoted_text.h"
 #include "sound_output.h"
 
@@ -136,6 +137,11 @@ bool parse_drive(const std::string &text, drive_option *drive)
     return true;
 }
 
+// The help states how the module ends a track in numbers.
+static_assert(END_GUARD_SECTORS == 290 && MODULE_PACKET_SECTORS == 4 &&
+                  delivered_sectors(290) == 0 && delivered_sectors(291) == 4,
+              "USAGE's paragraph on the module's early stop says 290, 287 to 290 and 3.9 s");
+
 // Whole hours of CD audio are far below this; the bound keeps the microseconds exact.
 constexpr int64_t MAX_SEEK_SECONDS = 24 * 3600;
 
@@ -193,8 +199,8 @@ bool take_drive(const std::string &value, play_options *o, std::string *error)
 bool take_seek(const std::string &value, play_options *o, std::string *error)
 {
     if (!parse_seconds(value, &o->seek_us)) {
-        *error = "--seek takes seconds from 0 to 86400 in decimal digits, not " +
-                 cda_platform::quoted_text(value);
+        *error = "--seek takes seconds from 0 to " + std::to_string(MAX_SEEK_SECONDS) +
+                 " in decimal digits, not " + cda_platform::quoted_text(value);
         return false;
     }
     o->seek = true;
