@@ -48,19 +48,31 @@ std::string json_field(const char *key, const std::string &value)
     return value.empty() ? "" : std::string(", \"") + key + "\": " + json_string(value);
 }
 
+// What the disc is given above the table and in the JSON: its label, its key, its value.
+struct disc_field {
+    const char *label;
+    const char *key;
+    const std::string *value;
+};
+
+std::vector<disc_field> disc_fields(const cda_platform::disc_text &text, const disc_ids &ids)
+{
+    return {{"title:", "title", &text.disc.title},
+            {"performer:", "performer", &text.disc.performer},
+            {"catalog:", "catalog", &text.catalog},
+            {"musicbrainz:", "musicbrainz_id", &ids.musicbrainz},
+            {"freedb:", "freedb_id", &ids.freedb},
+            {"lookup:", "musicbrainz_lookup", &ids.lookup}};
+}
+
 // The disc's lines above the table: its names and IDs, where known, a line each.
 std::string disc_lines(const cda_platform::disc_text &text, const disc_ids &ids)
 {
     std::string lines;
-    for (auto [label, value] : {std::pair{"title:", &text.disc.title},
-                                {"performer:", &text.disc.performer},
-                                {"catalog:", &text.catalog},
-                                {"musicbrainz:", &ids.musicbrainz},
-                                {"freedb:", &ids.freedb},
-                                {"lookup:", &ids.lookup}})
-        if (!value->empty())
-            lines += std::string(label) + std::string(13 - std::strlen(label), ' ') +
-                     cda_platform::escape_controls(*value) + "\n";
+    for (const disc_field &field : disc_fields(text, ids))
+        if (!field.value->empty())
+            lines += std::string(field.label) + std::string(13 - std::strlen(field.label), ' ') +
+                     cda_platform::escape_controls(*field.value) + "\n";
     return lines;
 }
 
@@ -112,14 +124,9 @@ bool list_disc(char letter, bool json, std::FILE *out, std::string *error)
     std::string text;
     if (json) {
         append(&text, "{\n  \"drive\": \"%c:\"", disc.letter);
-        for (auto [key, value] : {std::pair{"title", &names.disc.title},
-                                  {"performer", &names.disc.performer},
-                                  {"catalog", &names.catalog},
-                                  {"musicbrainz_id", &ids.musicbrainz},
-                                  {"freedb_id", &ids.freedb},
-                                  {"musicbrainz_lookup", &ids.lookup}})
-            if (!value->empty())
-                text += ",\n  \"" + std::string(key) + "\": " + json_string(*value);
+        for (const disc_field &field : disc_fields(names, ids))
+            if (!field.value->empty())
+                text += ",\n  \"" + std::string(field.key) + "\": " + json_string(*field.value);
         text += ",\n  \"tracks\": [";
         for (size_t i = 0; i < disc.tracks.size(); ++i) {
             const disc_track &t = disc.tracks[i];
