@@ -1,7 +1,8 @@
 // cda-play: plays an audio-CD track through the module the way the host does.
 #include <cstdio>
 
-#include "play.h"
+#include "run.h"
+#include "stop.h"
 #include "system.h"
 
 int main(int argc, char **argv)

@@ -12,8 +12,8 @@
 #include "memory_drive.h"
 #include "player.h"
 #include "scratch_dir.h"
+#include "status_line.h"
 #include "stop.h"
-#include "track_player.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "play.h"
+#include "run.h"
 
 namespace cda_test {
 

@@ -1,0 +1,160 @@
+// --rip-all: every audio track of a drive into DIR/trackNN.wav, and DIR/disc.cue.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "disc_sheet.h"
+#include "drives.h"
+#include "failure.h"
+#include "output_file.h"
+#include "outputs_apart.h"
+#include "quoted_text.h"
+#include "stop.h"
+#include "system.h"
+#include "track_player.h"
+#include "track_tags.h"
+
+namespace cda_play {
+
+namespace {
+
+std::string join(const std::string &dir, const std::string &name)
+{
+    char last = dir.empty() ? 0 : dir.back();
+    return last == '/' || last == '\\' ? dir + name : dir + path_separator() + name;
+}
+
+// Written as the rips are written (output_file.h).
+bool write_disc_sheet(const std::string &path, const disc_contents &disc, std::string *error)
+{
+    std::string sheet = disc_sheet(disc);
+    output_file file;
+    return file.open(path, error) && file.write(sheet.data(), sheet.size(), error) &&
+           file.close(error) && file.publish(error);
+}
+
+// Every audio track's files, in the order the tracks are ripped.
+std::vector<std::string> rip_files(const play_options &o, const disc_contents &disc)
+{
+    std::vector<std::string> files;
+    for (const disc_track &t : disc.tracks) {
+        if (t.data)
+            continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "track%02d", t.number);
+        files.push_back(join(o.rip_all_dir, std::string(name) + ".wav"));
+        if (o.raw_files)
+            files.push_back(join(o.rip_all_dir, std::string(name) + ".raw"));
+    }
+    return files;
+}
+
+// DIR and the folders it lies in, made where missing: false, with the reason, where not.
+bool make_rip_directory(const std::string &dir, std::string *error)
+{
+    int made = make_directories(dir);
+    if (made == ENOTDIR && identify_file(dir).exists)
+        return cda_platform::fail(error, "cannot rip into " + cda_platform::quoted_text(dir) +
+                                             ": it is a file, not a directory");
+    if (made != 0)
+        return cda_platform::fail(error, "cannot make the directory " +
+                                             cda_platform::quoted_text(dir) + ": " +
+                                             system_error_text(made));
+    return true;
+}
+
+struct rip_count {
+    int ripped = 0;
+    int interrupted = 0;  // the track a stop signal ended the rip at
+    std::string failed;  // the tracks that failed, "2, 5"
+};
+
+// The tracks ripped one after the other: the ones that fail are reported and the others
+// go on, until a stop signal.
+rip_count rip_tracks(const play_options &o, const disc_contents &disc,
+                     const std::vector<std::string> &files, std::FILE *out, std::FILE *err)
+{
+    rip_count count;
+    size_t file = 0;
+    for (const disc_track &t : disc.tracks) {
+        if (t.data) {
+            print_line(err, "track " + std::to_string(t.number) + " of " + disc.letter +
+                                ": is a data track: skipped");
+            continue;
+        }
+        track_job job;
+        job.track_file = track_file_name(disc.letter, t.number);
+        job.on_drive = true;
+        job.track = t;
+        job.outputs.tags = tags_of_track(disc.text, t.number);
+        job.outputs.wav_path = files[file++];
+        if (o.raw_files)
+            job.outputs.raw_path = files[file++];
+        job.progress_label = "track " + std::to_string(t.number);
+        if (stop_signal()) {
+            count.interrupted = t.number;
+            break;
+        }
+        std::string error;
+        if (play_track(job, out, err, &error)) {
+            ++count.ripped;
+            continue;
+        }
+        print_line(err, "cda-play: track " + std::to_string(t.number) + " of " + disc.letter +
+                            ": " + error);
+        if (stop_signal()) {
+            count.interrupted = t.number;
+            break;
+        }
+        count.failed += (count.failed.empty() ? "" : ", ") + std::to_string(t.number);
+    }
+    return count;
+}
+
+}  // namespace
+
+int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
+{
+    disc_contents disc;
+    std::string error;
+    if (!read_disc(o.drive, &disc, &error))
+        return runtime_failure(err, error);
+    int audio = 0, data = 0;
+    for (const disc_track &t : disc.tracks)
+        (t.data ? data : audio)++;
+    std::string data_tracks = std::to_string(data) + " data track" + (data > 1 ? "s" : "");
+    if (audio == 0)
+        return runtime_failure(err,
+                               std::string("the disc in ") + disc.letter + ": has no audio track" +
+                                   (data ? " (" + data_tracks + ")" : "") + ": nothing to rip");
+    // Every track's files are checked before the first is written.
+    std::vector<std::string> files = rip_files(o, disc);
+    if (!outputs_apart(disc.letter, files, &error))
+        return runtime_failure(err, error);
+    // The sheet of the rips, unless it is the one the disc is read from.
+    std::string sheet = join(o.rip_all_dir, "disc.cue"), sheet_apart;
+    bool write_sheet = outputs_apart(disc.letter, {sheet}, &sheet_apart);
+    if (!make_rip_directory(o.rip_all_dir, &error))
+        return runtime_failure(err, error);
+    rip_count count = rip_tracks(o, disc, files, out, err);
+    // Only a whole disc makes a sheet.
+    if (count.failed.empty() && !count.interrupted) {
+        if (!write_sheet)
+            print_line(err, "cda-play: disc.cue not written: " + sheet_apart);
+        else if (!write_disc_sheet(sheet, disc, &error))
+            count.failed = "disc.cue (" + error + ")";
+    }
+    print_line(
+        err, "ripped " + std::to_string(count.ripped) + " of " + std::to_string(audio) +
+                 " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
+                 (count.failed.empty() ? "" : "; failed: " + count.failed) +
+                 (count.interrupted ? "; interrupted: " + std::to_string(count.interrupted) : "") +
+                 (data ? "; skipped " + data_tracks : ""));
+    if (stop_signal())
+        return EXIT_SIGNAL_BASE + stop_signal();
+    return count.failed.empty() ? EXIT_OK : EXIT_FAILURE_RUNTIME;
+}
+
+}  // namespace cda_play

@@ -1,0 +1,27 @@
+// The header of a RIFF WAVE file of 16-bit PCM samples: 44 bytes, and the track's names
+// in a LIST/INFO chunk before the data where it has any, so that a stream carries them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "track_tags.h"
+
+namespace cda_play {
+
+constexpr uint32_t WAV_HEADER_BYTES = 44;
+// The largest data chunk a WAV file's 32-bit sizes can describe.
+constexpr uint64_t WAV_MAX_DATA_BYTES = 0xFFFFFFFFull - (WAV_HEADER_BYTES - 8);
+
+// The LIST/INFO chunk of the names (INAM, IART, IPRD, ITRK, ISRC, IGNR, ICRD); none
+// where all are unknown.
+std::vector<uint8_t> wav_info_chunk(const track_tags &tags);
+
+// The header, `info_chunk` between the format and the data: data_bytes at most
+// WAV_MAX_DATA_BYTES less the chunk's size.
+std::vector<uint8_t> wav_header(uint16_t channels, uint32_t sample_rate, uint32_t data_bytes,
+                                const std::vector<uint8_t> &info_chunk = {});
+
+}  // namespace cda_play

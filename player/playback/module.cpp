@@ -1,0 +1,54 @@
+#include "module.h"
+
+#include "drives.h"
+#include "failure.h"
+#include "host.h"
+#include "plugin_entry.h"
+#include "system.h"
+
+namespace cda_play {
+
+std::string default_module_path()
+{
+    std::string dir = program_directory();
+    if (dir.empty())
+        return "cda.plg";
+    char s = path_separator();
+    std::string beside = dir + s + "cda.plg";
+    // Where `make install` puts it: PREFIX/lib/cda beside PREFIX/bin.
+    std::string installed = dir + s + ".." + s + "lib" + s + "cda" + s + "cda.plg";
+    return !file_exists(beside) && file_exists(installed) ? installed : beside;
+}
+
+bool start_host(const std::string &path, std::string *error)
+{
+    static std::string started;
+    static plugin_callback slot = nullptr;
+    if (!started.empty()) {
+        if (started == path)
+            return true;
+        return cda_platform::fail(error, "the host has loaded '" + started + "' already");
+    }
+    avcodec_register_all();
+    std::string reason;
+    void *module = load_library(path, &reason);
+    if (!module) {
+        return cda_platform::fail(error, "cannot load the module '" + path + "': " + reason);
+    }
+    if (!serve_device_calls(module, only_system_devices_mounted(), &reason)) {
+        return cda_platform::fail(error, "cannot load the module '" + path + "': " + reason);
+    }
+    auto open = reinterpret_cast<plugin_open_function>(library_symbol(module, PLUGIN_OPEN_NAME));
+    if (!open) {
+        return cda_platform::fail(error, "'" + path + "' is no module: it exports no plugin_open");
+    }
+    int result = open(&slot);
+    if (result != 0) {
+        return cda_platform::fail(error, "the module's plugin_open failed (" +
+                                             std::to_string(result) + ")");
+    }
+    started = path;
+    return true;
+}
+
+}  // namespace cda_play

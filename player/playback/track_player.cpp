@@ -1,0 +1,523 @@
+#include "track_player.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cd_da.h"
+#include "device_layer.h"
+#include "failure.h"
+#include "host.h"
+#include "keys.h"
+#include "module_facts.h"
+#include "output_file.h"
+#include "play_view.h"
+#include "quoted_text.h"
+#include "stop.h"
+#include "summary.h"
+#include "system.h"
+#include "time_text.h"
+#include "track_input.h"
+#include "track_tags.h"
+
+namespace cda_play {
+
+using cda_platform::quoted_text;
+
+namespace {
+
+constexpr double CD_BYTES_PER_SECOND = BYTES_PER_SECOND;
+constexpr int SAMPLE_BUFFER_BYTES = AVCODEC_MAX_AUDIO_FRAME_SIZE * 2;
+// How often a paused play, or one whose end is still being heard, looks at the keys.
+constexpr int KEY_LOOK_MS = 50;
+
+class player {
+public:
+    player(const track_job &job, std::FILE *out, std::FILE *err) : job_(job), out_(out), err_(err)
+    {
+    }
+    player(const player &) = delete;
+    player &operator=(const player &) = delete;
+
+    bool run();
+    const std::string &error() const { return error_; }
+    track_end ended() const { return ended_; }
+    // Where reading stands, for messages: "sector 300 (4.00 s into the track)".
+    std::string position_text() const;
+
+private:
+    bool fail(const std::string &message) { return cda_platform::fail(&error_, message); }
+    // Why a read failed, as far as the drive can tell.
+    std::string read_failure() const;
+    bool print_info();
+    bool check_seek();
+    bool start_decoder();
+    bool seek_to_start();
+    bool open_sinks();
+    // The track's audio format as decoded so far, else as the stream announced it.
+    audio_format format() const;
+    // The audio bytes a WAV file will hold, where they are known before decoding.
+    std::optional<uint64_t> known_wav_bytes() const;
+    bool read_packets();
+    bool take_packet(const AVPacket &packet);
+    bool decode(const AVPacket &packet);
+    // The decoder's first samples fix the format; a change later ends the play.
+    bool check_format(const AVCodecContext *c);
+    // The decoded bytes in samples_ to every sink that takes samples.
+    bool deliver(size_t bytes);
+    // Acts on the keys typed since the last look, redraws the status line and waits here
+    // while paused: false where a key ends the track's play.
+    bool attend_terminal();
+    // False where a key ends the track's play.
+    bool handle_keys();
+    // Whether a key moved the play since the last look.
+    bool moved_since_last_look()
+    {
+        bool moved = moved_;
+        moved_ = false;
+        return moved;
+    }
+    void seek_by(int seconds);
+    // Where the listener is: the seek, plus what the sinks played of what they were given.
+    double heard_seconds();
+    long queued_frames();
+    bool finish();
+    play_totals totals() const;
+
+    // The sector reading stands at, from the track's start, the seek included.
+    uint64_t sector_now() const { return seek_sectors_ + (bytes_ - bytes_at_seek_) / SECTOR_BYTES; }
+
+    const track_job &job_;
+    std::FILE *out_;
+    std::FILE *err_;
+    std::string error_;
+    track_input in_;
+    std::vector<std::unique_ptr<sink>> sinks_;
+    std::optional<play_view> view_;
+    bool decoding_ = false;
+    std::vector<uint8_t> sample_space_;
+    int16_t *samples_ = nullptr;
+    uint32_t seek_sectors_ = 0;
+    uint64_t packets_ = 0;
+    uint64_t bytes_ = 0;
+    uint64_t decoded_bytes_ = 0;
+    uint64_t refused_ = 0;  // packets the decoder would not take
+    bool last_refused_ = false;
+    // The stream's last packet was refused: the frame the module's early end cuts.
+    bool last_frame_cut_ = false;
+    int channels_ = 0;
+    int sample_rate_ = 0;
+    key_reader keys_;
+    bool paused_ = false;
+    track_end ended_ = track_end::done;
+    uint64_t bytes_at_seek_ = 0;  // bytes_ when a key last moved the play
+    uint64_t frames_since_seek_ = 0;  // given to the sinks since then
+    bool moved_ = false;
+    unsigned seeks_ = 0;
+};
+
+std::string player::position_text() const
+{
+    char text[96];
+    uint64_t sector = sector_now();
+    std::snprintf(text, sizeof text, "sector %llu (%.2f s into the track)",
+                  static_cast<unsigned long long>(sector),
+                  static_cast<double>(sector) / SECTORS_PER_SECOND);
+    return text;
+}
+
+std::string player::read_failure() const
+{
+    std::shared_ptr<cda_platform::cd_drive> drive =
+        cda_platform::mounted(job_.track_file.empty() ? 0 : job_.track_file[0]);
+    std::string reason = drive ? drive->failure_reason() : "";
+    return reason.empty() ? "device failure at " + position_text()
+                          : reason + "; stopped at " + position_text();
+}
+
+bool player::print_info()
+{
+    const AVCodecContext *c = in_.stream->codec;
+    const AVInputFormat *f = in_.context->iformat;
+    std::string text = std::string("format: ") + (f && f->name ? f->name : "none") + "\n" +
+                       "codec: " + (in_.decoder ? in_.decoder->name : "none") + "\n" +
+                       "channels: " + std::to_string(c->channels) + "\n" +
+                       "sample_rate: " + std::to_string(c->sample_rate) + "\n" +
+                       "duration_us: " + std::to_string(in_.stream->duration) + "\n";
+    const track_tags &tags = job_.outputs.tags;
+    for (auto [label, name] : {std::pair{"title: ", &tags.title}, {"performer: ", &tags.performer}})
+        if (!name->empty())
+            text += label + cda_platform::escape_controls(*name) + "\n";
+    return write_text(out_, text, &error_);
+}
+
+bool player::check_seek()
+{
+    if (!job_.seek)
+        return true;
+    uint32_t sectors = job_.track.sectors;
+    // At or past the end: seek_us / 1e6 >= sectors / 75.
+    if (job_.seek_us * SECTORS_PER_SECOND >= int64_t{sectors} * 1000000)
+        return fail("seek " + seconds_text(static_cast<double>(job_.seek_us) / 1e6) +
+                    " s is past the end of the " +
+                    seconds_text(static_cast<double>(sectors) / SECTORS_PER_SECOND) + " s track");
+    return true;
+}
+
+bool player::start_decoder()
+{
+    if (!in_.open_decoder(&error_))
+        return false;
+    sample_space_.resize(SAMPLE_BUFFER_BYTES + 16);
+    void *space = sample_space_.data();
+    size_t room = sample_space_.size();
+    samples_ = static_cast<int16_t *>(std::align(16, SAMPLE_BUFFER_BYTES, space, room));
+    return true;
+}
+
+bool player::seek_to_start()
+{
+    if (!job_.seek)
+        return true;
+    if (av_seek_frame(in_.context, 0, job_.seek_us, 0) < 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "cannot seek to %.2f s",
+                      static_cast<double>(job_.seek_us) / 1e6);
+        return fail(text);
+    }
+    // The module seeks to whole seconds.
+    seek_sectors_ = static_cast<uint32_t>(job_.seek_us / 1000000) * SECTORS_PER_SECOND;
+    return true;
+}
+
+bool player::open_sinks()
+{
+    output_request request = job_.outputs;
+    request.known_wav_bytes = known_wav_bytes();
+    if (!cda_play::open_sinks(request, &sinks_, &error_))
+        return false;
+    if (job_.keys)
+        for (auto &s : sinks_)
+            s->on_wait(
+                [](void *self) {
+                    auto *p = static_cast<player *>(self);
+                    return p->attend_terminal() && !p->moved_since_last_look();
+                },
+                this);
+    return true;
+}
+
+audio_format player::format() const
+{
+    const AVCodecContext *c = in_.stream->codec;
+    return {channels_ > 0     ? channels_
+            : c->channels > 0 ? c->channels
+                              : 2,
+            sample_rate_ > 0     ? sample_rate_
+            : c->sample_rate > 0 ? c->sample_rate
+                                 : 44100};
+}
+
+std::optional<uint64_t> player::known_wav_bytes() const
+{
+    // The pass-through codec's samples are the packets' bytes: what the module delivers.
+    if (in_.stream->codec->codec_id != CODEC_ID_CDA)
+        return std::nullopt;
+    return uint64_t{delivered_sectors(job_.track.sectors, seek_sectors_)} * SECTOR_BYTES;
+}
+
+bool player::check_format(const AVCodecContext *c)
+{
+    if (channels_ == 0) {
+        if (c->channels <= 0 || c->sample_rate <= 0)
+            return fail(std::string("the decoder '") + in_.decoder->name +
+                        "' gave no channel count or rate");
+        channels_ = c->channels;
+        sample_rate_ = c->sample_rate;
+    } else if (c->channels != channels_ || c->sample_rate != sample_rate_) {
+        return fail("the audio changed from " + std::to_string(channels_) + " channels at " +
+                    std::to_string(sample_rate_) + " Hz to " + std::to_string(c->channels) +
+                    " at " + std::to_string(c->sample_rate) + " Hz at " + position_text());
+    }
+    return true;
+}
+
+bool player::deliver(size_t bytes)
+{
+    decoded_bytes_ += bytes;
+    const unsigned seeks = seeks_;
+    for (auto &s : sinks_)
+        if (!s->takes_packets() && !s->write_samples(samples_, bytes, format(), &error_))
+            return false;
+    // A seek while a sink waited restarted the count; the rest of these samples was not played.
+    if (seeks_ == seeks)
+        frames_since_seek_ += bytes / (sizeof(int16_t) * static_cast<size_t>(channels_));
+    return true;
+}
+
+bool player::decode(const AVPacket &packet)
+{
+    AVCodecContext *c = in_.stream->codec;
+    uint8_t *data = packet.data;
+    int left = packet.size;
+    last_refused_ = false;
+    const unsigned seeks = seeks_;
+    while (left > 0) {
+        int produced = SAMPLE_BUFFER_BYTES;
+        int used = avcodec_decode_audio2(c, samples_, &produced, data, left);
+        // As the library's players do: a packet the decoder refuses (the frame the end of a
+        // track cuts, bytes between frames) is skipped, and the summary counts it.
+        if (used < 0) {
+            ++refused_;
+            last_refused_ = true;
+            break;
+        }
+        if (produced > 0) {
+            if (!check_format(c) || !deliver(static_cast<size_t>(produced)))
+                return false;
+            if (seeks_ != seeks)
+                return true;  // a key moved the play: the rest of this packet is from before
+        }
+        if (used == 0)
+            break;  // a decoder that takes nothing more would be asked forever
+        used = used < left ? used : left;
+        data += used;
+        left -= used;
+    }
+    return true;
+}
+
+long player::queued_frames()
+{
+    long queued = 0;
+    for (auto &s : sinks_)
+        queued += s->queued_frames();
+    return queued;
+}
+
+double player::heard_seconds()
+{
+    double at = static_cast<double>(seek_sectors_) / SECTORS_PER_SECOND;
+    if (sample_rate_ <= 0)
+        return at;
+    long queued = queued_frames();
+    uint64_t heard = frames_since_seek_ > static_cast<uint64_t>(queued)
+                         ? frames_since_seek_ - static_cast<uint64_t>(queued)
+                         : 0;
+    return at + static_cast<double>(heard) / sample_rate_;
+}
+
+void player::seek_by(int seconds)
+{
+    // Whole seconds, as the module seeks, from the second being heard; within the track.
+    long last = static_cast<long>(job_.track.sectors / SECTORS_PER_SECOND);
+    long target = static_cast<long>(heard_seconds()) + seconds;
+    target = target < 0 ? 0 : target > last ? last : target;
+    if (av_seek_frame(in_.context, 0, int64_t{target} * 1000000, 0) < 0)
+        return;
+    for (auto &s : sinks_) {
+        s->drop();
+        if (paused_)
+            s->pause(false);
+    }
+    seek_sectors_ = static_cast<uint32_t>(target) * SECTORS_PER_SECOND;
+    bytes_at_seek_ = bytes_;
+    frames_since_seek_ = 0;
+    moved_ = true;
+    ++seeks_;
+}
+
+bool player::handle_keys()
+{
+    for (;;) {
+        switch (keys_.poll()) {
+        case key::pause:
+            paused_ = !paused_;
+            for (auto &s : sinks_)
+                s->pause(paused_);
+            continue;
+        case key::back:
+            seek_by(-10);
+            continue;
+        case key::forward:
+            seek_by(10);
+            continue;
+        case key::next:
+            ended_ = track_end::next;
+            return false;
+        case key::previous:
+            ended_ = track_end::previous;
+            return false;
+        case key::quit:
+            ended_ = track_end::quit;
+            return false;
+        case key::none:
+            return true;
+        }
+    }
+}
+
+bool player::attend_terminal()
+{
+    for (;;) {
+        if (!handle_keys())
+            return false;
+        // The names are escaped already; the label and the rest are this program's own.
+        view_->status({job_.status_label,
+                       title_and_performer(job_.outputs.tags.title, job_.outputs.tags.performer),
+                       heard_seconds(),
+                       static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND,
+                       in_.decoder ? in_.decoder->name : "none", paused_});
+        if (!paused_ || stop_signal())
+            return true;
+        sleep_ms(KEY_LOOK_MS);
+    }
+}
+
+bool player::take_packet(const AVPacket &packet)
+{
+    ++packets_;
+    for (auto &s : sinks_)
+        if (s->takes_packets() &&
+            !s->write_packet(packet.data, static_cast<size_t>(packet.size), &error_))
+            return false;
+    const unsigned seeks = seeks_;
+    bool ok = !decoding_ || decode(packet);
+    bytes_ += static_cast<uint64_t>(packet.size);
+    // A key that moved the play inside the packet: its bytes are from before the move.
+    if (seeks_ != seeks)
+        bytes_at_seek_ += static_cast<uint64_t>(packet.size);
+    return ok;
+}
+
+bool player::read_packets()
+{
+    for (;;) {
+        if (stop_signal())
+            return false;
+        AVPacket packet;
+        av_init_packet(&packet);
+        int result = av_read_frame(in_.context, &packet);
+        if (result < 0) {
+            av_free_packet(&packet);
+            view_->clear();
+            if (result != AVERROR_IO)
+                return fail(read_failure());
+            if (last_refused_) {
+                --refused_;
+                last_frame_cut_ = true;
+            }
+            return true;
+        }
+        bool ok = packet.stream_index != 0 || packet.size <= 0 || take_packet(packet);
+        av_free_packet(&packet);
+        if (!ok)
+            return false;
+        if (job_.keys && (ended_ != track_end::done || !attend_terminal()))
+            return true;
+        view_->progress(static_cast<double>(sector_now()) * SECTOR_BYTES / CD_BYTES_PER_SECOND);
+    }
+}
+
+bool player::finish()
+{
+    if (decoding_ && decoded_bytes_ == 0 && (refused_ > 0 || last_frame_cut_))
+        return fail(std::string("the decoder '") + in_.decoder->name +
+                    "' refused every packet of the track");
+    // The end of the track is heard, the status line going on while it plays.
+    while (ended_ == track_end::done && job_.keys && queued_frames() > 0 && !stop_signal() &&
+           attend_terminal())
+        sleep_ms(KEY_LOOK_MS);
+    if (ended_ != track_end::done)
+        for (auto &s : sinks_)
+            s->drop();  // a key moved on: what is queued is not heard
+    for (auto &s : sinks_)
+        if (!s->finish(decoded_bytes_, format(), &error_))
+            return false;
+    view_->clear();
+    for (auto &s : sinks_)
+        if (!s->close(&error_))
+            return false;
+    if (stop_signal())
+        return false;
+    for (auto &s : sinks_)
+        if (!s->publish(&error_))
+            return false;
+    std::fprintf(err_, "%s\n", summary_line(totals()).c_str());
+    return true;
+}
+
+play_totals player::totals() const
+{
+    play_totals t;
+    t.track_file = job_.track_file;
+    t.packets = packets_;
+    t.bytes = bytes_;
+    t.audio_seconds = decoding_ && channels_ > 0
+                          ? static_cast<double>(decoded_bytes_) / (2.0 * channels_ * sample_rate_)
+                          : static_cast<double>(bytes_) / CD_BYTES_PER_SECOND;
+    t.track_sectors = job_.track.sectors;
+    t.reached_sector = sector_now();
+    t.left_by_key = ended_ != track_end::done;
+    t.seek = job_.seek;
+    t.seek_us = job_.seek_us;
+    t.last_frame_cut = last_frame_cut_;
+    t.refused = refused_;
+    for (const auto &s : sinks_)
+        t.underruns += s->underruns();
+    t.wav_path = job_.outputs.wav_path;
+    t.raw_path = job_.outputs.raw_path;
+    return t;
+}
+
+bool player::run()
+{
+    if (!in_.open(job_.track_file, &error_))
+        return false;
+    if (!job_.on_drive)
+        return fail(quoted_text(job_.track_file) +
+                    " is not a track of a mounted drive: tracks are named like D:\\Track01.cda, "
+                    "on a drive "
+                    "mounted with --drive D=IMAGE or CDA_DRIVE_D");
+    if (job_.info)
+        return print_info();
+    if (!check_seek())
+        return false;
+    decoding_ = takes_samples(sink_kinds(job_.outputs));
+    if ((decoding_ && !start_decoder()) || !seek_to_start() || !open_sinks())
+        return false;
+    double total = in_.stream->duration > 0 ? static_cast<double>(in_.stream->duration) / 1e6 : 0;
+    view_.emplace(err_,
+                  job_.keys           ? play_view::kind::status_line
+                  : is_terminal(err_) ? play_view::kind::progress_bar
+                                      : play_view::kind::none,
+                  total, job_.progress_label);
+    return read_packets() && finish();
+}
+
+}  // namespace
+
+bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error,
+                track_end *ended)
+{
+    player p(job, out, err);
+    bool ok = p.run();
+    if (ended)
+        *ended = p.ended();
+    if (ok)
+        return true;
+    return cda_platform::fail(error, stop_signal() ? "stopped by " + signal_name(stop_signal()) +
+                                                         " at " + p.position_text()
+                                                   : p.error());
+}
+
+bool track_codec(const std::string &track_file, std::string *codec, std::string *error)
+{
+    track_input in;
+    if (!in.open(track_file, error))
+        return false;
+    *codec = in.decoder ? in.decoder->name : "none";
+    return true;
+}
+
+}  // namespace cda_play

@@ -1,0 +1,40 @@
+// One track played through the module into the sinks asked for, as the host plays it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "disc.h"
+#include "sinks.h"
+
+namespace cda_play {
+
+struct track_job {
+    std::string track_file;
+    bool on_drive = false;  // the name is a track of a mounted drive, `track` below
+    disc_track track;
+    bool info = false;
+    bool seek = false;
+    int64_t seek_us = 0;
+    // Where it goes, and the track's names for --info, the WAV file and the status line.
+    output_request outputs;
+    std::string progress_label;  // before the time on the progress bar, such as "track 2"
+    // Played on a terminal that takes keys: a status line instead of the progress bar.
+    bool keys = false;
+    std::string status_label;  // "track 2 of 7"
+};
+
+// How a track's play ended: at its end, or by a key.
+enum class track_end { done, next, previous, quit };
+
+// --info goes to `out`; the progress bar (when `err` is a terminal) and the summary line
+// to `err`. False with a one-line reason in *error.
+bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error,
+                track_end *ended = nullptr);
+
+// The name of the decoder the host picks for a track's stream, opening it as the host
+// does; "none" where it has none.
+bool track_codec(const std::string &track_file, std::string *codec, std::string *error);
+
+}  // namespace cda_play

@@ -1,0 +1,28 @@
+// One line of a terminal redrawn in place with \r: the status line and the progress bar
+// are both drawn through it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace cda_play {
+
+class line_painter {
+public:
+    explicit line_painter(std::FILE *stream) : stream_(stream) {}
+    ~line_painter() { clear(); }
+    line_painter(const line_painter &) = delete;
+    line_painter &operator=(const line_painter &) = delete;
+
+    // Shows `line` in place of what was shown; nothing is written where it is the same.
+    void draw(const std::string &line);
+    // Leaves the line empty, the cursor at its start.
+    void clear();
+
+private:
+    std::FILE *stream_;
+    std::string shown_;
+    bool drawn_ = false;
+};
+
+}  // namespace cda_play

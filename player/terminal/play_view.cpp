@@ -1,0 +1,25 @@
+#include "play_view.h"
+
+#include "system.h"
+
+namespace cda_play {
+
+play_view::play_view(std::FILE *stream, kind shown, double total_seconds, const std::string &label)
+    : stream_(stream), shown_(shown),
+      bar_(stream, shown == kind::progress_bar, total_seconds, label), line_(stream)
+{
+}
+
+void play_view::status(const now_playing &state)
+{
+    if (shown_ == kind::status_line)
+        line_.draw(status_text(state, terminal_columns(stream_)));
+}
+
+void play_view::clear()
+{
+    bar_.finish();
+    line_.clear();
+}
+
+}  // namespace cda_play

@@ -1,0 +1,34 @@
+// What a play shows on the terminal while it runs: the status line where it takes keys,
+// else the progress bar where its stream is a terminal, else nothing. Cleared when it ends.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "line_painter.h"
+#include "progress_bar.h"
+#include "status_line.h"
+
+namespace cda_play {
+
+class play_view {
+public:
+    enum class kind { none, progress_bar, status_line };
+
+    // The progress bar counts to `total_seconds` (0 where unknown) behind `label`.
+    play_view(std::FILE *stream, kind shown, double total_seconds, const std::string &label);
+
+    // The time read so far, on the progress bar.
+    void progress(double read_seconds) { bar_.update(read_seconds); }
+    // The status line, fitted to the terminal's width as it is now.
+    void status(const now_playing &state);
+    void clear();
+
+private:
+    std::FILE *stream_;
+    kind shown_;
+    progress_bar bar_;
+    line_painter line_;
+};
+
+}  // namespace cda_play
