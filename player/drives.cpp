@@ -8,8 +8,8 @@
 #include "cd_da.h"
 #include "device_layer.h"
 #include "output_file.h"
+#include "files.h"
 #include "quoted_text.h"
-#include "system.h"
 
 namespace cda_play {
 

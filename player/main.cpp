@@ -2,7 +2,8 @@
 #include <cstdio>
 
 #include "play.h"
-#include "system.h"
+#include "process.h"
+#include "stop.h"
 
 int main(int argc, char **argv)
 {

@@ -1,9 +1,10 @@
 #include "module.h"
 
 #include "drives.h"
+#include "files.h"
 #include "host.h"
 #include "plugin_entry.h"
-#include "system.h"
+#include "library.h"
 
 namespace cda_play {
 

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "quoted_text.h"
+#include "files.h"
+#include "process.h"
 #include "stop.h"
-#include "system.h"
+#include "terminal_io.h"
 
 namespace cda_play {
 

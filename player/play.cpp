@@ -10,12 +10,14 @@
 #include "disc_list.h"
 #include "disc_sheet.h"
 #include "drives.h"
+#include "files.h"
 #include "module.h"
 #include "options.h"
 #include "output_file.h"
 #include "quoted_text.h"
 #include "sound_output.h"
-#include "system.h"
+#include "stop.h"
+#include "terminal_io.h"
 #include "track_player.h"
 
 namespace cda_play {
