@@ -1,9 +1,9 @@
 // cda-play: plays an audio-CD track through the module the way the host does.
 #include <cstdio>
 
+#include "process.h"
 #include "run.h"
 #include "stop.h"
-#include "system.h"
 
 int main(int argc, char **argv)
 {

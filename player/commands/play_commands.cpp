@@ -9,7 +9,7 @@
 #include "outputs_apart.h"
 #include "sound_sink.h"
 #include "stop.h"
-#include "system.h"
+#include "terminal_io.h"
 #include "track_player.h"
 #include "track_tags.h"
 

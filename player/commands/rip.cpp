@@ -8,11 +8,11 @@
 #include "disc_sheet.h"
 #include "drives.h"
 #include "failure.h"
+#include "files.h"
 #include "output_file.h"
 #include "outputs_apart.h"
 #include "quoted_text.h"
 #include "stop.h"
-#include "system.h"
 #include "track_player.h"
 #include "track_tags.h"
 

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "drives.h"
+#include "files.h"
 #include "module.h"
 #include "options.h"
 #include "output_file.h"
 #include "quoted_text.h"
 #include "stop.h"
-#include "system.h"
+#include "terminal_io.h"
 
 namespace cda_play {
 

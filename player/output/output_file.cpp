@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "failure.h"
+#include "files.h"
+#include "process.h"
 #include "quoted_text.h"
 #include "stop.h"
-#include "system.h"
+#include "terminal_io.h"
 
 namespace cda_play {
 

@@ -3,9 +3,9 @@
 #include "ascii_case.h"
 #include "device_layer.h"
 #include "failure.h"
+#include "files.h"
 #include "output_file.h"
 #include "quoted_text.h"
-#include "system.h"
 
 namespace cda_play {
 

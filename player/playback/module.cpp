@@ -2,9 +2,10 @@
 
 #include "drives.h"
 #include "failure.h"
+#include "files.h"
 #include "host.h"
+#include "library.h"
 #include "plugin_entry.h"
-#include "system.h"
 
 namespace cda_play {
 

@@ -1,6 +1,6 @@
 #include "keys.h"
 
-#include "system.h"
+#include "terminal_io.h"
 
 namespace cda_play {
 

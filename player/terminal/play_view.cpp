@@ -1,6 +1,6 @@
 #include "play_view.h"
 
-#include "system.h"
+#include "terminal_io.h"
 
 namespace cda_play {
 

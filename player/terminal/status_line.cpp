@@ -1,7 +1,7 @@
 #include "status_line.h"
 
 #include "quoted_text.h"
-#include "system.h"
+#include "terminal_io.h"
 #include "time_text.h"
 
 namespace cda_play {

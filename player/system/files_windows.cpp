@@ -1,4 +1,4 @@
-#include "system.h"
+#include "files.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -6,25 +6,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-
-#include "import_redirect_win32.h"
 
 namespace cda_play {
 
 namespace {
-
-std::string last_error_text()
-{
-    char text[512];
-    DWORD code = GetLastError();
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, 0, text, sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
-        --n;
-    return n > 0 ? std::string(text, n) : "error " + std::to_string(code);
-}
 
 bool is_separator(char c)
 {
@@ -40,38 +26,6 @@ std::string full_name(const std::string &path)
 
 }  // namespace
 
-void *load_library(const std::string &path, std::string *error)
-{
-    HMODULE library = LoadLibraryA(path.c_str());
-    if (!library)
-        *error = last_error_text();
-    return reinterpret_cast<void *>(library);
-}
-
-bool serve_device_calls(void *module, bool only_system_devices, std::string *error)
-{
-    // System drives ("\\.\D:") alone are served by kernel32 itself, through the imports as
-    // shipped.
-    return only_system_devices ||
-           cda_platform::redirect_device_imports(static_cast<HMODULE>(module), error);
-}
-
-void *library_symbol(void *library, const char *name)
-{
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-
-std::string program_directory()
-{
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n == 0 || n >= sizeof path)
-        return {};
-    std::string exe(path, n);
-    size_t slash = exe.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-}
-
 char path_separator()
 {
     return '\\';
@@ -80,44 +34,6 @@ char path_separator()
 bool file_exists(const std::string &path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool is_terminal(std::FILE *stream)
-{
-    return _isatty(_fileno(stream)) != 0;
-}
-
-bool is_terminal_descriptor(int fd)
-{
-    return _isatty(fd) != 0;
-}
-
-int terminal_columns(std::FILE *stream)
-{
-    CONSOLE_SCREEN_BUFFER_INFO console;
-    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(handle, &console))
-        return 0;
-    return console.srWindow.Right - console.srWindow.Left + 1;
-}
-
-size_t text_columns(const std::string &utf8)
-{
-    // A column a character: the console's own widths are not known here.
-    size_t columns = 0;
-    for (char c : utf8)
-        columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return columns;
-}
-
-void guard_standard_descriptors()
-{
-    // The runtime gives a closed standard stream no descriptor that a file could take.
-}
-
-long process_id()
-{
-    return static_cast<long>(GetCurrentProcessId());
 }
 
 file_identity identify_file(const std::string &path)
@@ -289,31 +205,6 @@ int make_directories(const std::string &path)
 std::string system_error_text(int code)
 {
     return std::strerror(code);
-}
-
-void on_stop_signals(void (*handler)(int))
-{
-    for (int s : {SIGINT, SIGTERM, SIGBREAK})
-        if (std::signal(s, handler) == SIG_IGN)
-            std::signal(s, SIG_IGN);
-}
-
-// The Windows build plays no sound, so it takes no keys.
-bool start_terminal_keys()
-{
-    return false;
-}
-
-void restore_terminal() {}
-
-size_t read_typed(char *, size_t)
-{
-    return 0;
-}
-
-void sleep_ms(int ms)
-{
-    Sleep(static_cast<DWORD>(ms));
 }
 
 }  // namespace cda_play

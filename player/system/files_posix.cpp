@@ -1,54 +1,16 @@
-#include "system.h"
+#include "files.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <locale.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <cwchar>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace cda_play {
-
-void *load_library(const std::string &path, std::string *error)
-{
-    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        *error = dlerror();
-    return library;
-}
-
-bool serve_device_calls(void *, bool, std::string *)
-{
-    // The module's CreateFileA, DeviceIoControl and CloseHandle bound to the device layer's
-    // when it was loaded.
-    return true;
-}
-
-void *library_symbol(void *library, const char *name)
-{
-    return dlsym(library, name);
-}
-
-std::string program_directory()
-{
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    std::string exe(path, static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-}
 
 char path_separator()
 {
@@ -59,66 +21,6 @@ bool file_exists(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
-}
-
-bool is_terminal(std::FILE *stream)
-{
-    return isatty(fileno(stream)) == 1;
-}
-
-bool is_terminal_descriptor(int fd)
-{
-    return isatty(fd) == 1;
-}
-
-int terminal_columns(std::FILE *stream)
-{
-    winsize size{};
-    return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
-
-size_t text_columns(const std::string &utf8)
-{
-    // The widths of a UTF-8 locale, whatever locale the user runs: the names are UTF-8.
-    static const locale_t wide = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-    locale_t before = wide ? uselocale(wide) : nullptr;
-    size_t columns = 0;
-    std::mbstate_t state{};
-    for (size_t i = 0; i < utf8.size();) {
-        wchar_t c;
-        size_t n = wide ? std::mbrtowc(&c, utf8.data() + i, utf8.size() - i, &state) : 1;
-        if (n == 0 || n > utf8.size() - i) {  // NUL, or not UTF-8: a byte, a column
-            state = {};
-            n = 1;
-            columns++;
-        } else {
-            int width = wide ? wcwidth(c) : 1;
-            columns += width < 0 ? 1 : static_cast<size_t>(width);
-        }
-        i += n;
-    }
-    if (before)
-        uselocale(before);
-    return columns;
-}
-
-void guard_standard_descriptors()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
-            continue;
-        // Read-only: a write to it fails as one to the closed descriptor would.
-        int placeholder = open("/dev/null", O_RDONLY);
-        if (placeholder >= 0 && placeholder != fd) {
-            dup2(placeholder, fd);
-            close(placeholder);
-        }
-    }
-}
-
-long process_id()
-{
-    return static_cast<long>(getpid());
 }
 
 namespace {
@@ -364,62 +266,6 @@ int make_directories(const std::string &path)
 std::string system_error_text(int code)
 {
     return std::strerror(code);
-}
-
-namespace {
-
-bool terminal_saved = false;
-struct termios saved_terminal;
-
-}  // namespace
-
-bool start_terminal_keys()
-{
-    if (terminal_saved || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_terminal) != 0)
-        return terminal_saved;
-    struct termios keys = saved_terminal;
-    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    keys.c_cc[VMIN] = 0;  // a read returns at once, with what was typed or nothing
-    keys.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0)
-        return false;
-    terminal_saved = true;
-    return true;
-}
-
-void restore_terminal()
-{
-    if (terminal_saved)
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-    terminal_saved = false;
-}
-
-size_t read_typed(char *bytes, size_t room)
-{
-    ssize_t got = read(STDIN_FILENO, bytes, room);
-    return got > 0 ? static_cast<size_t>(got) : 0;
-}
-
-void sleep_ms(int ms)
-{
-    struct timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&wait, nullptr);
-}
-
-void on_stop_signals(void (*handler)(int))
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // a blocked write or open returns EINTR instead of going on
-    for (int s : {SIGHUP, SIGPIPE, SIGINT, SIGTERM}) {
-        // A signal ignored from the start (nohup, a background job) stays ignored.
-        struct sigaction before;
-        if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-            continue;
-        sigaction(s, &action, nullptr);
-    }
 }
 
 }  // namespace cda_play

@@ -1,41 +1,15 @@
-// What cda-play needs from the operating system, one file per system: loading the module,
-// finding the program's own directory, telling a terminal, writing and replacing files,
-// and the signals that stop it.
+// What cda-play needs from the operating system's files, one implementation per system:
+// telling files apart, writing and replacing them, making directories.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace cda_play {
 
-// The loaded library, or none with a reason in *error. Never unloaded: the host's
-// libraries keep pointers into it for as long as the process runs.
-void *load_library(const std::string &path, std::string *error);
-// The address of an exported function, or none.
-void *library_symbol(void *library, const char *name);
-// Makes the drives mounted here serve a loaded module's device calls. False, with a
-// reason, when that cannot be done. Where only system devices are mounted, the system
-// serves them itself through the module's imports as they shipped.
-bool serve_device_calls(void *module, bool only_system_devices, std::string *error);
-
-// The directory that holds the running program, without a final separator; empty when
-// the system does not tell.
-std::string program_directory();
 char path_separator();
 bool file_exists(const std::string &path);
-
-bool is_terminal(std::FILE *stream);
-bool is_terminal_descriptor(int fd);
-// The width in columns of the terminal `stream` writes to, or 0 where it does not say.
-int terminal_columns(std::FILE *stream);
-// The columns a terminal gives to UTF-8 text: two for a wide character (CJK), none for a
-// combining one, one for the others and for what the system cannot tell.
-size_t text_columns(const std::string &utf8);
-long process_id();
-// Where standard input, output or error is closed, a placeholder that cannot be written
-// takes its number, so that no file opened later becomes one of them by chance.
-void guard_standard_descriptors();
 
 // What a path names, its links followed; "-" names standard output.
 struct file_identity {
@@ -88,19 +62,5 @@ void remove_file(const std::string &path);
 // error.
 int make_directories(const std::string &path);
 std::string system_error_text(int code);
-
-// Standard input in single-key mode (no line editing, no echo), for the player's keys:
-// false where it is no terminal or cannot be set so. restore_terminal() puts back the
-// settings it had; it is safe to call when nothing was changed.
-bool start_terminal_keys();
-void restore_terminal();
-// The bytes typed so far, without waiting: how many went into `bytes`, 0 for none.
-size_t read_typed(char *bytes, size_t room);
-// Waits that many milliseconds, or less where a signal arrives.
-void sleep_ms(int ms);
-
-// SIGHUP, SIGPIPE, SIGINT and SIGTERM where the system has them, none restarting the
-// call it interrupts; one that the process was started with ignored stays ignored.
-void on_stop_signals(void (*handler)(int));
 
 }  // namespace cda_play
