@@ -11,6 +11,7 @@
 #include "keys.h"
 #include "module_facts.h"
 #include "output_file.h"
+#include "play_position.h"
 #include "play_view.h"
 #include "process.h"
 #include "quoted_text.h"
@@ -18,6 +19,7 @@
 #include "summary.h"
 #include "terminal_io.h"
 #include "time_text.h"
+#include "track_decoder.h"
 #include "track_input.h"
 #include "track_tags.h"
 
@@ -28,7 +30,6 @@ using cda_platform::quoted_text;
 namespace {
 
 constexpr double CD_BYTES_PER_SECOND = BYTES_PER_SECOND;
-constexpr int SAMPLE_BUFFER_BYTES = AVCODEC_MAX_AUDIO_FRAME_SIZE * 2;
 // How often a paused play, or one whose end is still being heard, looks at the keys.
 constexpr int KEY_LOOK_MS = 50;
 
@@ -43,8 +44,7 @@ public:
     bool run();
     const std::string &error() const { return error_; }
     track_end ended() const { return ended_; }
-    // Where reading stands, for messages: "sector 300 (4.00 s into the track)".
-    std::string position_text() const;
+    const play_position &position() const { return at_; }
 
 private:
     bool fail(const std::string &message) { return cda_platform::fail(&error_, message); }
@@ -52,88 +52,50 @@ private:
     std::string read_failure() const;
     bool print_info();
     bool check_seek();
-    bool start_decoder();
     bool seek_to_start();
     bool open_sinks();
-    // The track's audio format as decoded so far, else as the stream announced it.
-    audio_format format() const;
     // The audio bytes a WAV file will hold, where they are known before decoding.
     std::optional<uint64_t> known_wav_bytes() const;
     bool read_packets();
     bool take_packet(const AVPacket &packet);
-    bool decode(const AVPacket &packet);
-    // The decoder's first samples fix the format; a change later ends the play.
-    bool check_format(const AVCodecContext *c);
-    // The decoded bytes in samples_ to every sink that takes samples.
-    bool deliver(size_t bytes);
+    // Decoded samples to every sink that takes them.
+    track_decoder::taken deliver(const int16_t *samples, size_t bytes);
     // Acts on the keys typed since the last look, redraws the status line and waits here
     // while paused: false where a key ends the track's play.
     bool attend_terminal();
     // False where a key ends the track's play.
     bool handle_keys();
-    // Whether a key moved the play since the last look.
-    bool moved_since_last_look()
-    {
-        bool moved = moved_;
-        moved_ = false;
-        return moved;
-    }
     void seek_by(int seconds);
-    // Where the listener is: the seek, plus what the sinks played of what they were given.
     double heard_seconds();
     long queued_frames();
     bool finish();
     play_totals totals() const;
-
-    // The sector reading stands at, from the track's start, the seek included.
-    uint64_t sector_now() const { return seek_sectors_ + (bytes_ - bytes_at_seek_) / SECTOR_BYTES; }
 
     const track_job &job_;
     std::FILE *out_;
     std::FILE *err_;
     std::string error_;
     track_input in_;
+    bool decoding_ = false;
+    track_decoder decoder_{in_};
     std::vector<std::unique_ptr<sink>> sinks_;
     std::optional<play_view> view_;
-    bool decoding_ = false;
-    std::vector<uint8_t> sample_space_;
-    int16_t *samples_ = nullptr;
-    uint32_t seek_sectors_ = 0;
+    play_position at_;
     uint64_t packets_ = 0;
-    uint64_t bytes_ = 0;
-    uint64_t decoded_bytes_ = 0;
-    uint64_t refused_ = 0;  // packets the decoder would not take
-    bool last_refused_ = false;
-    // The stream's last packet was refused: the frame the module's early end cuts.
-    bool last_frame_cut_ = false;
-    int channels_ = 0;
-    int sample_rate_ = 0;
     key_reader keys_;
     bool paused_ = false;
-    track_end ended_ = track_end::done;
-    uint64_t bytes_at_seek_ = 0;  // bytes_ when a key last moved the play
-    uint64_t frames_since_seek_ = 0;  // given to the sinks since then
+    // A key moved the play since the sinks last waited for room.
     bool moved_ = false;
-    unsigned seeks_ = 0;
+    track_end ended_ = track_end::done;
 };
-
-std::string player::position_text() const
-{
-    char text[96];
-    uint64_t sector = sector_now();
-    std::snprintf(text, sizeof text, "sector %llu (%.2f s into the track)",
-                  static_cast<unsigned long long>(sector),
-                  static_cast<double>(sector) / SECTORS_PER_SECOND);
-    return text;
-}
 
 std::string player::read_failure() const
 {
     std::shared_ptr<cda_platform::cd_drive> drive =
         cda_platform::mounted(job_.track_file.empty() ? 0 : job_.track_file[0]);
     std::string reason = drive ? drive->failure_reason() : "";
-    return reason.empty() ? "device failure at " + position_text()
-                          : reason + "; stopped at " + position_text();
+    return reason.empty() ? "device failure at " + at_.text()
+                          : reason + "; stopped at " + at_.text();
 }
 
 bool player::print_info()
@@ -165,17 +127,6 @@ bool player::check_seek()
     return true;
 }
 
-bool player::start_decoder()
-{
-    if (!in_.open_decoder(&error_))
-        return false;
-    sample_space_.resize(SAMPLE_BUFFER_BYTES + 16);
-    void *space = sample_space_.data();
-    size_t room = sample_space_.size();
-    samples_ = static_cast<int16_t *>(std::align(16, SAMPLE_BUFFER_BYTES, space, room));
-    return true;
-}
-
 bool player::seek_to_start()
 {
     if (!job_.seek)
@@ -187,7 +138,7 @@ bool player::seek_to_start()
         return fail(text);
     }
     // The module seeks to whole seconds.
-    seek_sectors_ = static_cast<uint32_t>(job_.seek_us / 1000000) * SECTORS_PER_SECOND;
+    at_.move_to(static_cast<uint32_t>(job_.seek_us / 1000000) * SECTORS_PER_SECOND);
     return true;
 }
 
@@ -202,21 +153,12 @@ bool player::open_sinks()
             s->on_wait(
                 [](void *self) {
                     auto *p = static_cast<player *>(self);
-                    return p->attend_terminal() && !p->moved_since_last_look();
+                    bool go_on = p->attend_terminal() && !p->moved_;
+                    p->moved_ = false;
+                    return go_on;
                 },
                 this);
     return true;
-}
-
-audio_format player::format() const
-{
-    const AVCodecContext *c = in_.stream->codec;
-    return {channels_ > 0     ? channels_
-            : c->channels > 0 ? c->channels
-                              : 2,
-            sample_rate_ > 0     ? sample_rate_
-            : c->sample_rate > 0 ? c->sample_rate
-                                 : 44100};
 }
 
 std::optional<uint64_t> player::known_wav_bytes() const
@@ -224,68 +166,21 @@ std::optional<uint64_t> player::known_wav_bytes() const
     // The pass-through codec's samples are the packets' bytes: what the module delivers.
     if (in_.stream->codec->codec_id != CODEC_ID_CDA)
         return std::nullopt;
-    return uint64_t{delivered_sectors(job_.track.sectors, seek_sectors_)} * SECTOR_BYTES;
+    uint32_t first = static_cast<uint32_t>(at_.sector_now());
+    return uint64_t{delivered_sectors(job_.track.sectors, first)} * SECTOR_BYTES;
 }
 
-bool player::check_format(const AVCodecContext *c)
+track_decoder::taken player::deliver(const int16_t *samples, size_t bytes)
 {
-    if (channels_ == 0) {
-        if (c->channels <= 0 || c->sample_rate <= 0)
-            return fail(std::string("the decoder '") + in_.decoder->name +
-                        "' gave no channel count or rate");
-        channels_ = c->channels;
-        sample_rate_ = c->sample_rate;
-    } else if (c->channels != channels_ || c->sample_rate != sample_rate_) {
-        return fail("the audio changed from " + std::to_string(channels_) + " channels at " +
-                    std::to_string(sample_rate_) + " Hz to " + std::to_string(c->channels) +
-                    " at " + std::to_string(c->sample_rate) + " Hz at " + position_text());
-    }
-    return true;
-}
-
-bool player::deliver(size_t bytes)
-{
-    decoded_bytes_ += bytes;
-    const unsigned seeks = seeks_;
+    const unsigned moves = at_.moves();
     for (auto &s : sinks_)
-        if (!s->takes_packets() && !s->write_samples(samples_, bytes, format(), &error_))
-            return false;
-    // A seek while a sink waited restarted the count; the rest of these samples was not played.
-    if (seeks_ == seeks)
-        frames_since_seek_ += bytes / (sizeof(int16_t) * static_cast<size_t>(channels_));
-    return true;
-}
-
-bool player::decode(const AVPacket &packet)
-{
-    AVCodecContext *c = in_.stream->codec;
-    uint8_t *data = packet.data;
-    int left = packet.size;
-    last_refused_ = false;
-    const unsigned seeks = seeks_;
-    while (left > 0) {
-        int produced = SAMPLE_BUFFER_BYTES;
-        int used = avcodec_decode_audio2(c, samples_, &produced, data, left);
-        // As the library's players do: a packet the decoder refuses (the frame the end of a
-        // track cuts, bytes between frames) is skipped, and the summary counts it.
-        if (used < 0) {
-            ++refused_;
-            last_refused_ = true;
-            break;
-        }
-        if (produced > 0) {
-            if (!check_format(c) || !deliver(static_cast<size_t>(produced)))
-                return false;
-            if (seeks_ != seeks)
-                return true;  // a key moved the play: the rest of this packet is from before
-        }
-        if (used == 0)
-            break;  // a decoder that takes nothing more would be asked forever
-        used = used < left ? used : left;
-        data += used;
-        left -= used;
-    }
-    return true;
+        if (!s->takes_packets() && !s->write_samples(samples, bytes, decoder_.format(), &error_))
+            return track_decoder::taken::failed;
+    // A key moved the play while a sink waited: the rest of the packet is from before.
+    if (at_.moves() != moves)
+        return track_decoder::taken::rest_skipped;
+    at_.played(bytes / (sizeof(int16_t) * static_cast<size_t>(decoder_.channels())));
+    return track_decoder::taken::go_on;
 }
 
 long player::queued_frames()
@@ -298,14 +193,7 @@ long player::queued_frames()
 
 double player::heard_seconds()
 {
-    double at = static_cast<double>(seek_sectors_) / SECTORS_PER_SECOND;
-    if (sample_rate_ <= 0)
-        return at;
-    long queued = queued_frames();
-    uint64_t heard = frames_since_seek_ > static_cast<uint64_t>(queued)
-                         ? frames_since_seek_ - static_cast<uint64_t>(queued)
-                         : 0;
-    return at + static_cast<double>(heard) / sample_rate_;
+    return at_.heard_seconds(queued_frames(), decoder_.sample_rate());
 }
 
 void player::seek_by(int seconds)
@@ -321,11 +209,8 @@ void player::seek_by(int seconds)
         if (paused_)
             s->pause(false);
     }
-    seek_sectors_ = static_cast<uint32_t>(target) * SECTORS_PER_SECOND;
-    bytes_at_seek_ = bytes_;
-    frames_since_seek_ = 0;
+    at_.move_to(static_cast<uint32_t>(target) * SECTORS_PER_SECOND);
     moved_ = true;
-    ++seeks_;
 }
 
 bool player::handle_keys()
@@ -377,17 +262,16 @@ bool player::attend_terminal()
 
 bool player::take_packet(const AVPacket &packet)
 {
-    ++packets_;
     for (auto &s : sinks_)
         if (s->takes_packets() &&
             !s->write_packet(packet.data, static_cast<size_t>(packet.size), &error_))
             return false;
-    const unsigned seeks = seeks_;
-    bool ok = !decoding_ || decode(packet);
-    bytes_ += static_cast<uint64_t>(packet.size);
-    // A key that moved the play inside the packet: its bytes are from before the move.
-    if (seeks_ != seeks)
-        bytes_at_seek_ += static_cast<uint64_t>(packet.size);
+    const unsigned moves = at_.moves();
+    bool ok = !decoding_ ||
+              decoder_.decode(
+                  packet, at_, [this](const int16_t *s, size_t bytes) { return deliver(s, bytes); },
+                  &error_);
+    at_.delivered(static_cast<uint64_t>(packet.size), at_.moves() != moves);
     return ok;
 }
 
@@ -404,26 +288,26 @@ bool player::read_packets()
             view_->clear();
             if (result != AVERROR_IO)
                 return fail(read_failure());
-            if (last_refused_) {
-                --refused_;
-                last_frame_cut_ = true;
-            }
+            decoder_.input_ended();
             return true;
         }
         bool ok = packet.stream_index != 0 || packet.size <= 0 || take_packet(packet);
+        if (packet.stream_index == 0 && packet.size > 0)
+            ++packets_;
         av_free_packet(&packet);
         if (!ok)
             return false;
         if (job_.keys && (ended_ != track_end::done || !attend_terminal()))
             return true;
-        view_->progress(static_cast<double>(sector_now()) * SECTOR_BYTES / CD_BYTES_PER_SECOND);
+        view_->progress(static_cast<double>(at_.sector_now()) * SECTOR_BYTES / CD_BYTES_PER_SECOND);
     }
 }
 
 bool player::finish()
 {
-    if (decoding_ && decoded_bytes_ == 0 && (refused_ > 0 || last_frame_cut_))
-        return fail(std::string("the decoder '") + in_.decoder->name +
+    if (decoding_ && decoder_.decoded_bytes() == 0 &&
+        (decoder_.refused() > 0 || decoder_.last_frame_cut()))
+        return fail(std::string("the decoder '") + decoder_.name() +
                     "' refused every packet of the track");
     // The end of the track is heard, the status line going on while it plays.
     while (ended_ == track_end::done && job_.keys && queued_frames() > 0 && !stop_signal() &&
@@ -433,7 +317,7 @@ bool player::finish()
         for (auto &s : sinks_)
             s->drop();  // a key moved on: what is queued is not heard
     for (auto &s : sinks_)
-        if (!s->finish(decoded_bytes_, format(), &error_))
+        if (!s->finish(decoder_.decoded_bytes(), decoder_.format(), &error_))
             return false;
     view_->clear();
     for (auto &s : sinks_)
@@ -453,17 +337,19 @@ play_totals player::totals() const
     play_totals t;
     t.track_file = job_.track_file;
     t.packets = packets_;
-    t.bytes = bytes_;
-    t.audio_seconds = decoding_ && channels_ > 0
-                          ? static_cast<double>(decoded_bytes_) / (2.0 * channels_ * sample_rate_)
-                          : static_cast<double>(bytes_) / CD_BYTES_PER_SECOND;
+    t.bytes = at_.bytes();
+    int channels = decoder_.channels();
+    t.audio_seconds = decoding_ && channels > 0
+                          ? static_cast<double>(decoder_.decoded_bytes()) /
+                                (2.0 * channels * decoder_.sample_rate())
+                          : static_cast<double>(at_.bytes()) / CD_BYTES_PER_SECOND;
     t.track_sectors = job_.track.sectors;
-    t.reached_sector = sector_now();
+    t.reached_sector = at_.sector_now();
     t.left_by_key = ended_ != track_end::done;
     t.seek = job_.seek;
     t.seek_us = job_.seek_us;
-    t.last_frame_cut = last_frame_cut_;
-    t.refused = refused_;
+    t.last_frame_cut = decoder_.last_frame_cut();
+    t.refused = decoder_.refused();
     for (const auto &s : sinks_)
         t.underruns += s->underruns();
     t.wav_path = job_.outputs.wav_path;
@@ -485,7 +371,7 @@ bool player::run()
     if (!check_seek())
         return false;
     decoding_ = takes_samples(sink_kinds(job_.outputs));
-    if ((decoding_ && !start_decoder()) || !seek_to_start() || !open_sinks())
+    if ((decoding_ && !decoder_.open(&error_)) || !seek_to_start() || !open_sinks())
         return false;
     double total = in_.stream->duration > 0 ? static_cast<double>(in_.stream->duration) / 1e6 : 0;
     view_.emplace(err_,
@@ -508,7 +394,7 @@ bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::strin
     if (ok)
         return true;
     return cda_platform::fail(error, stop_signal() ? "stopped by " + signal_name(stop_signal()) +
-                                                         " at " + p.position_text()
+                                                         " at " + p.position().text()
                                                    : p.error());
 }
 
