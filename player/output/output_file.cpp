@@ -106,28 +106,8 @@ bool output_file::open(const std::string &target, std::string *error)
             close_descriptor(fd);
             return refuse("it is a terminal (redirect it to a file or a pipe)", error);
         }
-    } else {
-        own_fd_ = true;
-        final_ = follow_links(target);
-        if (id.exists && (code = check_writable(final_)) != 0)
-            return fail_system(code, error);
-        // A file with other names is written where it is, so that they all see the new
-        // audio, as the shell's '>' writes it; so is one whose folder takes no new file, or
-        // whose owner or group the new file could not be given.
-        in_place_ = id.exists && id.links > 1;
-        if (!in_place_) {
-            code = create_temporary(id.exists, &fd);
-            if (code == EACCES || code == EPERM) {
-                if (!id.exists)
-                    return refuse("cannot make a file in the folder " +
-                                      quoted_text(directory_part(final_)) + ": " +
-                                      system_error_text(code),
-                                  error);
-                in_place_ = true;
-            }
-        }
-        if (in_place_)
-            code = open_truncated(final_, &fd);
+    } else if (!open_regular(target, id, &fd, error)) {
+        return false;
     }
     if (code != 0)
         return fail_system(code, error);
@@ -140,6 +120,34 @@ bool output_file::open(const std::string &target, std::string *error)
         buffer_ = static_cast<char *>(std::align(PAGE_BYTES, BUFFER_BYTES, page, room));
     }
     return true;
+}
+
+bool output_file::open_regular(const std::string &target, const file_identity &id, int *fd,
+                               std::string *error)
+{
+    int code = 0;
+    own_fd_ = true;
+    final_ = follow_links(target);
+    if (id.exists && (code = check_writable(final_)) != 0)
+        return fail_system(code, error);
+    // A file with other names is written where it is, so that they all see the new
+    // audio, as the shell's '>' writes it; so is one whose folder takes no new file, or
+    // whose owner or group the new file could not be given.
+    in_place_ = id.exists && id.links > 1;
+    if (!in_place_) {
+        code = create_temporary(id.exists, fd);
+        if (code == EACCES || code == EPERM) {
+            if (!id.exists)
+                return refuse("cannot make a file in the folder " +
+                                  quoted_text(directory_part(final_)) + ": " +
+                                  system_error_text(code),
+                              error);
+            in_place_ = true;
+        }
+    }
+    if (in_place_)
+        code = open_truncated(final_, fd);
+    return code == 0 || fail_system(code, error);
 }
 
 int output_file::create_temporary(bool replacing, int *fd)

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "files.h"
+
 namespace cda_play {
 
 class output_file {
@@ -44,6 +46,9 @@ private:
     // Closes and removes whatever was not published; flushes what an output written in
     // place holds.
     void discard();
+    // A regular file, or a name not taken yet: `id` is what it names now.
+    bool open_regular(const std::string &target, const file_identity &id, int *fd,
+                      std::string *error);
     // The temporary file beside final_, given the owner, group and mode of the file it
     // replaces where `replacing`: 0, or the error (EPERM where those cannot be given).
     int create_temporary(bool replacing, int *fd);

@@ -43,93 +43,17 @@ public:
     }
 
     bool write_samples(const int16_t *samples, size_t bytes, const audio_format &format,
-                       std::string *error) override
-    {
-        if (!pcm_ && !open(format, error))
-            return false;
-        dropped_ = false;
-        size_t frames = bytes / (sizeof(int16_t) * static_cast<size_t>(channels_));
-        if (device_channels_ != channels_) {
-            mix_down(samples, frames);
-            samples = mixed_.data();
-        }
-        while (frames > 0) {
-            if (stop_signal())
-                return false;
-            snd_pcm_sframes_t done = snd_pcm_writei(pcm_, samples, frames);
-            if (done == -EAGAIN) {
-                if (wait_call_ && !wait_call_(wait_context_))
-                    return true;
-                int waited = snd_pcm_wait(pcm_, WAIT_MS);
-                if (waited < 0 && !recover(waited, error))
-                    return false;
-                continue;
-            }
-            if (done < 0) {
-                if (!recover(static_cast<int>(done), error))
-                    return false;
-                continue;
-            }
-            samples += static_cast<size_t>(done) * device_channels_;
-            frames -= static_cast<size_t>(done);
-        }
-        return true;
-    }
+                       std::string *error) override;
 
     // Plays what is queued to its end, unless a stop signal arrives first; nothing to do
     // where a key dropped it.
-    bool finish(uint64_t, const audio_format &, std::string *error) override
-    {
-        if (!pcm_ || dropped_)
-            return true;
-        int result = snd_pcm_drain(pcm_);
-        if (result < 0 && result != -EAGAIN)
-            return fail("lost the device while playing the end", result, error);
-        while (snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING) {
-            if (stop_signal()) {
-                drop();
-                return false;
-            }
-            int waited = snd_pcm_wait(pcm_, WAIT_MS);
-            if (waited < 0 && waited != -EPIPE && waited != -EAGAIN)
-                return fail("lost the device while playing the end", waited, error);
-        }
-        return true;
-    }
+    bool finish(uint64_t, const audio_format &, std::string *error) override;
 
-    void drop() override
-    {
-        dropped_ = true;
-        if (!pcm_)
-            return;
-        snd_pcm_drop(pcm_);
-        snd_pcm_prepare(pcm_);
-        held_ = false;
-    }
+    void drop() override;
 
-    void pause(bool on) override
-    {
-        if (!pcm_)
-            return;
-        if (on) {
-            // A device that cannot hold the sound drops what it has queued.
-            held_ = snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && snd_pcm_pause(pcm_, 1) == 0;
-            if (!held_)
-                drop();
-        } else if (held_) {
-            if (snd_pcm_pause(pcm_, 0) != 0)
-                drop();
-            held_ = false;
-        }
-    }
+    void pause(bool on) override;
 
-    long queued_frames() override
-    {
-        snd_pcm_sframes_t delay = 0;
-        if (!pcm_ || snd_pcm_delay(pcm_, &delay) != 0 || delay < 0)
-            return 0;
-        return static_cast<long>(delay);
-    }
+    long queued_frames() override;
 
     unsigned underruns() const override { return underruns_; }
 
@@ -143,36 +67,10 @@ private:
     }
 
     // An underrun (or a suspend) is recovered from and counted; anything else ends the play.
-    bool recover(int code, std::string *error)
-    {
-        if (code == -EINTR)
-            return true;
-        if (code == -EPIPE || code == -ESTRPIPE) {
-            int again = snd_pcm_recover(pcm_, code, 1);
-            if (again == 0) {
-                ++underruns_;
-                return true;
-            }
-            code = again;
-        }
-        return fail("lost the device", code, error);
-    }
+    bool recover(int code, std::string *error);
 
     // Front left and right as they are; every further channel into both, at half.
-    void mix_down(const int16_t *samples, size_t frames)
-    {
-        mixed_.resize(frames * 2);
-        for (size_t f = 0; f < frames; ++f) {
-            const int16_t *in = samples + f * channels_;
-            int32_t left = in[0], right = channels_ > 1 ? in[1] : in[0];
-            for (int c = 2; c < channels_; ++c) {
-                left += in[c] / 2;
-                right += in[c] / 2;
-            }
-            mixed_[2 * f] = static_cast<int16_t>(std::clamp(left, -32768, 32767));
-            mixed_[2 * f + 1] = static_cast<int16_t>(std::clamp(right, -32768, 32767));
-        }
-    }
+    void mix_down(const int16_t *samples, size_t frames);
 
     std::string name_;
     snd_pcm_t *pcm_ = nullptr;
@@ -183,6 +81,118 @@ private:
     bool dropped_ = false;  // nothing written since the queue was thrown away
     std::vector<int16_t> mixed_;
 };
+bool alsa_sink::write_samples(const int16_t *samples, size_t bytes, const audio_format &format,
+                              std::string *error)
+{
+    if (!pcm_ && !open(format, error))
+        return false;
+    dropped_ = false;
+    size_t frames = bytes / (sizeof(int16_t) * static_cast<size_t>(channels_));
+    if (device_channels_ != channels_) {
+        mix_down(samples, frames);
+        samples = mixed_.data();
+    }
+    while (frames > 0) {
+        if (stop_signal())
+            return false;
+        snd_pcm_sframes_t done = snd_pcm_writei(pcm_, samples, frames);
+        if (done == -EAGAIN) {
+            if (wait_call_ && !wait_call_(wait_context_))
+                return true;
+            int waited = snd_pcm_wait(pcm_, WAIT_MS);
+            if (waited < 0 && !recover(waited, error))
+                return false;
+            continue;
+        }
+        if (done < 0) {
+            if (!recover(static_cast<int>(done), error))
+                return false;
+            continue;
+        }
+        samples += static_cast<size_t>(done) * device_channels_;
+        frames -= static_cast<size_t>(done);
+    }
+    return true;
+}
+bool alsa_sink::finish(uint64_t, const audio_format &, std::string *error)
+{
+    if (!pcm_ || dropped_)
+        return true;
+    int result = snd_pcm_drain(pcm_);
+    if (result < 0 && result != -EAGAIN)
+        return fail("lost the device while playing the end", result, error);
+    while (snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING) {
+        if (stop_signal()) {
+            drop();
+            return false;
+        }
+        int waited = snd_pcm_wait(pcm_, WAIT_MS);
+        if (waited < 0 && waited != -EPIPE && waited != -EAGAIN)
+            return fail("lost the device while playing the end", waited, error);
+    }
+    return true;
+}
+void alsa_sink::pause(bool on)
+{
+    if (!pcm_)
+        return;
+    if (on) {
+        // A device that cannot hold the sound drops what it has queued.
+        held_ = snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && snd_pcm_pause(pcm_, 1) == 0;
+        if (!held_)
+            drop();
+    } else if (held_) {
+        if (snd_pcm_pause(pcm_, 0) != 0)
+            drop();
+        held_ = false;
+    }
+}
+bool alsa_sink::recover(int code, std::string *error)
+{
+    if (code == -EINTR)
+        return true;
+    if (code == -EPIPE || code == -ESTRPIPE) {
+        int again = snd_pcm_recover(pcm_, code, 1);
+        if (again == 0) {
+            ++underruns_;
+            return true;
+        }
+        code = again;
+    }
+    return fail("lost the device", code, error);
+}
+void alsa_sink::mix_down(const int16_t *samples, size_t frames)
+{
+    mixed_.resize(frames * 2);
+    for (size_t f = 0; f < frames; ++f) {
+        const int16_t *in = samples + f * channels_;
+        int32_t left = in[0], right = channels_ > 1 ? in[1] : in[0];
+        for (int c = 2; c < channels_; ++c) {
+            left += in[c] / 2;
+            right += in[c] / 2;
+        }
+        mixed_[2 * f] = static_cast<int16_t>(std::clamp(left, -32768, 32767));
+        mixed_[2 * f + 1] = static_cast<int16_t>(std::clamp(right, -32768, 32767));
+    }
+}
+
+void alsa_sink::drop()
+{
+    dropped_ = true;
+    if (!pcm_)
+        return;
+    snd_pcm_drop(pcm_);
+    snd_pcm_prepare(pcm_);
+    held_ = false;
+}
+
+long alsa_sink::queued_frames()
+{
+    snd_pcm_sframes_t delay = 0;
+    if (!pcm_ || snd_pcm_delay(pcm_, &delay) != 0 || delay < 0)
+        return 0;
+    return static_cast<long>(delay);
+}
 
 bool alsa_sink::open(const audio_format &format, std::string *error)
 {
