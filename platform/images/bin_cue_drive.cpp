@@ -262,8 +262,8 @@ std::string text_value(const cue_line &line, const cue_sheet &sheet, size_t skip
     return sheet.utf8 ? value : utf8_of_windows_1252(value);
 }
 
-// TITLE, PERFORMER, SONGWRITER, COMPOSER, ARRANGER and MESSAGE: the disc's before the
-// first TRACK, a track's after its TRACK.
+// A CD-Text field (TITLE, PERFORMER... CD_TEXT_FIELDS): the disc's before the first TRACK,
+// a track's after its TRACK.
 bool read_text_line(const cue_line &line, cue_sheet &sheet, std::string *)
 {
     text_fields &fields =
@@ -337,12 +337,11 @@ constexpr cue_statement CUE_STATEMENTS[] = {
     {"PREGAP", read_gap_line},
     {"POSTGAP", read_gap_line},
     {"INDEX", read_index_line},
-    {"TITLE", read_text_line},
-    {"PERFORMER", read_text_line},
-    {"SONGWRITER", read_text_line},
-    {"COMPOSER", read_text_line},
-    {"ARRANGER", read_text_line},
-    {"MESSAGE", read_text_line},
+// clang-format off
+#define CDA_TEXT_STATEMENT(member, keyword, pack_type) {#keyword, read_text_line},
+    CD_TEXT_FIELDS(CDA_TEXT_STATEMENT)
+#undef CDA_TEXT_STATEMENT
+    // clang-format on
     {"REM", read_remark_line},
     {"CATALOG", read_code_line},
     {"ISRC", read_code_line},
