@@ -120,9 +120,15 @@ struct track_mode {
     uint32_t sector_bytes;
 };
 constexpr track_mode TRACK_MODES[] = {
-    {"AUDIO", SECTOR_BYTES},    {"MODE1/2352", SECTOR_BYTES}, {"MODE2/2352", SECTOR_BYTES},
-    {"CDI/2352", SECTOR_BYTES}, {"MODE1/2048", 2048},         {"MODE2/2048", 2048},
-    {"MODE2/2324", 2324},       {"MODE2/2336", 2336},         {"CDI/2336", 2336},
+    {"AUDIO", SECTOR_BYTES},
+    {"MODE1/2352", SECTOR_BYTES},
+    {"MODE2/2352", SECTOR_BYTES},
+    {"CDI/2352", SECTOR_BYTES},
+    {"MODE1/2048", DATA_SECTOR_BYTES},
+    {"MODE2/2048", DATA_SECTOR_BYTES},
+    {"MODE2/2324", 2324},
+    {"MODE2/2336", 2336},
+    {"CDI/2336", 2336},
 };
 
 // A line of the sheet: its words, its text and its number.
