@@ -1,34 +1,70 @@
 // What every audio CD is, whoever reads it: the sector and the second, the addresses of a
-// table of contents, and the path Windows opens a drive by.
+// table of contents, CD-Text's fields and packs, and the path Windows opens a drive by.
+// The facts before the C++ part are C too, for the emulated drive (tools/cd-emulator).
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-// One sector: 588 sample frames of two 16-bit little-endian samples (left, right).
-constexpr uint32_t SECTOR_BYTES = 2352;
-constexpr uint32_t SECTORS_PER_SECOND = 75;
-constexpr uint32_t BYTES_PER_SECOND = SECTOR_BYTES * SECTORS_PER_SECOND;  // 176,400
+// A fact: a constant expression in C++ and in C alike, of the type C++ gives it.
+#ifdef __cplusplus
+#define CD_FACT(type, name, value) constexpr type name = value;
+#else
+#define CD_FACT(type, name, value) enum { name = value };
+#endif
+
+// clang-format off
+// Sample frames (a 16-bit little-endian sample for each of left and right) a second.
+CD_FACT(uint32_t, SAMPLE_RATE, 44100)
+CD_FACT(uint32_t, SECTORS_PER_SECOND, 75)
+// One sector: 588 sample frames, 2,352 bytes.
+CD_FACT(uint32_t, SECTOR_SAMPLES, SAMPLE_RATE / SECTORS_PER_SECOND)
+CD_FACT(uint32_t, SECTOR_BYTES, SECTOR_SAMPLES * 2 * 2)
+CD_FACT(uint32_t, BYTES_PER_SECOND, SECTOR_BYTES * SECTORS_PER_SECOND)  // 176,400
+// The user data of a data sector (mode 1, mode 2 form 1); Windows' raw reads also give a
+// sector's place in these units: RAW_READ_INFO's DiskOffset is the LBA × 2,048.
+CD_FACT(uint32_t, DATA_SECTOR_BYTES, 2048)
 // Table addresses count from 00:02:00: sector 0 lies 150 frames into the disc.
-constexpr uint32_t PREGAP_FRAMES = 150;
-constexpr uint32_t FRAMES_PER_MINUTE = 60 * SECTORS_PER_SECOND;  // 4,500
+CD_FACT(uint32_t, PREGAP_FRAMES, 150)
+CD_FACT(uint32_t, FRAMES_PER_MINUTE, 60 * SECTORS_PER_SECOND)  // 4,500
 // The number of the table's entry that stands for the lead-out.
-constexpr uint8_t LEADOUT_TRACK = 0xAA;
+CD_FACT(uint8_t, LEADOUT_TRACK, 0xAA)
 
 // CD-Text, as a drive returns it for READ TOC format 5: a 4-byte header, then packs of 18
 // bytes (type, track, sequence number, block and character position, 12 bytes of text, a
 // CRC), at most 256 to each of 8 blocks (languages).
-constexpr uint32_t CD_TEXT_HEADER_BYTES = 4;
-constexpr uint32_t CD_TEXT_PACK_BYTES = 18;
-constexpr uint32_t CD_TEXT_PACK_TEXT = 12;
-constexpr uint32_t CD_TEXT_MAX_PACKS = 8 * 256;
+CD_FACT(uint32_t, CD_TEXT_HEADER_BYTES, 4)
+CD_FACT(uint32_t, CD_TEXT_PACK_BYTES, 18)
+CD_FACT(uint32_t, CD_TEXT_PACK_TEXT, 12)
+CD_FACT(uint32_t, CD_TEXT_BLOCKS, 8)
+CD_FACT(uint32_t, CD_TEXT_PACKS_PER_BLOCK, 256)
+CD_FACT(uint32_t, CD_TEXT_MAX_PACKS, CD_TEXT_BLOCKS * CD_TEXT_PACKS_PER_BLOCK)
 // A block's language code for English.
-constexpr uint8_t CD_TEXT_LANGUAGE_ENGLISH = 0x09;
+CD_FACT(uint8_t, CD_TEXT_LANGUAGE_ENGLISH, 0x09)
+// clang-format on
+
+// The text fields CD-Text gives the disc and each of its tracks, in the order of their
+// pack types: X(member, KEYWORD, pack type), the member as a program names the field, the
+// keyword as a cue sheet and a cdrdao table write it (#KEYWORD) and libcdio names it
+// (CDTEXT_FIELD_##KEYWORD).
+#define CD_TEXT_FIELDS(X)                                                                          \
+    X(title, TITLE, 0x80)                                                                          \
+    X(performer, PERFORMER, 0x81)                                                                  \
+    X(songwriter, SONGWRITER, 0x82)                                                                \
+    X(composer, COMPOSER, 0x83)                                                                    \
+    X(arranger, ARRANGER, 0x84)                                                                    \
+    X(message, MESSAGE, 0x85)
+
+#undef CD_FACT
 
 struct cd_msf {
     uint8_t minute;
     uint8_t second;
     uint8_t frame;
 };
+
+#ifdef __cplusplus
+
+static_assert(SECTOR_SAMPLES == 588 && SECTOR_BYTES == 2352, "a sector of 1/75 s");
 
 // A count of frames (sectors) as minutes, seconds and frames, and back; minutes beyond 255
 // do not fit and wrap.
@@ -110,3 +146,5 @@ inline char drive_letter_of_device_path(const char *path)
         return 0;
     return letter;
 }
+
+#endif  // __cplusplus

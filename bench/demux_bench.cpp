@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint32_t DISC_SECTORS = 74 * 60 * 75;
+constexpr uint32_t DISC_SECTORS = 74 * FRAMES_PER_MINUTE;
 constexpr int TRACKS = 10;
 
 std::shared_ptr<cda_platform::memory_drive> disc()

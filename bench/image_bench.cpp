@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t TRACK_SECTORS = 10 * 60 * 75;
+constexpr uint32_t TRACK_SECTORS = 10 * FRAMES_PER_MINUTE;
 
 using open_fn = std::shared_ptr<cda_platform::cd_drive> (*)(const std::string &, std::string *);
 

@@ -100,7 +100,7 @@ uint32_t cda_track_reader::read(void *buffer, uint32_t size)
     uint32_t sectors = current_sector + n > end_sector ? end_sector - current_sector + 1 : n;
 
     RAW_READ_INFO info{};
-    info.DiskOffset.QuadPart = static_cast<uint32_t>(current_sector * 2048u);
+    info.DiskOffset.QuadPart = static_cast<uint32_t>(current_sector * DATA_SECTOR_BYTES);
     info.SectorCount = sectors;
     info.TrackMode = CDDA;
     DWORD returned = 0;

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "cd_da.h"
+
 namespace {
-// The stereo sample frames of one 9,408-byte packet (numerically also one sector's bytes).
-constexpr int CDA_FRAME_SIZE = 2352;
+// The stereo sample frames of one 9,408-byte packet: four sectors of 588, as many as one
+// sector has bytes.
+constexpr int CDA_FRAME_SIZE = SECTOR_BYTES;
 }  // namespace
 
 int cda_decode_init(AVCodecContext *avctx)

@@ -96,7 +96,7 @@ int cda_read_header(AVFormatContext *s, AVFormatParameters *)
     codec->codec_id = dts ? CODEC_ID_DTS : CODEC_ID_CDA;
     std::memcpy(codec->codec_name, "CDA", 3);
     codec->channels = 2;
-    codec->sample_rate = 44100;
+    codec->sample_rate = SAMPLE_RATE;
     st->id = 1;
     st->start_time = 0;
     // Every time this format reports or takes is in microseconds.

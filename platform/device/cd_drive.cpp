@@ -76,7 +76,7 @@ bool raw_read_valid(const raw_read_args &args, uint32_t disc_sectors)
         return false;
     if (uint64_t{args.sector_count} * SECTOR_BYTES > args.out_length)
         return false;
-    uint64_t lba = args.disk_offset / 2048;
+    uint64_t lba = args.disk_offset / DATA_SECTOR_BYTES;
     return lba <= disc_sectors && lba + args.sector_count <= disc_sectors;
 }
 
@@ -92,8 +92,8 @@ int64_t fixed_disc_drive::read_raw(const raw_read_args &args, void *out)
         return -1;
     if (args.sector_count == 0)
         return 0;
-    if (!read_sectors(static_cast<uint32_t>(args.disk_offset / 2048), args.sector_count,
-                      static_cast<uint8_t *>(out)))
+    if (!read_sectors(static_cast<uint32_t>(args.disk_offset / DATA_SECTOR_BYTES),
+                      args.sector_count, static_cast<uint8_t *>(out)))
         return -1;
     return int64_t{args.sector_count} * SECTOR_BYTES;
 }

@@ -6,11 +6,15 @@
 #include <map>
 #include <string>
 
+#include "cd_da.h"
+
 namespace cda_platform {
 
 // What the disc as a whole and each track may be given.
 struct text_fields {
-    std::string title, performer, songwriter, composer, arranger, message;
+#define CDA_TEXT_MEMBER(member, keyword, pack_type) std::string member;
+    CD_TEXT_FIELDS(CDA_TEXT_MEMBER)
+#undef CDA_TEXT_MEMBER
     bool empty() const;
 };
 
@@ -20,9 +24,9 @@ struct text_field_name {
     std::string text_fields::*member;
 };
 inline constexpr text_field_name TEXT_FIELD_NAMES[] = {
-    {"TITLE", &text_fields::title},           {"PERFORMER", &text_fields::performer},
-    {"SONGWRITER", &text_fields::songwriter}, {"COMPOSER", &text_fields::composer},
-    {"ARRANGER", &text_fields::arranger},     {"MESSAGE", &text_fields::message},
+#define CDA_TEXT_NAME(member, keyword, pack_type) {#keyword, &text_fields::member},
+    CD_TEXT_FIELDS(CDA_TEXT_NAME)
+#undef CDA_TEXT_NAME
 };
 
 inline bool text_fields::empty() const

@@ -7,11 +7,11 @@ namespace cda_platform {
 int64_t read_ahead::read(cd_drive &drive, const raw_read_args &args, void *out)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    const uint64_t lba64 = args.disk_offset / 2048;
+    const uint64_t lba64 = args.disk_offset / DATA_SECTOR_BYTES;
     const uint32_t count = args.sector_count;
     // Only whole CD-DA requests the drive itself would answer in full.
-    if (args.track_mode != static_cast<uint32_t>(CDDA) || args.disk_offset % 2048 != 0 ||
-        count == 0 || count > MAX_READ_AHEAD_SECTORS ||
+    if (args.track_mode != static_cast<uint32_t>(CDDA) ||
+        args.disk_offset % DATA_SECTOR_BYTES != 0 || count == 0 || count > MAX_READ_AHEAD_SECTORS ||
         uint64_t{count} * SECTOR_BYTES > args.out_length || lba64 + count > UINT32_MAX)
         return drive.read_raw(args, out);
     const auto lba = static_cast<uint32_t>(lba64);
@@ -34,7 +34,7 @@ int64_t read_ahead::read(cd_drive &drive, const raw_read_args &args, void *out)
     if (n <= count)
         return exact(drive, args, out, lba);  // nothing would be held for the next request
     raw_read_args ahead;
-    ahead.disk_offset = uint64_t{lba} * 2048;
+    ahead.disk_offset = uint64_t{lba} * DATA_SECTOR_BYTES;
     ahead.sector_count = n;
     ahead.track_mode = static_cast<uint32_t>(CDDA);
     ahead.out_length = n * SECTOR_BYTES;

@@ -120,9 +120,15 @@ struct track_mode {
     uint32_t sector_bytes;
 };
 constexpr track_mode TRACK_MODES[] = {
-    {"AUDIO", SECTOR_BYTES},    {"MODE1/2352", SECTOR_BYTES}, {"MODE2/2352", SECTOR_BYTES},
-    {"CDI/2352", SECTOR_BYTES}, {"MODE1/2048", 2048},         {"MODE2/2048", 2048},
-    {"MODE2/2324", 2324},       {"MODE2/2336", 2336},         {"CDI/2336", 2336},
+    {"AUDIO", SECTOR_BYTES},
+    {"MODE1/2352", SECTOR_BYTES},
+    {"MODE2/2352", SECTOR_BYTES},
+    {"CDI/2352", SECTOR_BYTES},
+    {"MODE1/2048", DATA_SECTOR_BYTES},
+    {"MODE2/2048", DATA_SECTOR_BYTES},
+    {"MODE2/2324", 2324},
+    {"MODE2/2336", 2336},
+    {"CDI/2336", 2336},
 };
 
 // A line of the sheet: its words, its text and its number.
@@ -262,8 +268,8 @@ std::string text_value(const cue_line &line, const cue_sheet &sheet, size_t skip
     return sheet.utf8 ? value : utf8_of_windows_1252(value);
 }
 
-// TITLE, PERFORMER, SONGWRITER, COMPOSER, ARRANGER and MESSAGE: the disc's before the
-// first TRACK, a track's after its TRACK.
+// A CD-Text field (TITLE, PERFORMER... CD_TEXT_FIELDS): the disc's before the first TRACK,
+// a track's after its TRACK.
 bool read_text_line(const cue_line &line, cue_sheet &sheet, std::string *)
 {
     text_fields &fields =
@@ -337,12 +343,11 @@ constexpr cue_statement CUE_STATEMENTS[] = {
     {"PREGAP", read_gap_line},
     {"POSTGAP", read_gap_line},
     {"INDEX", read_index_line},
-    {"TITLE", read_text_line},
-    {"PERFORMER", read_text_line},
-    {"SONGWRITER", read_text_line},
-    {"COMPOSER", read_text_line},
-    {"ARRANGER", read_text_line},
-    {"MESSAGE", read_text_line},
+// clang-format off
+#define CDA_TEXT_STATEMENT(member, keyword, pack_type) {#keyword, read_text_line},
+    CD_TEXT_FIELDS(CDA_TEXT_STATEMENT)
+#undef CDA_TEXT_STATEMENT
+    // clang-format on
     {"REM", read_remark_line},
     {"CATALOG", read_code_line},
     {"ISRC", read_code_line},

@@ -113,12 +113,10 @@ std::string text_value(cdtext_t *text, cdtext_field_t field, int track)
 
 void read_fields(cdtext_t *text, int track, text_fields &fields)
 {
-    fields.title = text_value(text, CDTEXT_FIELD_TITLE, track);
-    fields.performer = text_value(text, CDTEXT_FIELD_PERFORMER, track);
-    fields.songwriter = text_value(text, CDTEXT_FIELD_SONGWRITER, track);
-    fields.composer = text_value(text, CDTEXT_FIELD_COMPOSER, track);
-    fields.arranger = text_value(text, CDTEXT_FIELD_ARRANGER, track);
-    fields.message = text_value(text, CDTEXT_FIELD_MESSAGE, track);
+#define CDA_READ_FIELD(member, keyword, pack_type)                                                 \
+    fields.member = text_value(text, CDTEXT_FIELD_##keyword, track);
+    CD_TEXT_FIELDS(CDA_READ_FIELD)
+#undef CDA_READ_FIELD
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "cd_da.h"
 #include "image_file.h"
 
 namespace cda_platform {
 
-constexpr uint32_t SECTOR_SAMPLES = 588;
-constexpr uint32_t SAMPLE_BYTES = 4;
+constexpr uint32_t SAMPLE_BYTES = SECTOR_BYTES / SECTOR_SAMPLES;
 
 class image_source {
 public:

@@ -158,7 +158,7 @@ bool chunk_check::etn(const uint8_t *p, uint64_t len, bool wide, nero_disc &disc
         uint64_t sector = be32(e + (wide ? 20 : 12));
         uint64_t block = 0;
         if (mode == 0 || mode == 2)
-            block = 2048;
+            block = DATA_SECTOR_BYTES;
         else if (mode == 3 || (!wide && (mode == 6 || mode == 0x20)))
             block = 2336;
         else if (mode == 7)
@@ -171,7 +171,8 @@ bool chunk_check::etn(const uint8_t *p, uint64_t len, bool wide, nero_disc &disc
             return fail("a track whose offset or length is not in whole sectors");
         // For ETN2, libcdio counts the sectors in the first size that divides the length.
         if (length % block) {
-            for (uint64_t other : {uint64_t{2048}, uint64_t{2336}, uint64_t{SECTOR_BYTES}}) {
+            for (uint64_t other :
+                 {uint64_t{DATA_SECTOR_BYTES}, uint64_t{2336}, uint64_t{SECTOR_BYTES}}) {
                 if (length % other == 0) {
                     block = other;
                     break;

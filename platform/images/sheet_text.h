@@ -35,8 +35,8 @@ bool is_isrc(const std::string &text);
 // them. Any other text as it is.
 std::string isrc_of_text(const std::string &text);
 
-// The field of `fields` a CD-Text keyword of a sheet names (TITLE, PERFORMER, SONGWRITER,
-// COMPOSER, ARRANGER, MESSAGE, in any case); none for another word.
+// The field of `fields` a CD-Text keyword of a sheet names (TEXT_FIELD_NAMES: TITLE,
+// PERFORMER..., in any case); none for another word.
 std::string *text_field(text_fields &fields, const std::string &keyword);
 
 // mm:ss:ff (seconds below 60, frames below 75) as a count of sectors. Where the fields are

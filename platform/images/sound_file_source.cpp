@@ -97,8 +97,8 @@ std::unique_ptr<image_source> open_sound_file(image_file source, const std::stri
                         " as WAVE, AIFF or FLAC: " + sf_strerror(nullptr));
         return nullptr;
     }
-    if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 || info.samplerate != 44100 ||
-        info.channels != 2 || info.frames < 0) {
+    if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 ||
+        info.samplerate != static_cast<int>(SAMPLE_RATE) || info.channels != 2 || info.frames < 0) {
         fail(error, quoted_text(path) + " holds " + sample_kind(info.format) + " " +
                         std::to_string(info.samplerate) + " Hz " + channel_kind(info.channels) +
                         " audio; only 16-bit 44100 Hz stereo PCM is read");

@@ -19,10 +19,11 @@ std::string freedb_id(const disc_contents &disc)
 {
     uint32_t sum = 0;
     for (const disc_track &t : disc.tracks)
-        for (uint32_t seconds = (t.start + PREGAP_FRAMES) / 75; seconds; seconds /= 10)
+        for (uint32_t seconds = (t.start + PREGAP_FRAMES) / SECTORS_PER_SECOND; seconds;
+             seconds /= 10)
             sum += seconds % 10;
-    uint32_t length =
-        (disc.leadout + PREGAP_FRAMES) / 75 - (disc.tracks.front().start + PREGAP_FRAMES) / 75;
+    uint32_t length = (disc.leadout + PREGAP_FRAMES) / SECTORS_PER_SECOND -
+                      (disc.tracks.front().start + PREGAP_FRAMES) / SECTORS_PER_SECOND;
     char id[16];
     std::snprintf(id, sizeof id, "%08x",
                   (sum % 255) << 24 | (length & 0xFFFF) << 8 |

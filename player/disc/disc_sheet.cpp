@@ -17,6 +17,16 @@ std::string text_line(const char *indent, const char *keyword, const std::string
     return std::string(indent) + keyword + " \"" + cda_platform::escape_controls(text) + "\"\n";
 }
 
+// Each CD-Text field the disc or a track has, in TEXT_FIELD_NAMES' order: the cue readers
+// take the fields in any order, and the disc's and the tracks' are then written alike.
+std::string text_lines(const char *indent, const cda_platform::text_fields &fields)
+{
+    std::string lines;
+    for (const cda_platform::text_field_name &field : cda_platform::TEXT_FIELD_NAMES)
+        lines += text_line(indent, field.keyword, fields.*field.member);
+    return lines;
+}
+
 }  // namespace
 
 std::string disc_sheet(const disc_contents &disc)
@@ -27,9 +37,7 @@ std::string disc_sheet(const disc_contents &disc)
                         text_line("", "REM COMMENT", names.comment);
     if (!names.catalog.empty())
         sheet += "CATALOG " + names.catalog + "\n";
-    sheet += text_line("", "PERFORMER", names.disc.performer) +
-             text_line("", "TITLE", names.disc.title) +
-             text_line("", "SONGWRITER", names.disc.songwriter);
+    sheet += text_lines("", names.disc);
     for (const disc_track &t : disc.tracks) {
         if (t.data)
             continue;
@@ -38,12 +46,7 @@ std::string disc_sheet(const disc_contents &disc)
                       t.number, t.number);
         sheet += head;
         if (const cda_platform::track_text *track = names.track(t.number)) {
-            sheet += text_line("    ", "TITLE", track->title) +
-                     text_line("    ", "PERFORMER", track->performer) +
-                     text_line("    ", "SONGWRITER", track->songwriter) +
-                     text_line("    ", "COMPOSER", track->composer) +
-                     text_line("    ", "ARRANGER", track->arranger) +
-                     text_line("    ", "MESSAGE", track->message);
+            sheet += text_lines("    ", *track);
             if (!track->isrc.empty())
                 sheet += "    ISRC " + track->isrc + "\n";
         }

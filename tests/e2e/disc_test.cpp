@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "bin_cue_drive.h"
 #include "device_layer.h"
 #include "e2e_support.h"
 #include "memory_drive.h"
@@ -398,8 +399,9 @@ TEST(Disc, RipsCarryTheNames)
     EXPECT_EQ(
         text_of(dir + "/disc.cue"),
         "REM GENRE \"Jazz\"\nREM DATE \"1999\"\nCATALOG 0123456789012\n"
-        "PERFORMER \"Caf\xC3\xA9 Band\"\nTITLE \"Stra\xC3\x9F"
-        "e\"\nFILE \"track01.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\\x1b[2J\"\n"
+        "TITLE \"Stra\xC3\x9F"
+        "e\"\nPERFORMER \"Caf\xC3\xA9 Band\"\nFILE \"track01.wav\" WAVE\n  TRACK 01 AUDIO\n"
+        "    TITLE \"One\\x1b[2J\"\n"
         "    ISRC USABC9900001\n    INDEX 01 00:00:00\nFILE \"track02.wav\" WAVE\n"
         "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"Guest\"\n    INDEX 01 00:00:00\n");
     auto again = run_player({"--drive", "E=" + dir + "/disc.cue", "--list", "E:"});
@@ -434,6 +436,52 @@ TEST(Disc, RipsCarryTheNames)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("title: One\\x1b[2J\nperformer: Caf\xC3\xA9 Band\n"), std::string::npos)
         << r.out;
+    cda_platform::unmount_all();
+}
+
+// Every CD-Text field the disc and a track have goes into disc.cue, and the project's cue
+// reader and cueprint (cuetools) read back from it what they read from the disc's own sheet.
+TEST(Disc, RipAllSheetKeepsEveryFieldOfTheDiscAndItsTracks)
+{
+    std::string sheet = (cda_test::scratch_dir() / "fields.cue").string();
+    ASSERT_TRUE(cda_test::write_file(
+        sheet, "TITLE \"Album\"\nPERFORMER \"Band\"\nSONGWRITER \"Writer\"\n"
+               "COMPOSER \"Comp\xC3\xB3ser\"\nARRANGER \"Arranger\"\nMESSAGE \"Hello\"\nFILE \"" +
+                   image_path("disc.bin") +
+                   "\" BINARY\nTRACK 01 AUDIO\nTITLE \"One\"\nPERFORMER \"Solo\"\n"
+                   "SONGWRITER \"Lyricist\"\nCOMPOSER \"Tunesmith\"\nARRANGER \"Scorer\"\n"
+                   "MESSAGE \"Bye\"\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:06:00\n"));
+    std::string dir = (cda_test::scratch_dir() / "field_rips").string();
+    auto r = run_player({"--drive", "D=" + sheet, "--rip-all", dir, "D:"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string ripped = dir + "/disc.cue";
+    auto text_of_sheet = [](const std::string &path) {
+        std::string error;
+        auto drive = cda_platform::open_bin_cue(path, &error);
+        EXPECT_TRUE(drive) << error;
+        return drive ? drive->text() : cda_platform::disc_text{};
+    };
+    cda_platform::disc_text from = text_of_sheet(sheet), back = text_of_sheet(ripped);
+    ASSERT_EQ(from.disc.message, "Hello");
+    ASSERT_NE(from.track(1), nullptr);
+    ASSERT_EQ(from.track(1)->message, "Bye");
+    for (const cda_platform::text_field_name &field : cda_platform::TEXT_FIELD_NAMES) {
+        EXPECT_EQ(back.disc.*field.member, from.disc.*field.member) << "disc " << field.keyword;
+        ASSERT_NE(back.track(1), nullptr);
+        EXPECT_EQ(back.track(1)->*field.member, from.track(1)->*field.member)
+            << "track 1 " << field.keyword;
+    }
+    EXPECT_EQ(back.track(2), nullptr);
+    auto cueprint = [](const std::string &path) {
+        int status;
+        std::string out = command_output(
+            "cueprint -d '%T|%P|%S|%C|%A|%M\\n' -t '%n %t|%p|%c|%a|%m\\n' " + quote(path) + " 2>&1",
+            &status);
+        return status == 0 ? out : "cueprint failed: " + out;
+    };
+    EXPECT_EQ(cueprint(ripped), cueprint(sheet));
+    EXPECT_EQ(cueprint(sheet), "Album|Band|Writer|Comp\xC3\xB3ser|Arranger|Hello\n"
+                               "1 One|Solo|Tunesmith|Scorer|Bye\n2 ||||\n");
     cda_platform::unmount_all();
 }
 

@@ -12,7 +12,8 @@ namespace cda_test {
 inline cda_platform::raw_read_args cdda_read(uint32_t lba, uint32_t count, uint32_t out_length = 0)
 {
     cda_platform::raw_read_args args;
-    args.disk_offset = uint64_t{lba} * 2048;  // as Windows gives it: in 2,048-byte units
+    // As Windows gives it: in 2,048-byte units.
+    args.disk_offset = uint64_t{lba} * DATA_SECTOR_BYTES;
     args.sector_count = count;
     args.track_mode = CDDA;
     args.out_length = out_length ? out_length : count * cda_platform::SECTOR_BYTES;

@@ -146,8 +146,8 @@ std::vector<uint8_t> wave_file(const std::vector<uint8_t> &samples)
     put(16, 4);
     put(1, 2);  // PCM
     put(2, 2);
-    put(44100, 4);
-    put(44100 * 4, 4);
+    put(SAMPLE_RATE, 4);
+    put(BYTES_PER_SECOND, 4);
     put(4, 2);
     put(16, 2);
     tag("data");

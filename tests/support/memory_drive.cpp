@@ -162,7 +162,7 @@ int64_t memory_drive::read_raw(const raw_read_args &args, void *out)
     if (!raw_read_valid(args, sectors_))
         return -1;
     uint32_t bytes = args.sector_count * SECTOR_BYTES;
-    uint64_t offset = args.disk_offset / 2048 * SECTOR_BYTES;
+    uint64_t offset = args.disk_offset / DATA_SECTOR_BYTES * SECTOR_BYTES;
     if (bytes != 0 && source_)
         source_(offset, static_cast<uint8_t *>(out), bytes);
     else if (bytes != 0)

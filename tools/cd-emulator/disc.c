@@ -19,9 +19,9 @@ static int parse_msf(const char *text, uint32_t *lba)
 {
     unsigned m, s, f;
     char tail;
-    if (sscanf(text, "%u:%u:%u%c", &m, &s, &f, &tail) != 3 || s >= 60 || f >= 75)
+    if (sscanf(text, "%u:%u:%u%c", &m, &s, &f, &tail) != 3 || s >= 60 || f >= SECTORS_PER_SECOND)
         return -1;
-    *lba = (m * 60 + s) * 75 + f;
+    *lba = (m * 60 + s) * SECTORS_PER_SECOND + f;
     return 0;
 }
 
@@ -63,9 +63,13 @@ static int beside(const char *cue_path, const char *name, char out[PATH_MAX])
  * packs (CDTEXTFILE), its catalogue and ISRCs from the sub-channel, which this one lacks. */
 static int is_ignored(const char *word)
 {
-    static const char *const words[] = {"TITLE",    "PERFORMER", "SONGWRITER",
-                                        "COMPOSER", "ARRANGER",  "MESSAGE",
-                                        "CATALOG",  "ISRC",      "FLAGS"};
+    /* clang-format off */
+    static const char *const words[] = {
+#define TEXT_KEYWORD(member, keyword, pack_type) #keyword,
+        CD_TEXT_FIELDS(TEXT_KEYWORD)
+#undef TEXT_KEYWORD
+        "CATALOG", "ISRC", "FLAGS"};
+    /* clang-format on */
     for (size_t i = 0; i < sizeof words / sizeof words[0]; i++)
         if (strcmp(word, words[i]) == 0)
             return 1;
@@ -98,17 +102,17 @@ static int load_text(const char *path, struct disc *d, char *error, int error_si
     if (n > 0)
         return fail(error, error_size, path, 0, "more CD-Text than 8 blocks of 256 packs");
     size_t packs_at;
-    if (size % DISC_TEXT_PACK_BYTES == DISC_TEXT_HEADER_BYTES + 1 && bytes[size - 1] == 0)
+    if (size % CD_TEXT_PACK_BYTES == CD_TEXT_HEADER_BYTES + 1 && bytes[size - 1] == 0)
         size -= 1; /* the header, the packs and a NUL byte */
-    if (size % DISC_TEXT_PACK_BYTES == DISC_TEXT_HEADER_BYTES) {
+    if (size % CD_TEXT_PACK_BYTES == CD_TEXT_HEADER_BYTES) {
         if (((size_t)bytes[0] << 8 | bytes[1]) != size - 2)
             return fail(error, error_size, path, 0,
                         "the CD-Text header's length is not the file's");
-        packs_at = DISC_TEXT_HEADER_BYTES;
-    } else if (size % DISC_TEXT_PACK_BYTES == 1 && bytes[size - 1] == 0) {
+        packs_at = CD_TEXT_HEADER_BYTES;
+    } else if (size % CD_TEXT_PACK_BYTES == 1 && bytes[size - 1] == 0) {
         size -= 1;
         packs_at = 0;
-    } else if (size % DISC_TEXT_PACK_BYTES == 0) {
+    } else if (size % CD_TEXT_PACK_BYTES == 0) {
         packs_at = 0;
     } else {
         return fail(error, error_size, path, 0, "not a whole number of CD-Text packs");
@@ -117,18 +121,18 @@ static int load_text(const char *path, struct disc *d, char *error, int error_si
     if (pack_bytes == 0)
         return fail(error, error_size, path, 0, "no CD-Text packs");
     if (packs_at == 0)
-        memmove(bytes + DISC_TEXT_HEADER_BYTES, bytes, pack_bytes);
-    unsigned in_block[DISC_TEXT_BLOCKS] = {0};
-    for (size_t at = 0; at < pack_bytes; at += DISC_TEXT_PACK_BYTES) {
+        memmove(bytes + CD_TEXT_HEADER_BYTES, bytes, pack_bytes);
+    unsigned in_block[CD_TEXT_BLOCKS] = {0};
+    for (size_t at = 0; at < pack_bytes; at += CD_TEXT_PACK_BYTES) {
         /* The block number: bits 4 to 6 of a pack's fourth byte. */
-        unsigned block = bytes[DISC_TEXT_HEADER_BYTES + at + 3] >> 4 & 7u;
-        if (++in_block[block] > DISC_TEXT_PACKS_PER_BLOCK)
+        unsigned block = bytes[CD_TEXT_HEADER_BYTES + at + 3] >> 4 & 7u;
+        if (++in_block[block] > CD_TEXT_PACKS_PER_BLOCK)
             return fail(error, error_size, path, 0, "a CD-Text block of more than 256 packs");
     }
     bytes[0] = (uint8_t)((pack_bytes + 2) >> 8);
     bytes[1] = (uint8_t)(pack_bytes + 2);
     bytes[2] = bytes[3] = 0;
-    d->text_bytes = (uint32_t)(DISC_TEXT_HEADER_BYTES + pack_bytes);
+    d->text_bytes = (uint32_t)(CD_TEXT_HEADER_BYTES + pack_bytes);
     return 0;
 }
 
@@ -227,7 +231,7 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
     close(fd);
     if (size < 0)
         return fail(error, error_size, d->bin_path, 0, "cannot read the sectors' file");
-    d->leadout = (uint32_t)(size / DISC_SECTOR_BYTES);
+    d->leadout = (uint32_t)(size / SECTOR_BYTES);
     if (d->leadout <= d->tracks[d->track_count - 1].start)
         return fail(error, error_size, d->bin_path, 0, "shorter than the cue sheet says");
     d->first_track = d->tracks[0].number;
@@ -251,11 +255,10 @@ int disc_read_sectors(const struct disc *d, uint32_t lba, uint32_t count, uint8_
     int fd = open_seekable(d->bin_path);
     if (fd < 0)
         return -1;
-    size_t want = (size_t)count * DISC_SECTOR_BYTES;
+    size_t want = (size_t)count * SECTOR_BYTES;
     size_t done = 0;
     while (done < want) {
-        ssize_t n =
-            pread(fd, out + done, want - done, (off_t)lba * DISC_SECTOR_BYTES + (off_t)done);
+        ssize_t n = pread(fd, out + done, want - done, (off_t)lba * SECTOR_BYTES + (off_t)done);
         if (n <= 0)
             break;
         done += (size_t)n;
@@ -266,8 +269,8 @@ int disc_read_sectors(const struct disc *d, uint32_t lba, uint32_t count, uint8_
 
 void disc_lba_to_msf(uint32_t lba, uint8_t *m, uint8_t *s, uint8_t *f)
 {
-    uint32_t a = lba + DISC_MSF_OFFSET;
-    *m = (uint8_t)(a / (60 * 75));
-    *s = (uint8_t)(a / 75 % 60);
-    *f = (uint8_t)(a % 75);
+    uint32_t a = lba + PREGAP_FRAMES;
+    *m = (uint8_t)(a / FRAMES_PER_MINUTE);
+    *s = (uint8_t)(a / SECTORS_PER_SECOND % 60);
+    *f = (uint8_t)(a % SECTORS_PER_SECOND);
 }

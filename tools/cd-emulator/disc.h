@@ -7,18 +7,11 @@
 #include <limits.h>
 #include <stdint.h>
 
-#define DISC_SECTOR_BYTES 2352
+#include "cd_da.h"
+
 #define DISC_MAX_TRACKS 99
 #define DISC_CONTROL_DATA 0x04
-/* CD-Text: 18-byte packs, at most 256 in each of 8 blocks (languages). */
-#define DISC_TEXT_PACK_BYTES 18
-#define DISC_TEXT_BLOCKS 8
-#define DISC_TEXT_PACKS_PER_BLOCK 256
-#define DISC_TEXT_HEADER_BYTES 4
-#define DISC_TEXT_MAX_BYTES                                                                        \
-    (DISC_TEXT_HEADER_BYTES + DISC_TEXT_BLOCKS * DISC_TEXT_PACKS_PER_BLOCK * DISC_TEXT_PACK_BYTES)
-/* An MSF address counts the 2 s of lead-in before LBA 0. */
-#define DISC_MSF_OFFSET 150
+#define DISC_TEXT_MAX_BYTES (CD_TEXT_HEADER_BYTES + CD_TEXT_MAX_PACKS * CD_TEXT_PACK_BYTES)
 
 struct disc_track {
     uint8_t number;

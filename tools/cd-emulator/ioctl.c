@@ -102,8 +102,8 @@ static int audio_sectors(struct cdrom_read_audio *ra, uint32_t *logged_lba)
     const struct disc *d = &config.disc;
     int lba;
     if (ra->addr_format == CDROM_MSF)
-        lba = (ra->addr.msf.minute * 60 + ra->addr.msf.second) * 75 + ra->addr.msf.frame -
-              DISC_MSF_OFFSET;
+        lba = (ra->addr.msf.minute * 60 + ra->addr.msf.second) * SECTORS_PER_SECOND +
+              ra->addr.msf.frame - PREGAP_FRAMES;
     else if (ra->addr_format == CDROM_LBA)
         lba = ra->addr.lba;
     else

@@ -96,7 +96,7 @@ static enum mmc_status read_capacity(const struct mmc_command *c, struct mmc_res
 {
     uint8_t data[8];
     put_be32(data, config.disc.leadout - 1);
-    put_be32(data + 4, 2048);
+    put_be32(data + 4, DATA_SECTOR_BYTES);
     return give(c, r, data, sizeof data, sizeof data);
 }
 
@@ -259,11 +259,11 @@ static enum mmc_status read_cd(const struct mmc_command *c, struct mmc_result *r
     if (!sector_types_match((uint32_t)lba, count, expected))
         return check(r, 5, 0x64, 0x00);
     int data_track = is_data((uint32_t)lba);
-    uint32_t unit = DISC_SECTOR_BYTES, skip = 0;
+    uint32_t unit = SECTOR_BYTES, skip = 0;
     if (main_channel == 0)
         unit = 0;
     else if (data_track && main_channel == 0x10)
-        unit = 2048, skip = 16;
+        unit = DATA_SECTOR_BYTES, skip = 16;
     else if (data_track && main_channel != 0xf8)
         return invalid_field(r);
     if (!read_allowed())
@@ -279,11 +279,11 @@ static enum mmc_status read_cd(const struct mmc_command *c, struct mmc_result *r
         r->status = MMC_OVERRUN;
         return r->status;
     }
-    if (unit == DISC_SECTOR_BYTES) {
+    if (unit == SECTOR_BYTES) {
         if (disc_read_sectors(&config.disc, (uint32_t)lba, count, c->buf) != 0)
             return check(r, 3, 0x11, 0x00);
     } else if (unit != 0) {
-        uint8_t sector[DISC_SECTOR_BYTES];
+        uint8_t sector[SECTOR_BYTES];
         for (uint32_t i = 0; i < count; i++) {
             if (disc_read_sectors(&config.disc, (uint32_t)lba + i, 1, sector) != 0)
                 return check(r, 3, 0x11, 0x00);

@@ -121,10 +121,12 @@ bool add_text_value(const std::string &arg, cd_text &text, std::string *error)
     size_t f = 0;
     while (f < TEXT_FIELD_COUNT && name != TEXT_FIELDS[f].name)
         ++f;
-    if (f == TEXT_FIELD_COUNT)
-        return refuse(error, "--text: unknown field '" + name +
-                                 "' (title, performer, songwriter, composer, arranger, message, "
-                                 "genre, catalog, isrc)");
+    if (f == TEXT_FIELD_COUNT) {
+        std::string known;
+        for (const text_field_kind &kind : TEXT_FIELDS)
+            known += (known.empty() ? "" : ", ") + std::string(kind.name);
+        return refuse(error, "--text: unknown field '" + name + "' (" + known + ")");
+    }
     const text_field_kind &kind = TEXT_FIELDS[f];
     std::string where = track == 0 ? "the disc" : "track " + std::to_string(track);
     if ((kind.scope == text_scope::disc && track != 0) ||

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cd_da.h"
+
 namespace cda_mkdisc {
 
 // What a value may be given to.
@@ -22,14 +24,12 @@ struct text_field_kind {
     bool code;  // catalog number or ISRC: written unquoted
 };
 
+// CD-Text's text fields first, then what only the disc or only a track has.
 // clang-format off
 constexpr text_field_kind TEXT_FIELDS[] = {
-    {"title", "TITLE", 0x80, text_scope::any, false},
-    {"performer", "PERFORMER", 0x81, text_scope::any, false},
-    {"songwriter", "SONGWRITER", 0x82, text_scope::any, false},
-    {"composer", "COMPOSER", 0x83, text_scope::any, false},
-    {"arranger", "ARRANGER", 0x84, text_scope::any, false},
-    {"message", "MESSAGE", 0x85, text_scope::any, false},
+#define CDA_MKDISC_FIELD(member, keyword, pack_type) {#member, #keyword, pack_type, text_scope::any, false},
+    CD_TEXT_FIELDS(CDA_MKDISC_FIELD)
+#undef CDA_MKDISC_FIELD
     {"genre", "REM GENRE", 0x87, text_scope::disc, false},
     {"catalog", "CATALOG", 0x8E, text_scope::disc, true},
     {"isrc", "ISRC", 0x8E, text_scope::tracks, true},
