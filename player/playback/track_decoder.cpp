@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cd_da.h"
 #include "failure.h"
 
 namespace cda_play {
@@ -31,7 +32,7 @@ audio_format track_decoder::format() const
                               : 2,
             sample_rate_ > 0     ? sample_rate_
             : c->sample_rate > 0 ? c->sample_rate
-                                 : 44100};
+                                 : static_cast<int>(SAMPLE_RATE)};
 }
 
 bool track_decoder::check_format(const play_position &at, std::string *error)
