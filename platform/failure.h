@@ -1,8 +1,12 @@
-// How the device layer says why something failed, one way throughout: a function that can
-// fail returns false (or no drive, or no source) and writes the reason into its
-// `std::string *error` (or `*reason`, `*why`) through fail(). Every such pointer may be
-// null, where the caller wants no reason. Out-parameters that always get a value when the
-// call succeeds are references; optional ones (errors, notes) are pointers.
+// The one error contract of the device layer, written for the player to follow too:
+// - A function that can fail returns false (or no drive, no source: a null pointer) and
+//   writes why through fail() into a `std::string *error`, a parameter always named `error`.
+// - Every `error` may be null, where the caller wants no reason; so may a `notes` pointer,
+//   which collects what is worth telling though the call succeeded.
+// - Out-parameters, what a call gives back besides its result, are pointers, never
+//   references, so that `f(x, &value, &error)` shows at the call what it writes. A reference
+//   that is not const is only the object a call works on (a drive it reads, the state of a
+//   parse it adds to).
 #pragma once
 
 #include <string>

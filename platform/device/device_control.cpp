@@ -18,7 +18,7 @@ BOOL read_toc_ioctl(cd_drive &drive, void *out, uint32_t out_size, uint32_t *byt
     if (out == nullptr || out_size < sizeof(CDROM_TOC))
         return 0;
     CDROM_TOC toc;
-    if (!drive.read_toc(toc))
+    if (!drive.read_toc(&toc))
         return 0;
     std::memcpy(out, &toc, sizeof toc);
     // What a drive transfers: the length field and the bytes it counts.

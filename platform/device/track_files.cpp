@@ -35,15 +35,15 @@ uint32_t disc_serial(const CDROM_TOC &toc)
 
 }  // namespace
 
-bool parse_track_file_name(const char *path, char &letter, uint32_t &number)
+bool parse_track_file_name(const char *path, char *letter, uint32_t *number)
 {
     if (path == nullptr || std::strlen(path) != 14 || !is_drive_letter(path[0]) || path[1] != ':' ||
         (path[2] != '\\' && path[2] != '/') || !same_ignoring_case({path + 3, 5}, "track") ||
         path[8] < '0' || path[8] > '9' || path[9] < '0' || path[9] > '9' ||
         !same_ignoring_case({path + 10, 4}, ".cda"))
         return false;
-    letter = path[0];
-    number = static_cast<uint32_t>((path[8] - '0') * 10 + (path[9] - '0'));
+    *letter = path[0];
+    *number = static_cast<uint32_t>((path[8] - '0') * 10 + (path[9] - '0'));
     return true;
 }
 
@@ -51,11 +51,11 @@ bool track_file(const char *path, uint8_t out[44])
 {
     char letter;
     uint32_t number;
-    if (!parse_track_file_name(path, letter, number))
+    if (!parse_track_file_name(path, &letter, &number))
         return false;
     std::shared_ptr<cd_drive> drive = mounted(letter);
     CDROM_TOC toc;
-    if (!drive || !drive->read_toc(toc))
+    if (!drive || !drive->read_toc(&toc))
         return false;
     // The table may be anything a device returned: the entry after the last track (its
     // end) must lie within the table.

@@ -19,13 +19,13 @@ public:
     bool open(const open_args &) override { return true; }
     void close() override {}
 
-    bool read_toc(CDROM_TOC &toc) override
+    bool read_toc(CDROM_TOC *toc) override
     {
         CDROM_TOC answer;
         DWORD returned = 0;
         if (!request(IOCTL_CDROM_READ_TOC, nullptr, 0, &answer, sizeof answer, &returned))
             return false;
-        toc = answer;
+        *toc = answer;
         std::lock_guard<std::mutex> lock(mutex_);
         toc_ = answer;
         have_toc_ = true;
@@ -44,7 +44,7 @@ public:
                 return track_end_after(toc_, lba);
         }
         CDROM_TOC toc;
-        return read_toc(toc) ? track_end_after(toc, lba) : 0;
+        return read_toc(&toc) ? track_end_after(toc, lba) : 0;
     }
 
     // The system's check: fails once the disc has changed or the tray stands open. A drive
@@ -125,7 +125,7 @@ std::shared_ptr<cd_drive> open_system_drive(const std::string &path, std::string
 {
     auto drive = std::make_shared<system_drive>(path);
     CDROM_TOC toc;
-    if (!drive->read_toc(toc)) {
+    if (!drive->read_toc(&toc)) {
         fail(error, "cannot read the table of contents of the drive '" + path + "'");
         return nullptr;
     }

@@ -140,16 +140,16 @@ struct cue_line {
 
 // FILE name type: the data of the tracks that follow. A name without quotes is all between
 // FILE and the type.
-bool read_file_line(const cue_line &line, cue_sheet &sheet, std::string *why)
+bool read_file_line(const cue_line &line, cue_sheet &sheet, std::string *error)
 {
     const std::vector<std::string> &words = line.words;
     bool quoted = line.text.find('"') != std::string::npos;
     if (words.size() < 3 || (quoted && words.size() != 3) || words[1].empty())
-        return fail(why, "FILE needs a name and a type");
+        return fail(error, "FILE needs a name and a type");
     const std::string &type = words.back();
     std::string name = quoted ? words[1] : unquoted_name(line.text, type);
     if (name.find('\0') != std::string::npos)
-        return fail(why, "the FILE name " + quoted_text(name) + " holds a NUL byte");
+        return fail(error, "the FILE name " + quoted_text(name) + " holds a NUL byte");
     file_kind kind;
     if (same_word(type, "BINARY"))
         kind = file_kind::little_endian;
@@ -158,85 +158,87 @@ bool read_file_line(const cue_line &line, cue_sheet &sheet, std::string *why)
     else if (same_word(type, "WAVE") || same_word(type, "AIFF") || same_word(type, "FLAC"))
         kind = file_kind::sound;
     else
-        return fail(why, "FILE type " + quoted_text(type) +
-                             " (BINARY, MOTOROLA, WAVE, AIFF and FLAC are read)");
+        return fail(error, "FILE type " + quoted_text(type) +
+                               " (BINARY, MOTOROLA, WAVE, AIFF and FLAC are read)");
     sheet.files.push_back(cue_file{name, kind, line.number});
     return true;
 }
 
 // TRACK number mode, numbers going up.
-bool read_track_line(const cue_line &line, cue_sheet &sheet, std::string *why)
+bool read_track_line(const cue_line &line, cue_sheet &sheet, std::string *error)
 {
     const std::vector<std::string> &words = line.words;
     int64_t number;
     if (sheet.files.empty())
-        return fail(why, "TRACK before FILE");
-    if (words.size() != 3 || !parse_decimal(words[1], 2, number) || number == 0)
-        return fail(why, "TRACK needs a number from 1 to 99 and a mode");
+        return fail(error, "TRACK before FILE");
+    if (words.size() != 3 || !parse_decimal(words[1], 2, &number) || number == 0)
+        return fail(error, "TRACK needs a number from 1 to 99 and a mode");
     if (!sheet.tracks.empty() && number <= sheet.tracks.back().number)
-        return fail(why, "TRACK " + words[1] + " after TRACK " +
-                             two_digits(sheet.tracks.back().number) + " (tracks go up in number)");
+        return fail(error, "TRACK " + words[1] + " after TRACK " +
+                               two_digits(sheet.tracks.back().number) +
+                               " (tracks go up in number)");
     const track_mode *mode = nullptr;
     for (const track_mode &m : TRACK_MODES)
         if (same_word(words[2], m.name))
             mode = &m;
     if (!mode)
-        return fail(why, "track mode " + quoted_text(words[2]) +
-                             " (AUDIO, MODE1/2352, MODE2/2352, CDI/2352 and the data modes "
-                             "MODE1/2048, MODE2/2048, MODE2/2324, MODE2/2336 and CDI/2336 are "
-                             "read)");
+        return fail(error, "track mode " + quoted_text(words[2]) +
+                               " (AUDIO, MODE1/2352, MODE2/2352, CDI/2352 and the data modes "
+                               "MODE1/2048, MODE2/2048, MODE2/2324, MODE2/2336 and CDI/2336 are "
+                               "read)");
     bool data = mode != &TRACK_MODES[0];
     if (data && mode->sector_bytes != SECTOR_BYTES && sheet.files.back().kind == file_kind::sound)
-        return fail(why, "a data track of " + std::to_string(mode->sector_bytes) +
-                             "-byte sectors in a sound file");
+        return fail(error, "a data track of " + std::to_string(mode->sector_bytes) +
+                               "-byte sectors in a sound file");
     sheet.tracks.push_back(
         cue_track{static_cast<int>(number), data, mode->sector_bytes, line.number, 0, 0, {}});
     return true;
 }
 
 // PREGAP or POSTGAP mm:ss:ff: silence before a track's first INDEX or after its last.
-bool read_gap_line(const cue_line &line, cue_sheet &sheet, std::string *why)
+bool read_gap_line(const cue_line &line, cue_sheet &sheet, std::string *error)
 {
     const std::string &command = line.words[0];
     bool pregap = same_word(command, "PREGAP");
     int64_t sectors;
     if (sheet.tracks.empty())
-        return fail(why, command + " before TRACK");
+        return fail(error, command + " before TRACK");
     cue_track &track = sheet.tracks.back();
     std::string out_of_range;
-    if (line.words.size() != 2 || !parse_msf(line.words[1], sectors, &out_of_range))
-        return fail(why, command + " needs mm:ss:ff" +
-                             (out_of_range.empty() ? "" : ": " + out_of_range));
+    if (line.words.size() != 2 || !parse_msf(line.words[1], &sectors, &out_of_range))
+        return fail(error, command + " needs mm:ss:ff" +
+                               (out_of_range.empty() ? "" : ": " + out_of_range));
     if (pregap && (!track.indexes.empty() || track.pregap))
-        return fail(why, "PREGAP after INDEX or PREGAP (it comes before a track's first INDEX)");
+        return fail(error, "PREGAP after INDEX or PREGAP (it comes before a track's first INDEX)");
     if (!pregap && (!track.index_01() || track.postgap))
         return fail(
-            why, "POSTGAP before INDEX 01 or after POSTGAP (it comes after a track's last INDEX)");
+            error,
+            "POSTGAP before INDEX 01 or after POSTGAP (it comes after a track's last INDEX)");
     (pregap ? track.pregap : track.postgap) = sectors;
     return true;
 }
 
 // INDEX number mm:ss:ff, a place in the FILE before it; indexes count up from 00 or 01.
-bool read_index_line(const cue_line &line, cue_sheet &sheet, std::string *why)
+bool read_index_line(const cue_line &line, cue_sheet &sheet, std::string *error)
 {
     const std::vector<std::string> &words = line.words;
     int64_t number, sector;
     if (sheet.tracks.empty())
-        return fail(why, "INDEX before TRACK");
+        return fail(error, "INDEX before TRACK");
     cue_track &track = sheet.tracks.back();
     std::string out_of_range;
-    if (words.size() != 3 || !parse_decimal(words[1], 2, number) ||
-        !parse_msf(words[2], sector, &out_of_range))
-        return fail(why, "INDEX needs a number and mm:ss:ff" +
-                             (out_of_range.empty() ? "" : ": " + out_of_range));
+    if (words.size() != 3 || !parse_decimal(words[1], 2, &number) ||
+        !parse_msf(words[2], &sector, &out_of_range))
+        return fail(error, "INDEX needs a number and mm:ss:ff" +
+                               (out_of_range.empty() ? "" : ": " + out_of_range));
     if (track.postgap)
-        return fail(why, "INDEX after POSTGAP");
+        return fail(error, "INDEX after POSTGAP");
     int previous = track.indexes.empty() ? -1 : track.indexes.back().number;
     bool in_order = number == 0   ? previous == -1
                     : number == 1 ? previous <= 0
                                   : previous == number - 1;
     if (!in_order)
-        return fail(why,
+        return fail(error,
                     "INDEX " + words[1] +
                         (previous < 0 ? " first in TRACK "
                                       : " after INDEX " + two_digits(previous) + " in TRACK ") +
@@ -354,10 +356,10 @@ constexpr cue_statement CUE_STATEMENTS[] = {
     {"CDTEXTFILE", read_cd_text_file_line},
 };
 
-bool parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet, std::string *reason)
+bool parse_sheet(const std::vector<std::string> &lines, cue_sheet *sheet, std::string *error)
 {
     for (const std::string &line : lines)
-        sheet.utf8 = sheet.utf8 && valid_utf8(line);
+        sheet->utf8 = sheet->utf8 && valid_utf8(line);
     for (size_t i = 0; i < lines.size(); i++) {
         std::vector<std::string> words = split_words(lines[i]);
         if (words.empty())
@@ -365,19 +367,19 @@ bool parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet, std::s
         std::string why;
         for (const cue_statement &statement : CUE_STATEMENTS)
             if (same_word(words[0], statement.keyword) &&
-                !statement.read(cue_line{words, lines[i], i + 1}, sheet, &why))
-                return fail(reason, "line " + std::to_string(i + 1) + ": " + why);
+                !statement.read(cue_line{words, lines[i], i + 1}, *sheet, &why))
+                return fail(error, "line " + std::to_string(i + 1) + ": " + why);
     }
-    if (sheet.tracks.empty())
-        return fail(reason, "no TRACK");
+    if (sheet->tracks.empty())
+        return fail(error, "no TRACK");
     // Each place comes after the one the sheet gave before it; only a track's INDEX 01 may
     // lie where its own INDEX 00 does (a pregap of no length).
     const cue_mark *previous = nullptr;
     int previous_track = 0;
-    for (const cue_track &track : sheet.tracks) {
+    for (const cue_track &track : sheet->tracks) {
         if (!track.index_01())
-            return fail(reason, "TRACK " + two_digits(track.number) + " (line " +
-                                    std::to_string(track.line) + ") has no INDEX 01");
+            return fail(error, "TRACK " + two_digits(track.number) + " (line " +
+                                   std::to_string(track.line) + ") has no INDEX 01");
         for (const cue_mark &mark : track.indexes) {
             bool after = !previous || *previous < mark ||
                          (!(mark < *previous) && mark.number == 1 && previous->number == 0 &&
@@ -385,15 +387,14 @@ bool parse_sheet(const std::vector<std::string> &lines, cue_sheet &sheet, std::s
             if (!after) {
                 std::string where = mark < *previous ? " before " : " where ";
                 if (mark.number == 1 && previous->number == 1)
-                    return fail(reason, "line " + std::to_string(mark.line) + ": TRACK " +
-                                            two_digits(track.number) + " starts" + where +
-                                            "TRACK " + two_digits(previous_track) +
-                                            " starts (line " + std::to_string(previous->line) +
-                                            ")");
-                return fail(reason,
-                            "line " + std::to_string(mark.line) + ": " +
-                                mark_name(mark.number, track.number, mark.line) + " lies" + where +
-                                mark_name(previous->number, previous_track, previous->line));
+                    return fail(error, "line " + std::to_string(mark.line) + ": TRACK " +
+                                           two_digits(track.number) + " starts" + where + "TRACK " +
+                                           two_digits(previous_track) + " starts (line " +
+                                           std::to_string(previous->line) + ")");
+                return fail(error, "line " + std::to_string(mark.line) + ": " +
+                                       mark_name(mark.number, track.number, mark.line) + " lies" +
+                                       where +
+                                       mark_name(previous->number, previous_track, previous->line));
             }
             previous = &mark;
             previous_track = track.number;
@@ -457,27 +458,27 @@ private:
 };
 
 // The size of the sectors of each FILE, from its tracks; a file's tracks share one.
-bool sector_sizes(const cue_sheet &sheet, std::vector<uint32_t> &sizes, std::string *reason)
+bool sector_sizes(const cue_sheet &sheet, std::vector<uint32_t> *sizes, std::string *error)
 {
-    sizes.assign(sheet.files.size(), 0);
+    sizes->assign(sheet.files.size(), 0);
     for (const cue_track &track : sheet.tracks) {
         const cue_file &file = sheet.files[track.indexes.front().file];
-        uint32_t &size = sizes[track.indexes.front().file];
+        uint32_t &size = (*sizes)[track.indexes.front().file];
         for (const cue_mark &mark : track.indexes)
             if (mark.file != track.indexes.front().file && track.sector_bytes != SECTOR_BYTES)
-                return fail(reason, "TRACK " + two_digits(track.number) + " (line " +
-                                        std::to_string(track.line) + ") of " +
-                                        std::to_string(track.sector_bytes) +
-                                        "-byte sectors spans two files");
+                return fail(error, "TRACK " + two_digits(track.number) + " (line " +
+                                       std::to_string(track.line) + ") of " +
+                                       std::to_string(track.sector_bytes) +
+                                       "-byte sectors spans two files");
         if (size && size != track.sector_bytes)
-            return fail(reason, "line " + std::to_string(track.line) + ": TRACK " +
-                                    two_digits(track.number) + " of " +
-                                    std::to_string(track.sector_bytes) + "-byte sectors in " +
-                                    quoted_text(file.name) + ", whose tracks before it have " +
-                                    std::to_string(size) + "-byte sectors (one size to a file)");
+            return fail(error, "line " + std::to_string(track.line) + ": TRACK " +
+                                   two_digits(track.number) + " of " +
+                                   std::to_string(track.sector_bytes) + "-byte sectors in " +
+                                   quoted_text(file.name) + ", whose tracks before it have " +
+                                   std::to_string(size) + "-byte sectors (one size to a file)");
         size = track.sector_bytes;
     }
-    for (uint32_t &size : sizes)
+    for (uint32_t &size : *sizes)
         if (!size)
             size = SECTOR_BYTES;
     return true;
@@ -488,24 +489,24 @@ bool sector_sizes(const cue_sheet &sheet, std::vector<uint32_t> &sizes, std::str
 // is absent is read from the .bin named like the sheet (a sheet copied from a disc of another
 // name), with a note.
 void find_files(const std::string &cue_path, const cue_sheet &sheet,
-                std::vector<std::string> &paths, std::vector<std::string> &notes)
+                std::vector<std::string> *paths, std::vector<std::string> *notes)
 {
     file_finder finder(cue_path);
     bool one_name = true;
     for (const cue_file &file : sheet.files)
         one_name = one_name && file.name == sheet.files[0].name;
-    paths.clear();
+    paths->clear();
     std::set<std::string> noted;
     for (const cue_file &file : sheet.files) {
         const file_finder::found &found = finder.find(file.name);
-        paths.push_back(found.path);
+        paths->push_back(found.path);
         if (found.elsewhere && noted.insert(file.name).second)
-            notes.push_back("line " + std::to_string(file.line) + ": FILE " +
-                            quoted_text(file.name) + " read as " + quoted_text(found.path) +
-                            ", beside the sheet");
+            notes->push_back("line " + std::to_string(file.line) + ": FILE " +
+                             quoted_text(file.name) + " read as " + quoted_text(found.path) +
+                             ", beside the sheet");
         if (!found.exists && !one_name) {
-            for (size_t i = paths.size(); i < sheet.files.size(); i++)
-                paths.push_back(file_beside(cue_path, sheet.files[i].name));
+            for (size_t i = paths->size(); i < sheet.files.size(); i++)
+                paths->push_back(file_beside(cue_path, sheet.files[i].name));
             return;
         }
     }
@@ -519,25 +520,25 @@ void find_files(const std::string &cue_path, const cue_sheet &sheet,
     file_finder::found bin = finder.beside_sheet(base + ".bin");
     if (!bin.exists)
         return;
-    for (std::string &path : paths)
+    for (std::string &path : *paths)
         path = bin.path;
-    notes.push_back("line " + std::to_string(only.line) + ": FILE " + quoted_text(only.name) +
-                    " is not there; read " + quoted_text(bin.path) +
-                    ", the .bin named like the sheet");
+    notes->push_back("line " + std::to_string(only.line) + ": FILE " + quoted_text(only.name) +
+                     " is not there; read " + quoted_text(bin.path) +
+                     ", the .bin named like the sheet");
 }
 
-// What `from` gives that `to` lacks.
-void fill_in(text_fields &to, const text_fields &from)
+// What `from` gives that *to lacks.
+void fill_in(text_fields *to, const text_fields &from)
 {
     for (const text_field_name &field : TEXT_FIELD_NAMES)
-        if ((to.*field.member).empty())
-            to.*field.member = from.*field.member;
+        if ((to->*field.member).empty())
+            to->*field.member = from.*field.member;
 }
 
 // The CD-Text of the sheet's CDTEXTFILE, for what its own lines leave empty; a file that
 // cannot be read is noted and left out. The file is one the disc is read from.
 void add_cd_text_file(const std::string &cue_path, cue_sheet &sheet, image_layout &layout,
-                      int first, int last, std::vector<std::string> &notes)
+                      int first, int last, std::vector<std::string> *notes)
 {
     if (sheet.cd_text_file.empty())
         return;
@@ -545,21 +546,21 @@ void add_cd_text_file(const std::string &cue_path, cue_sheet &sheet, image_layou
     const file_finder::found &found = finder.find(sheet.cd_text_file);
     disc_text packs;
     std::string why;
-    if (!read_cd_text_file(found.path, first, last, packs, &why)) {
-        notes.push_back("line " + std::to_string(sheet.cd_text_line) + ": CDTEXTFILE " +
-                        quoted_text(sheet.cd_text_file) + " left out: " + why);
+    if (!read_cd_text_file(found.path, first, last, &packs, &why)) {
+        notes->push_back("line " + std::to_string(sheet.cd_text_line) + ": CDTEXTFILE " +
+                         quoted_text(sheet.cd_text_file) + " left out: " + why);
         return;
     }
     layout.add_file(found.path);
     disc_text &text = sheet.text;
-    fill_in(text.disc, packs.disc);
+    fill_in(&text.disc, packs.disc);
     if (text.catalog.empty())
         text.catalog = packs.catalog;
     if (text.genre.empty())
         text.genre = packs.genre;
     for (const auto &[number, track] : packs.tracks) {
         track_text &mine = text.tracks[number];
-        fill_in(mine, track);
+        fill_in(&mine, track);
         if (mine.isrc.empty())
             mine.isrc = track.isrc;
     }
@@ -570,15 +571,15 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
 {
     std::vector<std::string> lines;
     std::string reason;
-    if (!read_sheet_lines(cue_path, lines, &reason))
+    if (!read_sheet_lines(cue_path, &lines, &reason))
         return image_failure(cue_path, reason, error);
     cue_sheet sheet;
     std::vector<uint32_t> sector_bytes;
-    if (!parse_sheet(lines, sheet, &reason) || !sector_sizes(sheet, sector_bytes, &reason))
+    if (!parse_sheet(lines, &sheet, &reason) || !sector_sizes(sheet, &sector_bytes, &reason))
         return image_failure(cue_path, reason, error);
     std::vector<std::string> paths;
     notes->insert(notes->end(), sheet.notes.begin(), sheet.notes.end());
-    find_files(cue_path, sheet, paths, *notes);
+    find_files(cue_path, sheet, &paths, notes);
 
     image_layout layout;
     image_parts parts(layout);
@@ -592,13 +593,14 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
         uint64_t bytes = 0;
         if (sector_bytes[i] != SECTOR_BYTES) {
             // Cooked data: its sectors take their place on the disc, never read as audio.
-            opened = image_file_size(path, bytes, &reason);
+            opened = image_file_size(path, &bytes, &reason);
             placed.sectors = bytes / sector_bytes[i];
             layout.add_file(path);
         } else if (file.kind == file_kind::sound) {
-            opened = parts.sound(path, placed.source, &reason);
+            opened = parts.sound(path, &placed.source, &reason);
         } else {
-            opened = parts.raw(path, 0, file.kind == file_kind::big_endian, placed.source, &reason);
+            opened =
+                parts.raw(path, 0, file.kind == file_kind::big_endian, &placed.source, &reason);
         }
         if (!opened)
             return image_failure(cue_path, "line " + std::to_string(file.line) + ": " + reason,
@@ -658,7 +660,7 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
     disc.to_the_end();
     layout.append_silence(static_cast<uint64_t>(sheet.tracks.back().postgap) * SECTOR_SAMPLES);
     add_cd_text_file(cue_path, sheet, layout, sheet.tracks.front().number,
-                     sheet.tracks.back().number, *notes);
+                     sheet.tracks.back().number, notes);
     return make_image_drive(cue_path, std::move(layout), tracks[0].number, tracks, error,
                             std::move(sheet.text));
 }

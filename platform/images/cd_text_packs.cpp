@@ -111,10 +111,10 @@ std::string text_value(cdtext_t *text, cdtext_field_t field, int track)
     return valid_utf8(bytes) ? bytes : utf8_of_windows_1252(bytes);
 }
 
-void read_fields(cdtext_t *text, int track, text_fields &fields)
+void read_fields(cdtext_t *text, int track, text_fields *fields)
 {
 #define CDA_READ_FIELD(member, keyword, pack_type)                                                 \
-    fields.member = text_value(text, CDTEXT_FIELD_##keyword, track);
+    fields->member = text_value(text, CDTEXT_FIELD_##keyword, track);
     CD_TEXT_FIELDS(CDA_READ_FIELD)
 #undef CDA_READ_FIELD
 }
@@ -131,14 +131,14 @@ disc_text read_cd_text_packs(const uint8_t *packs, size_t size, int first, int l
         return {};
     disc_text out;
     if (cdtext_data_init(text, laid_out.data(), laid_out.size()) == 0) {
-        read_fields(text, 0, out.disc);
+        read_fields(text, 0, &out.disc);
         std::string catalog = text_value(text, CDTEXT_FIELD_UPC_EAN, 0);
         if (is_catalog(catalog))
             out.catalog = catalog;
         out.genre = text_value(text, CDTEXT_FIELD_GENRE, 0);
         for (int track = first; track <= last; ++track) {
             track_text fields;
-            read_fields(text, track, fields);
+            read_fields(text, track, &fields);
             std::string isrc = text_value(text, CDTEXT_FIELD_ISRC, track);
             if (is_isrc(isrc))
                 fields.isrc = isrc;
@@ -150,17 +150,17 @@ disc_text read_cd_text_packs(const uint8_t *packs, size_t size, int first, int l
     return out;
 }
 
-bool read_cd_text_file(const std::string &path, int first, int last, disc_text &text,
-                       std::string *why)
+bool read_cd_text_file(const std::string &path, int first, int last, disc_text *text,
+                       std::string *error)
 {
     image_file file;
-    if (!open_image_file(path, file, why))
+    if (!open_image_file(path, &file, error))
         return false;
     if (file.size > CD_TEXT_FILE_BYTES)
-        return fail(why, quoted_text(path) + " is larger than CD-Text can be");
+        return fail(error, quoted_text(path) + " is larger than CD-Text can be");
     std::vector<uint8_t> bytes(static_cast<size_t>(file.size));
     if (std::fread(bytes.data(), 1, bytes.size(), file.stream.get()) != bytes.size())
-        return fail(why, "cannot read " + quoted_text(path));
+        return fail(error, "cannot read " + quoted_text(path));
     size_t size = bytes.size(), begin = 0;
     size_t rest = size % CD_TEXT_PACK_BYTES;
     if ((rest == 1 || rest == 5) && bytes.back() == 0)
@@ -169,9 +169,9 @@ bool read_cd_text_file(const std::string &path, int first, int last, disc_text &
     if (size % CD_TEXT_PACK_BYTES == 4 && (size_t{bytes[0]} << 8 | bytes[1]) == size - 2 &&
         bytes[2] == 0 && bytes[3] == 0)
         begin = 4;
-    text = read_cd_text_packs(bytes.data() + begin, size - begin, first, last);
-    return !text.empty() ||
-           fail(why, quoted_text(path) + " holds no CD-Text that libcdio's reader takes");
+    *text = read_cd_text_packs(bytes.data() + begin, size - begin, first, last);
+    return !text->empty() ||
+           fail(error, quoted_text(path) + " holds no CD-Text that libcdio's reader takes");
 }
 
 }  // namespace cda_platform

@@ -1,7 +1,7 @@
 // A disc's CD-Text from its packs (READ TOC format 5 without the 4-byte header, a Nero
 // image's CDTX chunk, a file a cue sheet names in CDTEXTFILE), through libcdio's reader,
 // for its first block (first language). Builds without libcdio (Windows) read none.
-// Every `why` pointer may be null (failure.h).
+// Every `error` pointer may be null (failure.h).
 #pragma once
 
 #include <cstddef>
@@ -24,9 +24,9 @@ constexpr uint64_t CD_TEXT_FILE_BYTES =
     CD_TEXT_HEADER_BYTES + uint64_t{CD_TEXT_MAX_PACKS} * CD_TEXT_PACK_BYTES + 1;
 
 // The text of the file at `path` (a regular file): the answer to READ TOC format 5, its
-// header included, or the packs alone, either with a NUL byte after them or not. False,
-// with *why, where it cannot be read or libcdio's reader takes none of it.
-bool read_cd_text_file(const std::string &path, int first, int last, disc_text &text,
-                       std::string *why);
+// header included, or the packs alone, either with a NUL byte after them or not, into
+// *text. False, with the reason, where it cannot be read or libcdio's reader takes none of it.
+bool read_cd_text_file(const std::string &path, int first, int last, disc_text *text,
+                       std::string *error);
 
 }  // namespace cda_platform

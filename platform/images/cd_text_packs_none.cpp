@@ -10,9 +10,9 @@ disc_text read_cd_text_packs(const uint8_t *, size_t, int, int)
     return {};
 }
 
-bool read_cd_text_file(const std::string &, int, int, disc_text &, std::string *why)
+bool read_cd_text_file(const std::string &, int, int, disc_text *, std::string *error)
 {
-    return fail(why, "this build reads no CD-Text files (it has no libcdio)");
+    return fail(error, "this build reads no CD-Text files (it has no libcdio)");
 }
 
 }  // namespace cda_platform

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cd_da.h"
+#include "failure.h"
 #include "image_drive.h"
 #include "quoted_text.h"
 #include "sheet_text.h"
@@ -20,22 +21,24 @@ struct token {
 };
 
 // A string's escapes as cdrdao reads them: \" a quote, \ and three octal digits a byte;
-// a backslash before anything else is itself. False, with the reason, for a backslash
+// a backslash before anything else is itself. The character at line[*at], or the escape it
+// starts, is added to *text and *at moved past it. False, with the reason, for a backslash
 // before a digit that does not start three octal digits of a byte.
-bool unescape(const std::string &line, size_t &i, std::string &text, std::string &why)
+bool unescape(const std::string &line, size_t *at, std::string *text, std::string *error)
 {
+    size_t &i = *at;
     if (line[i] != '\\' || i + 1 >= line.size()) {
-        text += line[i++];
+        *text += line[i++];
         return true;
     }
     char c = line[i + 1];
     if (c == '"') {
-        text += '"';
+        *text += '"';
         i += 2;
         return true;
     }
     if (c < '0' || c > '9') {
-        text += line[i++];
+        *text += line[i++];
         return true;
     }
     size_t digits = 0;
@@ -44,19 +47,17 @@ bool unescape(const std::string &line, size_t &i, std::string &text, std::string
            line[i + 1 + digits] <= '7')
         value = value * 8 + static_cast<unsigned>(line[i + 1 + digits++] - '0');
     if (digits < 3 || value > 0xFF) {
-        why = quoted_text(line.substr(i, 1 + std::max<size_t>(digits, 1))) +
-              " (an escape is \\ and three octal digits up to \\377)";
-        return false;
+        return fail(error, quoted_text(line.substr(i, 1 + std::max<size_t>(digits, 1))) +
+                               " (an escape is \\ and three octal digits up to \\377)");
     }
-    text += static_cast<char>(value);
+    *text += static_cast<char>(value);
     i += 4;
     return true;
 }
 
 // Words, quoted strings and braces; // starts a comment. False, with "line N: why", for a
 // string without its closing quote or with a broken escape.
-bool tokenize(const std::vector<std::string> &lines, std::vector<token> &tokens,
-              std::string &reason)
+bool tokenize(const std::vector<std::string> &lines, std::vector<token> *tokens, std::string *error)
 {
     for (size_t n = 0; n < lines.size(); n++) {
         const std::string &line = lines[n];
@@ -68,26 +69,24 @@ bool tokenize(const std::vector<std::string> &lines, std::vector<token> &tokens,
                 break;
             } else if (c == '"') {
                 token t{"", n + 1, true};
-                std::string why;
+                std::string escape;
                 for (i++; i < line.size() && line[i] != '"';)
-                    if (!unescape(line, i, t.text, why)) {
-                        reason = "line " + std::to_string(n + 1) + ": the escape " + why;
-                        return false;
-                    }
-                if (i >= line.size()) {
-                    reason = "line " + std::to_string(n + 1) + ": a string without its closing \"";
-                    return false;
-                }
+                    if (!unescape(line, &i, &t.text, &escape))
+                        return fail(error,
+                                    "line " + std::to_string(n + 1) + ": the escape " + escape);
+                if (i >= line.size())
+                    return fail(error, "line " + std::to_string(n + 1) +
+                                           ": a string without its closing \"");
                 i++;
-                tokens.push_back(t);
+                tokens->push_back(t);
             } else if (c == '{' || c == '}' || c == ',') {
-                tokens.push_back(token{std::string(1, c), n + 1});
+                tokens->push_back(token{std::string(1, c), n + 1});
                 i++;
             } else {
                 size_t end = line.find_first_of(" \t\"{},", i);
                 if (end == std::string::npos)
                     end = line.size();
-                tokens.push_back(token{line.substr(i, end - i), n + 1});
+                tokens->push_back(token{line.substr(i, end - i), n + 1});
                 i = end;
             }
         }
@@ -102,21 +101,22 @@ bool is_time(const token &t)
 
 // mm:ss:ff in sectors, or a count of samples (bytes in a data track of `data_bytes`-byte
 // sectors, 0 for audio), as samples. Cooked data counts in whole sectors.
-bool parse_time(const token &t, uint32_t data_bytes, uint64_t &samples, std::string *why = nullptr)
+bool parse_time(const token &t, uint32_t data_bytes, uint64_t *samples,
+                std::string *error = nullptr)
 {
     int64_t value;
     if (t.text.find(':') != std::string::npos) {
-        if (!parse_msf(t.text, value, why))
+        if (!parse_msf(t.text, &value, error))
             return false;
-        samples = static_cast<uint64_t>(value) * SECTOR_SAMPLES;
+        *samples = static_cast<uint64_t>(value) * SECTOR_SAMPLES;
         return true;
     }
-    if (!parse_decimal(t.text, 12, value))
+    if (!parse_decimal(t.text, 12, &value))
         return false;
     auto count = static_cast<uint64_t>(value);
-    samples = data_bytes == 0              ? count
-              : data_bytes == SECTOR_BYTES ? count / SAMPLE_BYTES
-                                           : count / data_bytes * SECTOR_SAMPLES;
+    *samples = data_bytes == 0              ? count
+               : data_bytes == SECTOR_BYTES ? count / SAMPLE_BYTES
+                                            : count / data_bytes * SECTOR_SAMPLES;
     return true;
 }
 
@@ -164,7 +164,7 @@ public:
                 if (!read_track())
                     return false;
             } else if (word("CD_TEXT")) {
-                if (!read_text_block(text.disc, nullptr))
+                if (!read_text_block(&text.disc, nullptr))
                     return text_failed();
             } else if (word("CATALOG")) {
                 const token &catalog = next();
@@ -193,7 +193,7 @@ public:
 private:
     // CD_TEXT { LANGUAGE_MAP { ... } LANGUAGE n { ITEM "text" ... } }: the items of the
     // language read (choose_language()), binary items ({ bytes }) and the others skipped.
-    bool read_text_block(text_fields &fields, track_text *track)
+    bool read_text_block(text_fields *fields, track_text *track)
     {
         if (!more() || peek().text != "{" || peek().quoted)
             return false;
@@ -211,7 +211,7 @@ private:
             int64_t number;
             if (!word("LANGUAGE"))
                 return false;
-            if (!more() || !parse_decimal(next().text, 1, number) || number > 7)
+            if (!more() || !parse_decimal(next().text, 1, &number) || number > 7)
                 return fail("LANGUAGE needs a number from 0 to 7");
             bool read = number == language_;
             if (!more() || peek().quoted || peek().text != "{")
@@ -233,7 +233,7 @@ private:
                     continue;
                 if (!utf8 || !valid_utf8(value))
                     value = utf8_of_windows_1252(value);
-                std::string *field = text_field(fields, item.text);
+                std::string *field = text_field(*fields, item.text);
                 for (auto [name, member] : {std::pair{"GENRE", track ? nullptr : &text.genre},
                                             {"UPC_EAN", track ? nullptr : &text.catalog},
                                             {"ISRC", track ? &track->isrc : nullptr}})
@@ -265,7 +265,7 @@ private:
             if (word("LANGUAGE_MAP")) {
                 if (!read_language_map())
                     return false;
-            } else if (word("LANGUAGE") && more() && parse_decimal(peek().text, 1, number)) {
+            } else if (word("LANGUAGE") && more() && parse_decimal(peek().text, 1, &number)) {
                 used.insert(number);
             } else {
                 next();
@@ -311,12 +311,12 @@ private:
             return fail("LANGUAGE_MAP needs entries \"n : code\"");
         for (size_t w = 0; w < words.size(); w += 3) {
             int64_t number, code;
-            if (!parse_decimal(words[w], 1, number) || number > 7 || words[w + 1] != ":")
+            if (!parse_decimal(words[w], 1, &number) || number > 7 || words[w + 1] != ":")
                 return fail("LANGUAGE_MAP: " + quoted_text(words[w]) +
                             " (a language is a number from 0 to 7, then :)");
             if (same_word(words[w + 2], "EN"))
                 code = CD_TEXT_LANGUAGE_ENGLISH;
-            else if (!parse_decimal(words[w + 2], 3, code) || code > 255)
+            else if (!parse_decimal(words[w + 2], 3, &code) || code > 255)
                 return fail("LANGUAGE_MAP: " + quoted_text(words[w + 2]) +
                             " (a language code is a number from 0 to 255, or EN)");
             if (code == CD_TEXT_LANGUAGE_ENGLISH)
@@ -393,7 +393,7 @@ private:
     }
 
     // A time after a keyword, in samples: "STATEMENT needs WHAT[: why]" where it is not one.
-    bool time_after(const char *needs, uint32_t data_bytes, uint64_t &samples)
+    bool time_after(const char *needs, uint32_t data_bytes, uint64_t *samples)
     {
         std::string why;
         if (!more() || !parse_time(next(), data_bytes, samples, &why))
@@ -457,13 +457,13 @@ private:
     bool read_cd_text(track_state &track)
     {
         track_text &names = text.tracks[static_cast<int>(track.number)];
-        return read_text_block(names, &names) || text_failed();
+        return read_text_block(&names, &names) || text_failed();
     }
     // PREGAP length: silence before the track's data, its start after it.
     bool read_pregap(track_state &track)
     {
         uint64_t samples = 0;
-        if (!time_after("PREGAP needs mm:ss:ff", track.data_bytes, samples))
+        if (!time_after("PREGAP needs mm:ss:ff", track.data_bytes, &samples))
             return false;
         if (track.has_data || track.pregap >= 0)
             return fail("PREGAP after the track's data or START");
@@ -479,7 +479,7 @@ private:
                word("MODE2_RAW") || word("RW") || word("RW_RAW")) {
         }
         uint64_t samples = 0;
-        if (!time_after("SILENCE or ZERO needs a length", track.data_bytes, samples))
+        if (!time_after("SILENCE or ZERO needs a length", track.data_bytes, &samples))
             return false;
         if (track.cooked())
             layout.append_unreadable(samples);
@@ -503,7 +503,7 @@ private:
             return fail("START after START or PREGAP");
         uint64_t samples = layout.samples() - track.begin;
         if (more() && is_time(peek())) {
-            if (!time_after("START needs mm:ss:ff", 0, samples))
+            if (!time_after("START needs mm:ss:ff", 0, &samples))
                 return false;
         } else {
             samples = (samples + SECTOR_SAMPLES - 1) / SECTOR_SAMPLES * SECTOR_SAMPLES;
@@ -515,7 +515,7 @@ private:
     bool read_index(track_state &)
     {
         uint64_t samples = 0;
-        return time_after("INDEX needs mm:ss:ff", 0, samples);
+        return time_after("INDEX needs mm:ss:ff", 0, &samples);
     }
 
     // FILE "name" [SWAP] [#offset] start [length], or DATAFILE "name" [#offset] [length].
@@ -531,18 +531,18 @@ private:
         uint64_t offset = 0;
         if (more() && !peek().quoted && !peek().text.empty() && peek().text[0] == '#') {
             int64_t value;
-            if (!parse_decimal(next().text.substr(1), 15, value))
+            if (!parse_decimal(next().text.substr(1), 15, &value))
                 return fail("#offset needs a number of bytes");
             offset = static_cast<uint64_t>(value);
         }
         uint64_t start = 0, length = 0;
         std::string why;
         if (!datafile) {
-            if (!more() || !is_time(peek()) || !parse_time(next(), data_bytes, start, &why))
+            if (!more() || !is_time(peek()) || !parse_time(next(), data_bytes, &start, &why))
                 return fail(statement + " needs a start (mm:ss:ff or samples)" +
                             (why.empty() ? "" : ": " + why));
         }
-        if (more() && is_time(peek()) && !parse_time(next(), data_bytes, length, &why))
+        if (more() && is_time(peek()) && !parse_time(next(), data_bytes, &length, &why))
             return fail(statement + ": a length is mm:ss:ff or samples" +
                         (why.empty() ? "" : ": " + why));
 
@@ -557,7 +557,7 @@ private:
         if (cooked) {
             // Its sectors take their place on the disc, never read as audio.
             uint64_t bytes;
-            if (!image_file_size(path, bytes, &reason))
+            if (!image_file_size(path, &bytes, &reason))
                 return fail(reason);
             layout.add_file(path);
             if (offset > bytes)
@@ -569,14 +569,14 @@ private:
             if (!datafile && has_extension(name, ".wav")) {
                 if (swap || offset)
                     return fail("SWAP or #offset on a WAVE file (only raw files take them)");
-                if (!parts_.sound(path, index, &reason))
+                if (!parts_.sound(path, &index, &reason))
                     return fail(reason);
                 samples = layout.source(index).samples();
             } else {
                 // Data sectors are bytes as they are; raw audio is big-endian unless SWAP
                 // says otherwise. One source for each byte of a sample the offset starts at.
                 if (!parts_.raw(path, static_cast<uint32_t>(offset % SAMPLE_BYTES),
-                                !data_bytes && !swap, index, &reason))
+                                !data_bytes && !swap, &index, &reason))
                     return fail(reason);
                 first = offset / SAMPLE_BYTES;
                 uint64_t held = layout.source(index).samples();
@@ -646,10 +646,10 @@ std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::stri
 {
     std::vector<std::string> lines;
     std::string reason;
-    if (!read_sheet_lines(toc_path, lines, &reason))
+    if (!read_sheet_lines(toc_path, &lines, &reason))
         return image_failure(toc_path, reason, error);
     std::vector<token> tokens;
-    if (!tokenize(lines, tokens, reason))
+    if (!tokenize(lines, &tokens, &reason))
         return image_failure(toc_path, reason, error);
     std::vector<std::string> found;
     cdrdao_reader reader(toc_path, std::move(tokens), &found);

@@ -24,7 +24,7 @@ bool is_sound_file_name(const std::string &path)
 
 }  // namespace
 
-file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_drive> &drive,
+file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_drive> *drive,
                                   std::string *error, std::vector<std::string> *notes)
 {
     auto refuse = [&](const std::string &reason) {
@@ -38,9 +38,9 @@ file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_
     if (type == file_type::absent)
         return refuse("no such file");
     if (has_extension(source, ".cue") || has_extension(source, ".toc")) {
-        drive = has_extension(source, ".cue") ? open_bin_cue(source, error, notes)
-                                              : open_cdrdao_toc(source, error, notes);
-        return drive ? file_source_kind::sheet : file_source_kind::refused;
+        *drive = has_extension(source, ".cue") ? open_bin_cue(source, error, notes)
+                                               : open_cdrdao_toc(source, error, notes);
+        return *drive ? file_source_kind::sheet : file_source_kind::refused;
     }
     if (type == file_type::device)
         return file_source_kind::device;
@@ -55,8 +55,8 @@ file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_
         if (!sheet.exists)
             return refuse("raw sectors without a cue sheet: no " + quoted_text(base + ".cue") +
                           " beside it (give the sheet, which says where the tracks start)");
-        drive = open_bin_cue(sheet.path, error, notes);
-        return drive ? file_source_kind::sheet : file_source_kind::refused;
+        *drive = open_bin_cue(sheet.path, error, notes);
+        return *drive ? file_source_kind::sheet : file_source_kind::refused;
     }
     if (is_sound_file_name(source))
         return refuse("a sound file, not a disc image: give the cue sheet that names it");

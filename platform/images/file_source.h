@@ -25,8 +25,8 @@ enum class file_source_kind {
     device,  // a block or character device: the back-end's
 };
 
-// The drive for a source read here (kind sheet), or the kind the back-end takes on.
-file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_drive> &drive,
+// The drive for a source read here (kind sheet) in *drive, or the kind the back-end takes on.
+file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_drive> *drive,
                                   std::string *error, std::vector<std::string> *notes);
 
 }  // namespace cda_platform

@@ -100,60 +100,60 @@ private:
     std::vector<std::string> files_;
 };
 
-bool image_parts::open(const std::string &path, const std::string &kind, size_t &index,
-                       image_file &file, std::string *reason)
+bool image_parts::open(const std::string &path, const std::string &kind, size_t *index,
+                       image_file *file, std::string *error)
 {
-    if (!open_image_file(path, file, reason))
+    if (!open_image_file(path, file, error))
         return false;
-    auto known = opened_.find(file.identity + " " + kind);
+    auto known = opened_.find(file->identity + " " + kind);
     if (known == opened_.end())
         return true;
-    index = known->second;
-    file.stream.reset();
+    *index = known->second;
+    file->stream.reset();
     return true;
 }
 
-bool image_parts::raw(const std::string &path, uint32_t phase, bool big_endian, size_t &index,
-                      std::string *reason)
+bool image_parts::raw(const std::string &path, uint32_t phase, bool big_endian, size_t *index,
+                      std::string *error)
 {
     std::string kind = std::to_string(phase) + (big_endian ? "b" : "l");
     image_file file;
-    if (!open(path, kind, index, file, reason))
+    if (!open(path, kind, index, &file, error))
         return false;
     if (!file.stream)
         return true;
     std::string identity = file.identity;
     std::unique_ptr<image_source> source =
-        open_raw_source(std::move(file), path, phase, big_endian, reason);
+        open_raw_source(std::move(file), path, phase, big_endian, error);
     if (!source)
         return false;
-    index = layout_.add_source(std::move(source), path);
-    opened_.emplace(identity + " " + kind, index);
+    *index = layout_.add_source(std::move(source), path);
+    opened_.emplace(identity + " " + kind, *index);
     return true;
 }
 
-bool image_parts::sound(const std::string &path, size_t &index, std::string *reason)
+bool image_parts::sound(const std::string &path, size_t *index, std::string *error)
 {
     image_file file;
-    if (!open(path, "sound", index, file, reason))
+    if (!open(path, "sound", index, &file, error))
         return false;
     if (!file.stream)
         return true;
     std::string identity = file.identity;
-    std::unique_ptr<image_source> source = open_sound_file(std::move(file), path, reason);
+    std::unique_ptr<image_source> source = open_sound_file(std::move(file), path, error);
     if (!source)
         return false;
-    index = layout_.add_source(std::move(source), path);
-    opened_.emplace(identity + " sound", index);
+    *index = layout_.add_source(std::move(source), path);
+    opened_.emplace(identity + " sound", *index);
     return true;
 }
 
-bool image_file_size(const std::string &path, uint64_t &size, std::string *reason)
+bool image_file_size(const std::string &path, uint64_t *size, std::string *error)
 {
     image_file file;
-    if (!open_image_file(path, file, reason))
+    if (!open_image_file(path, &file, error))
         return false;
-    size = file.size;
+    *size = file.size;
     return true;
 }
 

@@ -1,7 +1,7 @@
 // A disc laid out from the files of an image and from generated silence: what the cue
 // sheet and cdrdao readers build. The layout counts in samples; every track starts on a
 // sector.
-// Every `reason` and `error` pointer may be null (failure.h).
+// Every `error` pointer may be null (failure.h).
 #pragma once
 
 #include <cstdint>
@@ -59,14 +59,14 @@ public:
     // The layout's source of the raw samples of `path` that start at byte `phase` (0 to 3)
     // of the file, big-endian or little-endian. False, with a reason naming the file, when
     // it is not a regular file or cannot be read.
-    bool raw(const std::string &path, uint32_t phase, bool big_endian, size_t &index,
-             std::string *reason);
+    bool raw(const std::string &path, uint32_t phase, bool big_endian, size_t *index,
+             std::string *error);
     // The same for a WAVE, AIFF or FLAC file.
-    bool sound(const std::string &path, size_t &index, std::string *reason);
+    bool sound(const std::string &path, size_t *index, std::string *error);
 
 private:
-    bool open(const std::string &path, const std::string &kind, size_t &index, image_file &file,
-              std::string *reason);
+    bool open(const std::string &path, const std::string &kind, size_t *index, image_file *file,
+              std::string *error);
 
     image_layout &layout_;
     std::map<std::string, size_t> opened_;  // identity and kind: the layout's source
@@ -74,7 +74,7 @@ private:
 
 // The size of `path` when it is a regular file, as open_image_file tells it: for a data
 // track, whose sectors only take their place.
-bool image_file_size(const std::string &path, uint64_t &size, std::string *reason);
+bool image_file_size(const std::string &path, uint64_t *size, std::string *error);
 
 // The disc of a layout that fills whole sectors; tracks as make_toc takes them. A layout
 // longer than a disc's 99 minutes is refused as image_failure refuses `source`. The drive's

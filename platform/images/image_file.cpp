@@ -134,47 +134,47 @@ std::string identity_of(const std::string &path, const stat_t &st)
 
 }  // namespace
 
-file_type look_at_file(const std::string &path, std::string *reason, bool named)
+file_type look_at_file(const std::string &path, std::string *error, bool named)
 {
     stat_t st;
     if (path.find('\0') != std::string::npos) {
-        fail(reason, (named ? quoted_text(path) + " " : std::string()) + "holds a NUL byte");
+        fail(error, (named ? quoted_text(path) + " " : std::string()) + "holds a NUL byte");
         return file_type::other;
     }
     if (stat_path(path.c_str(), &st) != 0) {
-        int error = errno;
-        fail(reason, system_reason(path, error, named));
-        return error == ENOENT ? file_type::absent : file_type::other;
+        int code = errno;
+        fail(error, system_reason(path, code, named));
+        return code == ENOENT ? file_type::absent : file_type::other;
     }
     if (type_of(st) != file_type::regular)
-        fail(reason, type_reason(path, st, named));
+        fail(error, type_reason(path, st, named));
     return type_of(st);
 }
 
-bool open_image_file(const std::string &path, image_file &file, std::string *reason, bool named)
+bool open_image_file(const std::string &path, image_file *file, std::string *error, bool named)
 {
     // A look first: a FIFO or a device is not even opened.
-    if (look_at_file(path, reason, named) != file_type::regular)
+    if (look_at_file(path, error, named) != file_type::regular)
         return false;
     int fd = open_descriptor(path.c_str());
     if (fd < 0)
-        return fail(reason, system_reason(path, errno, named));
+        return fail(error, system_reason(path, errno, named));
     stat_t st;
     std::FILE *stream = nullptr;
     std::string not_regular;
     if (stat_descriptor(fd, &st) != 0)
-        fail(reason, system_reason(path, errno, named));
+        fail(error, system_reason(path, errno, named));
     else if (!(not_regular = type_reason(path, st, named)).empty())
-        fail(reason, not_regular);
+        fail(error, not_regular);
     else if (!(stream = stream_of(fd)))
-        fail(reason, system_reason(path, errno, named));
+        fail(error, system_reason(path, errno, named));
     if (!stream) {
         close_descriptor(fd);
         return false;
     }
-    file.stream.reset(stream);
-    file.size = static_cast<uint64_t>(st.st_size);
-    file.identity = identity_of(path, st);
+    file->stream.reset(stream);
+    file->size = static_cast<uint64_t>(st.st_size);
+    file->identity = identity_of(path, st);
     return true;
 }
 

@@ -58,11 +58,11 @@ struct nero_disc {
 
 class chunk_check {
 public:
-    explicit chunk_check(std::string *reason) : reason_(reason) {}
+    explicit chunk_check(std::string *error) : error_(error) {}
 
     bool fail(const std::string &why)
     {
-        return cda_platform::fail(reason_, "damaged Nero image: " + why);
+        return cda_platform::fail(error_, "damaged Nero image: " + why);
     }
 
     // Each takes the chunk's body, `len` bytes at `p`.
@@ -102,7 +102,7 @@ private:
 
     static int64_t address(const uint8_t *entry) { return static_cast<int32_t>(be32(entry + 4)); }
 
-    std::string *reason_;
+    std::string *error_;
 };
 
 // CUEX: the lead-in, then a pair of entries a track, its start and the start of what
@@ -242,7 +242,7 @@ const nero_chunk *known_chunk(const uint8_t *id)
 }  // namespace
 
 nero_image check_nero_tail(const uint8_t *tail, size_t tail_size, uint64_t file_size,
-                           std::string *reason, std::vector<uint8_t> *cd_text)
+                           std::string *error, std::vector<uint8_t> *cd_text)
 {
     if (tail_size < FOOTER || file_size < tail_size)
         return nero_image::absent;
@@ -255,7 +255,7 @@ nero_image check_nero_tail(const uint8_t *tail, size_t tail_size, uint64_t file_
     else
         return nero_image::absent;
 
-    chunk_check check(reason);
+    chunk_check check(error);
     // libcdio reads at most 4,096 bytes of chunks and footer.
     if (chunks >= file_size ||
         file_size - chunks > std::min<uint64_t>(tail_size, NERO_TAIL_BYTES)) {
@@ -299,12 +299,12 @@ nero_image check_nero_tail(const uint8_t *tail, size_t tail_size, uint64_t file_
     return ok ? nero_image::readable : nero_image::damaged;
 }
 
-nero_image check_nero_file(const std::string &path, std::string *reason,
+nero_image check_nero_file(const std::string &path, std::string *error,
                            std::vector<uint8_t> *cd_text)
 {
     // Only a regular file: a FIFO would block the open.
     image_file file;
-    if (!open_image_file(path, file, nullptr))
+    if (!open_image_file(path, &file, nullptr))
         return nero_image::absent;
     uint64_t size = file.size;
     size_t tail = static_cast<size_t>(std::min<uint64_t>(size, NERO_TAIL_BYTES));
@@ -312,7 +312,7 @@ nero_image check_nero_file(const std::string &path, std::string *reason,
     if (!seek_file(file.stream.get(), size - tail) ||
         std::fread(bytes.data(), 1, tail, file.stream.get()) != tail)
         return nero_image::absent;
-    return check_nero_tail(bytes.data(), tail, size, reason, cd_text);
+    return check_nero_tail(bytes.data(), tail, size, error, cd_text);
 }
 
 }  // namespace cda_platform

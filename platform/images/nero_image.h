@@ -1,7 +1,7 @@
 // The chunks at the end of a Nero image, checked before libcdio reads them. Its reader takes
 // every offset, length and count in them on trust: a damaged image makes it read past the
 // chunks, write past its table of 100 tracks, or read audio past the end of the file.
-// Every `reason` pointer may be null (failure.h).
+// Every `error` pointer may be null (failure.h).
 #pragma once
 
 #include <cstddef>
@@ -22,10 +22,10 @@ enum class nero_image {
 // packs of a readable image's CDTX chunk are placed in it (none where it has none).
 constexpr size_t NERO_TAIL_BYTES = 4096;
 nero_image check_nero_tail(const uint8_t *tail, size_t tail_size, uint64_t file_size,
-                           std::string *reason, std::vector<uint8_t> *cd_text = nullptr);
+                           std::string *error, std::vector<uint8_t> *cd_text = nullptr);
 
 // The same for the file at `path`; a file that cannot be read has no footer.
-nero_image check_nero_file(const std::string &path, std::string *reason,
+nero_image check_nero_file(const std::string &path, std::string *error,
                            std::vector<uint8_t> *cd_text = nullptr);
 
 }  // namespace cda_platform

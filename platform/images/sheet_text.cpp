@@ -13,26 +13,26 @@
 
 namespace cda_platform {
 
-bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, std::string *reason)
+bool read_sheet_lines(const std::string &path, std::vector<std::string> *lines, std::string *error)
 {
     // The sheet is the source itself, named in the message already.
     image_file file;
-    if (!open_image_file(path, file, reason, false))
+    if (!open_image_file(path, &file, error, false))
         return false;
     if (file.size > SHEET_BYTES)
-        return fail(reason, "not a disc description (too large)");
+        return fail(error, "not a disc description (too large)");
     std::string text;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.stream.get())) > 0;) {
         text.append(buffer, n);
         // It may have grown since it was looked at.
         if (text.size() > SHEET_BYTES)
-            return fail(reason, "not a disc description (too large)");
+            return fail(error, "not a disc description (too large)");
     }
     if (std::ferror(file.stream.get()))
-        return fail(reason, std::string("cannot read it: ") + std::strerror(errno));
+        return fail(error, std::string("cannot read it: ") + std::strerror(errno));
     if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
-        return fail(reason, "written in UTF-16 (a sheet is read as UTF-8 or ASCII text)");
+        return fail(error, "written in UTF-16 (a sheet is read as UTF-8 or ASCII text)");
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
     // A line ends at LF, CR LF, CR alone (old Macs), or CR CR LF (CR LF converted twice).
@@ -40,7 +40,7 @@ bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, 
         size_t end = text.find_first_of("\r\n", begin);
         if (end == std::string::npos)
             end = text.size();
-        lines.push_back(text.substr(begin, end - begin));
+        lines->push_back(text.substr(begin, end - begin));
         if (end == text.size())
             break;
         begin = end;
@@ -50,7 +50,7 @@ bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines, 
             begin++;  // one line end, however many CRs before the LF
         else
             for (size_t crs = begin - end; crs > 1; crs--)
-                lines.emplace_back();  // CR alone ends each line
+                lines->emplace_back();  // CR alone ends each line
     }
     return true;
 }
@@ -125,36 +125,36 @@ std::string *text_field(text_fields &fields, const std::string &keyword)
     return nullptr;
 }
 
-bool parse_decimal(const std::string &text, size_t digits, int64_t &value)
+bool parse_decimal(const std::string &text, size_t digits, int64_t *value)
 {
     if (text.empty() || text.size() > digits)
         return false;
-    value = 0;
+    *value = 0;
     for (char c : text) {
         if (c < '0' || c > '9')
             return false;
-        value = value * 10 + (c - '0');
+        *value = *value * 10 + (c - '0');
     }
     return true;
 }
 
-bool parse_msf(const std::string &text, int64_t &sectors, std::string *why)
+bool parse_msf(const std::string &text, int64_t *sectors, std::string *error)
 {
     size_t first = text.find(':');
     size_t second = first == std::string::npos ? first : text.find(':', first + 1);
     if (second == std::string::npos)
         return false;
     int64_t m, s, f;
-    if (!parse_decimal(text.substr(0, first), 3, m) ||
-        !parse_decimal(text.substr(first + 1, second - first - 1), 2, s) ||
-        !parse_decimal(text.substr(second + 1), 2, f))
+    if (!parse_decimal(text.substr(0, first), 3, &m) ||
+        !parse_decimal(text.substr(first + 1, second - first - 1), 2, &s) ||
+        !parse_decimal(text.substr(second + 1), 2, &f))
         return false;
     if (s > 59 || f > 74)
-        return fail(why,
+        return fail(error,
                     quoted_text(text) + ": " +
                         (s > 59 ? "the seconds " + std::to_string(s) + " are out of range (0-59)"
                                 : "the frame " + std::to_string(f) + " is out of range (0-74)"));
-    sectors =
+    *sectors =
         frames_of_msf(static_cast<uint32_t>(m), static_cast<uint32_t>(s), static_cast<uint32_t>(f));
     return true;
 }

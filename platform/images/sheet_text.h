@@ -1,6 +1,6 @@
 // What the readers of cue sheets and cdrdao tables share: the sheet's lines, words
 // compared without case, times as mm:ss:ff, and the files a sheet names.
-// Every `reason` and `why` pointer may be null (failure.h).
+// Every `error` pointer may be null (failure.h).
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,9 @@ namespace cda_platform {
 constexpr uint64_t SHEET_BYTES = 1u << 20;
 
 // The lines of a text file of at most SHEET_BYTES, a byte-order mark taken off; lines end
-// at LF, CR LF, CR CR LF or a lone CR. False, with a reason, when it is not a regular file,
-// cannot be read or is larger.
-bool read_sheet_lines(const std::string &path, std::vector<std::string> &lines,
-                      std::string *reason);
+// at LF, CR LF, CR CR LF or a lone CR, added to *lines. False, with the reason, when it is
+// not a regular file, cannot be read or is larger.
+bool read_sheet_lines(const std::string &path, std::vector<std::string> *lines, std::string *error);
 
 // Text of a sheet that is not valid UTF-8, read as Windows-1252 (what Windows rippers
 // write) and given as UTF-8; the five bytes that code leaves undefined become U+FFFD.
@@ -40,11 +39,11 @@ std::string isrc_of_text(const std::string &text);
 std::string *text_field(text_fields &fields, const std::string &keyword);
 
 // mm:ss:ff (seconds below 60, frames below 75) as a count of sectors. Where the fields are
-// numbers but out of range, *why says which.
-bool parse_msf(const std::string &text, int64_t &sectors, std::string *why = nullptr);
+// numbers but out of range, *error says which.
+bool parse_msf(const std::string &text, int64_t *sectors, std::string *error = nullptr);
 
 // A decimal number of at most `digits` digits.
-bool parse_decimal(const std::string &text, size_t digits, int64_t &value);
+bool parse_decimal(const std::string &text, size_t digits, int64_t *value);
 
 // The path ends in `extension` (".cue"), in any case.
 bool has_extension(const std::string &path, const char *extension);

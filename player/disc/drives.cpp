@@ -115,7 +115,7 @@ bool find_track(const std::string &track_file, bool *on_drive, disc_track *track
         return false;
     uint32_t number = 0;
     char named = 0;
-    if (cda_platform::parse_track_file_name(track_file.c_str(), named, number)) {
+    if (cda_platform::parse_track_file_name(track_file.c_str(), &named, &number)) {
         for (const disc_track &t : disc.tracks) {
             if (t.number != static_cast<int>(number))
                 continue;

@@ -156,7 +156,7 @@ TEST(ImageLayout, EveryLayoutReadsAsWritten)
         std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::open_source(sheet, &error);
         ASSERT_TRUE(drive) << error;
         CDROM_TOC toc;
-        ASSERT_TRUE(drive->read_toc(toc));
+        ASSERT_TRUE(drive->read_toc(&toc));
         EXPECT_EQ(toc.FirstTrack, c.tracks.front().number);
         EXPECT_EQ(toc.LastTrack, c.tracks.back().number);
         for (const expected_track &t : c.tracks)

@@ -22,7 +22,7 @@ inline void read_sector(cda_platform::cd_drive &drive, uint32_t lba)
 inline void read_every_track(cda_platform::cd_drive &drive)
 {
     CDROM_TOC toc;
-    FUZZ_CHECK(drive.read_toc(toc));
+    FUZZ_CHECK(drive.read_toc(&toc));
     FUZZ_CHECK(toc.FirstTrack <= toc.LastTrack &&
                toc.LastTrack - toc.FirstTrack < MAXIMUM_NUMBER_TRACKS - 1);
     unsigned tracks = toc.LastTrack - toc.FirstTrack + 1u;

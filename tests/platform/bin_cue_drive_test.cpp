@@ -70,7 +70,7 @@ TEST_F(BinCueDrive, ReadsTheSheetsOfOneBinaryFile)
         std::shared_ptr<cd_drive> drive = open(c.sheet, &error);
         ASSERT_TRUE(drive) << error;
         CDROM_TOC toc;
-        ASSERT_TRUE(drive->read_toc(toc));
+        ASSERT_TRUE(drive->read_toc(&toc));
         EXPECT_EQ(toc.FirstTrack, c.first);
         EXPECT_EQ(toc.LastTrack, c.last);
         int count = c.last - c.first + 1;
@@ -192,7 +192,7 @@ TEST_F(BinCueDrive, APartialLastSectorIsOffTheDisc)
         open("FILE part.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", nullptr);
     ASSERT_TRUE(drive);
     CDROM_TOC toc;
-    ASSERT_TRUE(drive->read_toc(toc));
+    ASSERT_TRUE(drive->read_toc(&toc));
     EXPECT_EQ(toc_entry_lba(toc.TrackData[1]), 3u);
     EXPECT_TRUE(read_one_sector(*drive, 3).empty());
 }
@@ -253,7 +253,7 @@ TEST_F(BinCueDrive, FindsFilesAsWindowsSheetsNameThem)
             continue;
         }
         ASSERT_TRUE(drive) << error;
-        ASSERT_TRUE(drive->read_toc(toc));
+        ASSERT_TRUE(drive->read_toc(&toc));
         EXPECT_EQ(toc_entry_lba(toc.TrackData[toc.LastTrack - toc.FirstTrack + 1]), c.leadout);
         if (*c.note) {
             ASSERT_EQ(notes.size(), 1u);

@@ -105,7 +105,7 @@ TEST_F(CdrdaoDrive, PlacesWhatEachStatementNames)
         std::shared_ptr<cd_drive> drive = open(c.table, &error);
         ASSERT_TRUE(drive) << error;
         CDROM_TOC toc;
-        ASSERT_TRUE(drive->read_toc(toc));
+        ASSERT_TRUE(drive->read_toc(&toc));
         ASSERT_EQ(toc.LastTrack - toc.FirstTrack + 2, static_cast<int>(c.starts.size()));
         for (size_t i = 0; i < c.starts.size(); i++) {
             SCOPED_TRACE(i);

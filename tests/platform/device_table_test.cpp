@@ -37,9 +37,9 @@ protected:
         EXPECT_EQ(open_handle_count(), 0);
     }
 
-    bool read_toc(HANDLE handle, CDROM_TOC &toc)
+    bool read_toc(HANDLE handle, CDROM_TOC *toc)
     {
-        return device_io_control(handle, IOCTL_CDROM_READ_TOC, nullptr, 0, &toc, sizeof toc,
+        return device_io_control(handle, IOCTL_CDROM_READ_TOC, nullptr, 0, toc, sizeof *toc,
                                  nullptr) != 0;
     }
 
@@ -94,10 +94,10 @@ TEST_F(DeviceTable, HandlesAreDistinctAndDieOnce)
     EXPECT_TRUE(close_handle(first));
     disc_->clear_calls();
     CDROM_TOC toc;
-    EXPECT_FALSE(read_toc(first, toc));
+    EXPECT_FALSE(read_toc(first, &toc));
     EXPECT_FALSE(close_handle(first));
     EXPECT_TRUE(disc_->calls().empty()) << "a closed handle reaches no drive";
-    EXPECT_TRUE(read_toc(second, toc));
+    EXPECT_TRUE(read_toc(second, &toc));
 
     HANDLE third = open_drive("\\\\.\\M:");
     EXPECT_NE(third, second);
@@ -112,7 +112,7 @@ TEST_F(DeviceTable, UnknownHandlesFailAndReachNoDrive)
     int somewhere = 0;
     for (HANDLE h : {HANDLE{nullptr}, INVALID_HANDLE_VALUE, HANDLE(&somewhere)}) {
         CDROM_TOC toc;
-        EXPECT_FALSE(read_toc(h, toc));
+        EXPECT_FALSE(read_toc(h, &toc));
         EXPECT_FALSE(close_handle(h));
     }
     EXPECT_TRUE(disc_->calls().empty());
@@ -125,14 +125,14 @@ TEST_F(DeviceTable, HandlesStayWithTheDriveTheyWereOpenedOn)
     mount('m', other);
     scoped_handle new_disc(open_drive("\\\\.\\M:"));
     CDROM_TOC toc;
-    ASSERT_TRUE(read_toc(old_disc.get(), toc));
+    ASSERT_TRUE(read_toc(old_disc.get(), &toc));
     EXPECT_EQ(toc.FirstTrack, 1);
-    ASSERT_TRUE(read_toc(new_disc.get(), toc));
+    ASSERT_TRUE(read_toc(new_disc.get(), &toc));
     EXPECT_EQ(toc.FirstTrack, 9);
 
     unmount('M');
     EXPECT_EQ(open_drive("\\\\.\\M:"), INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(read_toc(new_disc.get(), toc));
+    EXPECT_TRUE(read_toc(new_disc.get(), &toc));
     new_disc.reset();
     EXPECT_EQ(other->open_handles(), 0);
 }
@@ -261,11 +261,11 @@ TEST(DeviceSources, DrivesMountFromTheEnvironment)
     // A mount from code wins; unmounting it brings the environment back.
     mount('Q', make_pattern_disc({5}, 7));
     CDROM_TOC toc;
-    ASSERT_TRUE(mounted('Q')->read_toc(toc));
+    ASSERT_TRUE(mounted('Q')->read_toc(&toc));
     EXPECT_EQ(toc.FirstTrack, 7);
     unmount('Q');
     ASSERT_TRUE(mounted('Q'));
-    ASSERT_TRUE(mounted('Q')->read_toc(toc));
+    ASSERT_TRUE(mounted('Q')->read_toc(&toc));
     EXPECT_EQ(toc.FirstTrack, 1);
 
     // A source that is not there yet is tried again on the next use.
@@ -293,7 +293,7 @@ TEST(DeviceSources, SourcesMarkTheirDataTracks)
         dir.write("mixed.cue", cda_mkdisc::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
     ASSERT_TRUE(drive) << error;
     CDROM_TOC toc;
-    ASSERT_TRUE(drive->read_toc(toc));
+    ASSERT_TRUE(drive->read_toc(&toc));
     EXPECT_EQ(toc.TrackData[0].Control, 0);
     EXPECT_EQ(toc.TrackData[1].Control, 4);
     EXPECT_EQ(toc_entry_lba(toc.TrackData[2]), 50u);
@@ -431,7 +431,7 @@ TEST(DeviceSources, ABinOpensThroughTheSheetBesideIt)
         }
         ASSERT_TRUE(drive) << error;
         CDROM_TOC toc;
-        ASSERT_TRUE(drive->read_toc(toc));
+        ASSERT_TRUE(drive->read_toc(&toc));
         EXPECT_EQ(toc_entry_lba(toc.TrackData[toc.LastTrack - toc.FirstTrack + 1]), c.leadout);
         ASSERT_FALSE(drive->files().empty());
         EXPECT_EQ(drive->files()[0], sheet);
@@ -476,7 +476,7 @@ TEST(DeviceSources, EachFileIsOpenedOnce)
         std::shared_ptr<cd_drive> drive = open_source(sheet, &error);
         ASSERT_TRUE(drive) << error;
         CDROM_TOC contents;
-        ASSERT_TRUE(drive->read_toc(contents));
+        ASSERT_TRUE(drive->read_toc(&contents));
         EXPECT_EQ(toc_entry_lba(contents.TrackData[1]), uint32_t{LINES});
         std::vector<uint8_t> out = read_one_sector(*drive, LINES - 1);
         ASSERT_EQ(out.size(), SECTOR_BYTES);
@@ -513,7 +513,7 @@ TEST(DeviceSources, MixedModeImagesWithCookedDataServeTheirAudio)
         std::shared_ptr<cd_drive> drive = open_source(c.sheet, &error);
         ASSERT_TRUE(drive) << error;
         CDROM_TOC toc;
-        ASSERT_TRUE(drive->read_toc(toc));
+        ASSERT_TRUE(drive->read_toc(&toc));
         ASSERT_EQ(toc.LastTrack, 3);
         EXPECT_EQ(toc.TrackData[0].Control, 4);
         EXPECT_EQ(toc.TrackData[1].Control, 0);
@@ -553,7 +553,7 @@ TEST(DeviceSources, FilesPastFourGibibytesReadWhereTheyLie)
                         &error);
         ASSERT_TRUE(drive) << error;
         CDROM_TOC toc;
-        ASSERT_TRUE(drive->read_toc(toc));
+        ASSERT_TRUE(drive->read_toc(&toc));
         EXPECT_EQ(toc_entry_lba(toc.TrackData[1]), 20u);
         std::vector<uint8_t> out = read_one_sector(*drive, 19);
         ASSERT_EQ(out.size(), SECTOR_BYTES);

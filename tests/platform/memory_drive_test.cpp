@@ -88,11 +88,11 @@ TEST_F(MemoryDrive, FailedTableLeavesTheTableAlone)
     disc_->fail_toc(true);
     CDROM_TOC toc;
     std::memset(&toc, 0xEE, sizeof toc);
-    EXPECT_FALSE(disc_->read_toc(toc));
+    EXPECT_FALSE(disc_->read_toc(&toc));
     EXPECT_EQ(toc.FirstTrack, 0xEE);
     EXPECT_EQ(read(0, 1), int64_t{SECTOR_BYTES});  // reads go on
     disc_->fail_toc(false);
-    EXPECT_TRUE(disc_->read_toc(toc));
+    EXPECT_TRUE(disc_->read_toc(&toc));
     EXPECT_EQ(toc.FirstTrack, 1);
 }
 
@@ -150,7 +150,7 @@ TEST_F(MemoryDrive, AfterAnEjectEveryRequestFails)
     scoped_handle drive(create_file("\\\\.\\M:", GENERIC_READ, 0, OPEN_EXISTING, 0));
     disc_->eject();
     CDROM_TOC toc;
-    EXPECT_FALSE(disc_->read_toc(toc));
+    EXPECT_FALSE(disc_->read_toc(&toc));
     EXPECT_EQ(read(0, 1), -1);
     uint8_t file[44];
     EXPECT_FALSE(track_file("M:\\Track01.cda", file));
@@ -170,7 +170,7 @@ TEST(MemoryDriveDisc, AGivenTableIsReturnedAsGiven)
         bytes[i] = static_cast<uint8_t>(random());
     memory_drive drive(table, std::vector<uint8_t>(10 * SECTOR_BYTES + 100, 0x5A));
     CDROM_TOC toc;
-    ASSERT_TRUE(drive.read_toc(toc));
+    ASSERT_TRUE(drive.read_toc(&toc));
     EXPECT_EQ(std::memcmp(&toc, &table, sizeof toc), 0);
     // The disc ends where the image does, whatever the table says.
     std::vector<uint8_t> out(2 * SECTOR_BYTES);
@@ -204,7 +204,7 @@ TEST(MemoryDriveDisc, APatternDiscStartsWhereAsked)
     ASSERT_EQ(disc->image().size(), 200u * SECTOR_BYTES);
     EXPECT_EQ(disc->image()[170 * SECTOR_BYTES + 9], pattern_byte(170, 9));
     CDROM_TOC toc;
-    ASSERT_TRUE(disc->read_toc(toc));
+    ASSERT_TRUE(disc->read_toc(&toc));
     EXPECT_EQ(toc.FirstTrack, 4);
     EXPECT_EQ(toc.LastTrack, 5);
     EXPECT_EQ(toc_entry_lba(toc.TrackData[0]), 150u);

@@ -221,7 +221,7 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
         } else if (c.expected == nero_image::readable) {
             ASSERT_TRUE(drive) << error;
             CDROM_TOC toc;
-            ASSERT_TRUE(drive->read_toc(toc));
+            ASSERT_TRUE(drive->read_toc(&toc));
             EXPECT_EQ(toc.LastTrack - toc.FirstTrack + 1, 2);
             EXPECT_EQ(toc.TrackData[0].Control & 0x4, c.sector_0_in_file < 0 ? 0x4 : 0);
             if (c.sector_0_in_file < 0)

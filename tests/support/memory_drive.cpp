@@ -132,13 +132,13 @@ void memory_drive::close()
     closes_++;
 }
 
-bool memory_drive::read_toc(CDROM_TOC &toc)
+bool memory_drive::read_toc(CDROM_TOC *toc)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(drive_call{drive_call::read_toc, {}, {}});
     if (fail_toc_ || ejected_)
         return false;
-    toc = toc_;
+    *toc = toc_;
     return true;
 }
 

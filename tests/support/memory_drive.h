@@ -54,7 +54,7 @@ public:
 
     bool open(const open_args &args) override;
     void close() override;
-    bool read_toc(CDROM_TOC &toc) override;
+    bool read_toc(CDROM_TOC *toc) override;
     int64_t read_raw(const raw_read_args &args, void *out) override;
     // DRIVE_NOT_READY once ejected, as a drive without its disc answers.
     std::string failure_reason() override;

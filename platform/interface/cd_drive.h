@@ -46,8 +46,9 @@ public:
     virtual bool open(const open_args &args) = 0;
     // CloseHandle on one of the drive's handles.
     virtual void close() = 0;
-    // IOCTL_CDROM_READ_TOC: false when the request fails; toc is then left untouched.
-    virtual bool read_toc(CDROM_TOC &toc) = 0;
+    // IOCTL_CDROM_READ_TOC into *toc: false when the request fails; *toc is then left
+    // untouched.
+    virtual bool read_toc(CDROM_TOC *toc) = 0;
     // IOCTL_CDROM_RAW_READ into out (args.out_length bytes): the bytes placed, or -1 when
     // the request fails (buffer too small, sectors outside the disc, a drive fault).
     virtual int64_t read_raw(const raw_read_args &args, void *out) = 0;
@@ -90,7 +91,7 @@ public:
 
     bool open(const open_args &) override { return true; }
     void close() override {}
-    bool read_toc(CDROM_TOC &toc) override;
+    bool read_toc(CDROM_TOC *toc) override;
     int64_t read_raw(const raw_read_args &args, void *out) override;
 
 protected:

@@ -13,7 +13,7 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
     if (is_system_device_path(source))
         return open_system_drive(source, error);
     std::shared_ptr<cd_drive> drive;
-    if (open_file_source(source, drive, error, notes) == file_source_kind::refused || drive)
+    if (open_file_source(source, &drive, error, notes) == file_source_kind::refused || drive)
         return drive;
     return image_failure(source,
                          std::string("this build reads ") + IMAGE_FILES_READ +

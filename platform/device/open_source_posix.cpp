@@ -17,7 +17,7 @@ std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *er
 {
     quiet_libcdio();
     std::shared_ptr<cd_drive> drive;
-    file_source_kind kind = open_file_source(source, drive, error, notes);
+    file_source_kind kind = open_file_source(source, &drive, error, notes);
     if (kind == file_source_kind::sheet || kind == file_source_kind::refused)
         return drive;
     if (kind == file_source_kind::device)

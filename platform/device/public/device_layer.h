@@ -43,7 +43,7 @@ int open_handle_count();
 bool track_file(const char *path, uint8_t out[44]);
 
 // The drive letter (as written) and track number of a track file's name, "D:\Track02.cda"
-// or "d:/track02.CDA"; false for any other name.
-bool parse_track_file_name(const char *path, char &letter, uint32_t &number);
+// or "d:/track02.CDA", into *letter and *number; false for any other name.
+bool parse_track_file_name(const char *path, char *letter, uint32_t *number);
 
 }  // namespace cda_platform

@@ -1,5 +1,5 @@
 // The drive a source names: a disc image (.cue/.bin, cdrdao .toc, .nrg) or a CD device such
-// as /dev/sr0. One open_source for each system, side by side in this folder
+// as /dev/sr0. One open_source for each system, side by side in the facade's folder
 // (open_source_posix.cpp, open_source_win32.cpp); both read the image files as
 // images/file_source.h does and differ in what else they take. Every `error` and `notes`
 // pointer may be null (failure.h).

@@ -80,9 +80,9 @@ bool raw_read_valid(const raw_read_args &args, uint32_t disc_sectors)
     return lba <= disc_sectors && lba + args.sector_count <= disc_sectors;
 }
 
-bool fixed_disc_drive::read_toc(CDROM_TOC &toc)
+bool fixed_disc_drive::read_toc(CDROM_TOC *toc)
 {
-    toc = toc_;
+    *toc = toc_;
     return true;
 }
 

@@ -1,0 +1,4 @@
+// The top room: its includes run down, as they may.
+#pragma once
+#include "low.h"
+#include "root.h"
