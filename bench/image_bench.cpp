@@ -126,7 +126,7 @@ void BM_StreamImageBesideFread(benchmark::State &state, open_fn open_drive, cons
     state.counters["ratio"] = plain > 0 ? demux / plain : 0;
 }
 // Cue sheets never go to libcdio: it reads the Nero image of the same disc.
-BENCHMARK_CAPTURE(BM_StreamImageBesideFread, libcdio_nrg, cda_platform::open_source, "nrg")
+BENCHMARK_CAPTURE(BM_StreamImageBesideFread, libcdio_nrg, cda_platform::open_drive, "nrg")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_StreamImageBesideFread, cue_reader, cda_platform::open_bin_cue, "cue")

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "device_layer.h"
-#include "open_source.h"
+#include "open_drive.h"
 
 namespace cda_platform {
 
@@ -87,7 +87,7 @@ std::shared_ptr<cd_drive> mounted(char letter, std::string *error)
     if (source == nullptr || *source == '\0')
         return nullptr;
     // Opened unlocked: a device may take its time, and other letters need not wait.
-    std::shared_ptr<cd_drive> drive = open_source(source, error);
+    std::shared_ptr<cd_drive> drive = open_drive(source, error);
     if (!drive)
         return nullptr;
     std::lock_guard<std::mutex> lock(table.mutex);

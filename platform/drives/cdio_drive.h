@@ -1,4 +1,4 @@
-// CD devices and Nero images through libcdio, outside Windows. open_source_posix.cpp sends
+// CD devices and Nero images through libcdio, outside Windows. open_drive_posix.cpp sends
 // only a device, or a Nero image whose chunks have passed check_nero_file, here: libcdio's
 // image drivers would read a sheet's files unchecked (a FIFO, /dev/zero) and trust every
 // offset in a Nero image. Every `error` pointer may be null (failure.h).

@@ -528,7 +528,7 @@ void find_files(const std::string &cue_path, const cue_sheet &sheet,
 }
 
 // What `from` gives that *to lacks.
-void fill_in(text_fields *to, const text_fields &from)
+void fill_missing_fields(text_fields *to, const text_fields &from)
 {
     for (const text_field_name &field : TEXT_FIELD_NAMES)
         if ((to->*field.member).empty())
@@ -553,14 +553,14 @@ void add_cd_text_file(const std::string &cue_path, cue_sheet &sheet, image_layou
     }
     layout.add_file(found.path);
     disc_text &text = sheet.text;
-    fill_in(&text.disc, packs.disc);
+    fill_missing_fields(&text.disc, packs.disc);
     if (text.catalog.empty())
         text.catalog = packs.catalog;
     if (text.genre.empty())
         text.genre = packs.genre;
     for (const auto &[number, track] : packs.tracks) {
         track_text &mine = text.tracks[number];
-        fill_in(&mine, track);
+        fill_missing_fields(&mine, track);
         if (mine.isrc.empty())
             mine.isrc = track.isrc;
     }

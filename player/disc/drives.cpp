@@ -50,7 +50,7 @@ bool mount_drives(const std::vector<drive_option> &drives, std::string *error,
         if (d.source.compare(0, DEVICE_PATH_PREFIX_LENGTH, DEVICE_PATH_PREFIX) != 0)
             only_system_devices = false;
         std::string reason;
-        auto drive = cda_platform::open_source(d.source, &reason, notes);
+        auto drive = cda_platform::open_drive(d.source, &reason, notes);
         if (!drive)
             return fail(error, source_error(d.source, reason));
         cda_platform::mount(d.letter, std::move(drive));

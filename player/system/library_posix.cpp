@@ -3,13 +3,15 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "failure.h"
+
 namespace cda_play {
 
 void *load_library(const std::string &path, std::string *error)
 {
     void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
-        *error = dlerror();
+        cda_platform::fail(error, dlerror());
     return library;
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "failure.h"
 #include "import_redirect_win32.h"
 
 namespace cda_play {
@@ -25,7 +26,7 @@ void *load_library(const std::string &path, std::string *error)
 {
     HMODULE library = LoadLibraryA(path.c_str());
     if (!library)
-        *error = last_error_text();
+        cda_platform::fail(error, last_error_text());
     return reinterpret_cast<void *>(library);
 }
 

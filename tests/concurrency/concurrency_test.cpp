@@ -177,7 +177,7 @@ void PrintTo(const drive_case &c, std::ostream *os)
 
 const drive_case DRIVES[] = {
     {"MemoryDrive", nullptr},
-    {"LibcdioImage", cda_platform::open_source},
+    {"LibcdioImage", cda_platform::open_drive},
     {"PortableImageReader", cda_platform::open_bin_cue},
 };
 

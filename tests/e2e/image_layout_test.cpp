@@ -153,7 +153,7 @@ TEST(ImageLayout, EveryLayoutReadsAsWritten)
 
         // The platform layer: the table and every sector of the disc.
         std::string error;
-        std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::open_source(sheet, &error);
+        std::shared_ptr<cda_platform::cd_drive> drive = cda_platform::open_drive(sheet, &error);
         ASSERT_TRUE(drive) << error;
         CDROM_TOC toc;
         ASSERT_TRUE(drive->read_toc(&toc));
@@ -252,7 +252,7 @@ TEST(ImageLayout, DefectsAreRefusedWithTheReason)
             out << c.sheet;
         }
         std::string error;
-        EXPECT_FALSE(cda_platform::open_source(sheet, &error));
+        EXPECT_FALSE(cda_platform::open_drive(sheet, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         auto r =
             run_play(dir, {"--drive", "D=" + sheet, "--out", dir + "/track.wav", track_path(1)});

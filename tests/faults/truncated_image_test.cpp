@@ -105,8 +105,8 @@ TEST(TruncatedImage, CutWhileMountedFailsPastTheCutAndLeavesNoOutput)
 {
     // clang-format off
     const cut_case cases[] = {
-        {"open_source, cut between two packets", cda_platform::open_source, "--raw", AT_40, FAILS_AT_40},
-        {"open_source, decoding", cda_platform::open_source, "--out", AT_40, FAILS_AT_40},
+        {"open_drive, cut between two packets", cda_platform::open_drive, "--raw", AT_40, FAILS_AT_40},
+        {"open_drive, decoding", cda_platform::open_drive, "--out", AT_40, FAILS_AT_40},
         {"portable reader, cut between two packets", cda_platform::open_bin_cue, "--raw", AT_40, FAILS_AT_40},
         {"portable reader, cut within a packet", cda_platform::open_bin_cue, "--raw", AT_40 + 2 * SECTOR_BYTES,
          FAILS_AT_40},
@@ -130,7 +130,7 @@ constexpr uint64_t NERO_GAP = 150 * SECTOR_BYTES;
 TEST(TruncatedImage, LibcdioFailsTheReadsPastTheCut)
 {
     constexpr auto NERO = image_kind::nero;
-    opener open = cda_platform::open_source;
+    opener open = cda_platform::open_drive;
     // clang-format off
     const cut_case cases[] = {
         {"cut between two packets", open, "--raw", NERO_GAP + AT_40, FAILS_AT_40, NERO},

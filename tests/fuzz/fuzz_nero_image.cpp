@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(check_nero_file(image_path, &file_reason) == kind && file_reason == reason);
     FUZZ_CHECK((kind == nero_image::damaged) == !reason.empty());
 
-    std::shared_ptr<cd_drive> drive = open_source(image_path, &error);
+    std::shared_ptr<cd_drive> drive = open_drive(image_path, &error);
     if (kind == nero_image::damaged) {
         FUZZ_CHECK(!drive && error.find(reason) != std::string::npos);
         return 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cd_text.h"
-#include "open_source.h"
+#include "open_drive.h"
 #include "run_mkdisc.h"
 #include "scratch_dir.h"
 #include "shell_quote.h"
@@ -306,7 +306,7 @@ TEST(CdTextFiles, SheetCdtAndNeroImageCarryTheText)
                                         "    COMPOSER \"Satie\"\n"
                                         "    INDEX 01 00:04:00\n");
     std::string error;
-    auto drive = cda_platform::open_source(base + ".cue", &error);
+    auto drive = cda_platform::open_drive(base + ".cue", &error);
     ASSERT_TRUE(drive) << error;
     cda_platform::disc_text text = drive->text();
     EXPECT_EQ(text.disc.title, "Ça va");

@@ -12,7 +12,7 @@
 #include "cd_text_packs.h"
 #include "disc_files.h"
 #include "disc_image.h"
-#include "open_source.h"
+#include "open_drive.h"
 
 namespace cda_platform {
 namespace {
@@ -124,7 +124,7 @@ TEST(CdTextFile, GivesWhatTheSheetsOwnLinesDoNot)
         std::string error;
         std::vector<std::string> notes;
         auto drive =
-            open_source(sheet_naming(dir, "disc.cdt", "TITLE \"Sheet title\"\n"), &error, &notes);
+            open_drive(sheet_naming(dir, "disc.cdt", "TITLE \"Sheet title\"\n"), &error, &notes);
         ASSERT_TRUE(drive) << error;
         EXPECT_TRUE(notes.empty()) << notes[0];
         disc_text text = drive->text();
@@ -166,7 +166,7 @@ TEST(CdTextFile, OneThatCannotBeReadIsNoted)
         SCOPED_TRACE(c.name);
         std::string error;
         std::vector<std::string> notes;
-        auto drive = open_source(sheet_naming(dir, c.file, "PERFORMER \"Band\"\n"), &error, &notes);
+        auto drive = open_drive(sheet_naming(dir, c.file, "PERFORMER \"Band\"\n"), &error, &notes);
         ASSERT_TRUE(drive) << error;
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_NE(notes[0].find(c.note), std::string::npos) << notes[0];

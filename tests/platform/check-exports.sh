@@ -11,7 +11,7 @@ objdump) exports=$("$3" -p "$library" | sed -n '/\[Ordinal\/Name Pointer\] Table
 *) echo "usage: $0 nm LIBRARY | objdump DLL OBJDUMP" >&2; exit 2 ;;
 esac
 [ -n "$exports" ] || { echo "check-exports: no exports read from $library" >&2; exit 1; }
-grep -q "open_source" <<<"$exports" || { echo "check-exports: $library exports no open_source: not read right" >&2; exit 1; }
+grep -q "open_drive" <<<"$exports" || { echo "check-exports: $library exports no open_drive: not read right" >&2; exit 1; }
 if doubles=$(grep -E "memory_drive|make_pattern_disc|pattern_byte|drive_call" <<<"$exports"); then
   echo "check-exports: $library exports test doubles:" >&2
   echo "$doubles" >&2

@@ -23,7 +23,7 @@ using cda_test::read_one_sector;
 using cda_test::scoped_handle;
 using cda_test::wave_file;
 
-HANDLE open_drive(const char *path)
+HANDLE open_device_handle(const char *path)
 {
     return create_file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
 }
@@ -69,20 +69,20 @@ TEST_F(DeviceTable, OnlyAMountedDriveDeviceOpens)
     for (const path_case &c : cases) {
         SCOPED_TRACE(c.path);
         disc_->clear_calls();
-        scoped_handle handle(open_drive(c.path));
+        scoped_handle handle(open_device_handle(c.path));
         EXPECT_EQ(handle.valid(), c.opens);
         if (!c.opens) {
             EXPECT_EQ(handle.get(), INVALID_HANDLE_VALUE);
             EXPECT_TRUE(disc_->calls().empty());
         }
     }
-    EXPECT_EQ(open_drive(nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(open_device_handle(nullptr), INVALID_HANDLE_VALUE);
 }
 
 TEST_F(DeviceTable, HandlesAreDistinctAndDieOnce)
 {
-    HANDLE first = open_drive("\\\\.\\M:");
-    HANDLE second = open_drive("\\\\.\\M:");
+    HANDLE first = open_device_handle("\\\\.\\M:");
+    HANDLE second = open_device_handle("\\\\.\\M:");
     for (HANDLE h : {first, second}) {
         EXPECT_NE(h, nullptr);
         EXPECT_NE(h, INVALID_HANDLE_VALUE);
@@ -99,7 +99,7 @@ TEST_F(DeviceTable, HandlesAreDistinctAndDieOnce)
     EXPECT_TRUE(disc_->calls().empty()) << "a closed handle reaches no drive";
     EXPECT_TRUE(read_toc(second, &toc));
 
-    HANDLE third = open_drive("\\\\.\\M:");
+    HANDLE third = open_device_handle("\\\\.\\M:");
     EXPECT_NE(third, second);
     EXPECT_TRUE(close_handle(second));
     EXPECT_TRUE(close_handle(third));
@@ -120,10 +120,10 @@ TEST_F(DeviceTable, UnknownHandlesFailAndReachNoDrive)
 
 TEST_F(DeviceTable, HandlesStayWithTheDriveTheyWereOpenedOn)
 {
-    scoped_handle old_disc(open_drive("\\\\.\\M:"));
+    scoped_handle old_disc(open_device_handle("\\\\.\\M:"));
     auto other = make_pattern_disc({7}, 9);
     mount('m', other);
-    scoped_handle new_disc(open_drive("\\\\.\\M:"));
+    scoped_handle new_disc(open_device_handle("\\\\.\\M:"));
     CDROM_TOC toc;
     ASSERT_TRUE(read_toc(old_disc.get(), &toc));
     EXPECT_EQ(toc.FirstTrack, 1);
@@ -131,7 +131,7 @@ TEST_F(DeviceTable, HandlesStayWithTheDriveTheyWereOpenedOn)
     EXPECT_EQ(toc.FirstTrack, 9);
 
     unmount('M');
-    EXPECT_EQ(open_drive("\\\\.\\M:"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(open_device_handle("\\\\.\\M:"), INVALID_HANDLE_VALUE);
     EXPECT_TRUE(read_toc(new_disc.get(), &toc));
     new_disc.reset();
     EXPECT_EQ(other->open_handles(), 0);
@@ -246,7 +246,7 @@ TEST(DeviceSources, DrivesMountFromTheEnvironment)
     ASSERT_EQ(setenv("CDA_DRIVE_P", later.c_str(), 1), 0);
 
     {
-        scoped_handle drive(open_drive("\\\\.\\q:"));
+        scoped_handle drive(open_device_handle("\\\\.\\q:"));
         ASSERT_TRUE(drive.valid());
         CDROM_TOC toc;
         ASSERT_TRUE(device_io_control(drive.get(), IOCTL_CDROM_READ_TOC, nullptr, 0, &toc,
@@ -270,7 +270,7 @@ TEST(DeviceSources, DrivesMountFromTheEnvironment)
 
     // A source that is not there yet is tried again on the next use.
     EXPECT_FALSE(mounted('P'));
-    EXPECT_EQ(open_drive("\\\\.\\P:"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(open_device_handle("\\\\.\\P:"), INVALID_HANDLE_VALUE);
     dir.write("later.bin", make_pattern_disc({20})->image());
     dir.write("later.cue", cda_mkdisc::cue_sheet("later.bin", 1, {{0}}));
     EXPECT_TRUE(mounted('P'));
@@ -289,7 +289,7 @@ TEST(DeviceSources, SourcesMarkTheirDataTracks)
     image_dir dir;
     dir.write("mixed.bin", make_pattern_disc({30, 20})->image());
     std::string error;
-    std::shared_ptr<cd_drive> drive = open_source(
+    std::shared_ptr<cd_drive> drive = open_drive(
         dir.write("mixed.cue", cda_mkdisc::cue_sheet("mixed.bin", 1, {{0}, {30, true}})), &error);
     ASSERT_TRUE(drive) << error;
     CDROM_TOC toc;
@@ -305,7 +305,7 @@ TEST(DeviceSources, CueSheetsMayNameAnyDataFile)
     dir.write("data.bin", make_pattern_disc({30})->image());
     std::string error;
     std::shared_ptr<cd_drive> drive =
-        open_source(dir.write("Sheet.CUE", cda_mkdisc::cue_sheet("data.bin", 1, {{0}})), &error);
+        open_drive(dir.write("Sheet.CUE", cda_mkdisc::cue_sheet("data.bin", 1, {{0}})), &error);
     ASSERT_TRUE(drive) << error;
     std::vector<uint8_t> out = read_one_sector(*drive, 29);
     ASSERT_EQ(out.size(), SECTOR_BYTES);
@@ -371,13 +371,13 @@ TEST(DeviceSources, SourcesThatDoNotOpenSayWhy)
     for (const source_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(open_source(c.source, &error));
+        EXPECT_FALSE(open_drive(c.source, &error));
         EXPECT_NE(error.find("cannot open disc image or device '" +
                              (c.shown.empty() ? c.source : c.shown) + "': "),
                   std::string::npos)
             << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        EXPECT_FALSE(open_source(c.source, nullptr));
+        EXPECT_FALSE(open_drive(c.source, nullptr));
     }
     EXPECT_FALSE(fifos.released()) << "a FIFO was opened";
 }
@@ -391,7 +391,7 @@ TEST(DeviceSources, AFileThatCannotBeReadSaysWhy)
     std::string locked = dir.write("locked.cue", cda_mkdisc::cue_sheet("lone.bin", 1, {{0}}));
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     std::string error;
-    EXPECT_FALSE(open_source(locked, &error));
+    EXPECT_FALSE(open_drive(locked, &error));
     EXPECT_NE(error.find("': cannot read it: Permission denied"), std::string::npos) << error;
 }
 
@@ -423,7 +423,7 @@ TEST(DeviceSources, ABinOpensThroughTheSheetBesideIt)
         std::string bin = dir.write(c.bin, make_pattern_disc({20})->image());
         std::string sheet = dir.write(c.sheet_name, c.sheet);
         std::string error;
-        std::shared_ptr<cd_drive> drive = open_source(bin, &error);
+        std::shared_ptr<cd_drive> drive = open_drive(bin, &error);
         if (!c.leadout) {
             EXPECT_FALSE(drive);
             EXPECT_EQ(error, "cannot open disc image or device '" + sheet + "': " + c.reason);
@@ -473,7 +473,7 @@ TEST(DeviceSources, EachFileIsOpenedOnce)
     for (const std::string &sheet : sheets) {
         SCOPED_TRACE(sheet);
         std::string error;
-        std::shared_ptr<cd_drive> drive = open_source(sheet, &error);
+        std::shared_ptr<cd_drive> drive = open_drive(sheet, &error);
         ASSERT_TRUE(drive) << error;
         CDROM_TOC contents;
         ASSERT_TRUE(drive->read_toc(&contents));
@@ -510,7 +510,7 @@ TEST(DeviceSources, MixedModeImagesWithCookedDataServeTheirAudio)
     for (const mixed_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        std::shared_ptr<cd_drive> drive = open_source(c.sheet, &error);
+        std::shared_ptr<cd_drive> drive = open_drive(c.sheet, &error);
         ASSERT_TRUE(drive) << error;
         CDROM_TOC toc;
         ASSERT_TRUE(drive->read_toc(&toc));
@@ -545,10 +545,10 @@ TEST(DeviceSources, FilesPastFourGibibytesReadWhereTheyLie)
         }
         std::string error;
         EXPECT_FALSE(
-            open_source(dir.write("big.cue", cda_mkdisc::cue_sheet("big.bin", 1, {{0}})), &error));
+            open_drive(dir.write("big.cue", cda_mkdisc::cue_sheet("big.bin", 1, {{0}})), &error));
         EXPECT_NE(error.find("longer than 99 minutes"), std::string::npos) << error;
         std::shared_ptr<cd_drive> drive =
-            open_source(dir.write("big.toc", "CD_DA\nTRACK AUDIO\nFILE \"big.bin\" SWAP #" +
+            open_drive(dir.write("big.toc", "CD_DA\nTRACK AUDIO\nFILE \"big.bin\" SWAP #" +
                                                  std::to_string(offset) + " 0\n"),
                         &error);
         ASSERT_TRUE(drive) << error;

@@ -1,7 +1,7 @@
 // One suite over every drive back-end, through the Windows device calls as the track
 // reader makes them: the in-memory drive (as an image and as a device that each handle
 // reads ahead of), libcdio's Linux driver on an emulated drive, and the image readers behind
-// open_source (cue sheet, cdrdao table, cue sheet of WAVE files, and libcdio's for Nero images).
+// open_drive (cue sheet, cdrdao table, cue sheet of WAVE files, and libcdio's for Nero images).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,12 +55,12 @@ const backend BACKENDS[] = {
     {"cue_sheet",
      [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          write_bin(dir, disc);
-         return open_source(dir.write("disc.cue", cda_mkdisc::cue_sheet("disc.bin", 1, TRACKS)), error);
+         return open_drive(dir.write("disc.cue", cda_mkdisc::cue_sheet("disc.bin", 1, TRACKS)), error);
      }},
     {"cdrdao_toc",
      [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
          std::string bin = write_bin(dir, disc);
-         return open_source(dir.write("disc.toc", cda_test::cdrdao_toc(bin, TRACKS, LEADOUT)), error);
+         return open_drive(dir.write("disc.toc", cda_test::cdrdao_toc(bin, TRACKS, LEADOUT)), error);
      }},
     // One WAVE file a track, read through libsndfile.
     {"cue_sheet_of_wave_files",
@@ -74,19 +74,19 @@ const backend BACKENDS[] = {
                                  image.begin() + TRACKS[i].start_lba * SECTOR_BYTES, image.begin() + end * SECTOR_BYTES)));
              sheet += "FILE \"" + name + "\" WAVE\n  TRACK 0" + std::to_string(i + 1) + " AUDIO\n    INDEX 01 00:00:00\n";
          }
-         return open_source(dir.write("disc.cue", sheet), error);
+         return open_drive(dir.write("disc.cue", sheet), error);
      }},
     // libcdio's Linux driver on the emulated drive of this disc (drive_contract_cd_device),
     // read ahead as every CD device is.
     {"cd_device",
      [](const image_dir &, const std::shared_ptr<memory_drive> &, std::string *error) {
          const char *device = std::getenv("CDA_CD_DEVICE");
-         return device ? open_source(device, error) : nullptr;
+         return device ? open_drive(device, error) : nullptr;
      }},
     // libcdio's drive; not through cda-mkdisc's writer, which pads track 2 to 300 sectors.
     {"nero_image",
      [](const image_dir &dir, const std::shared_ptr<memory_drive> &disc, std::string *error) {
-         return open_source(dir.write("disc.nrg", cda_test::nero_image(disc->image(), TRACKS, LEADOUT)), error);
+         return open_drive(dir.write("disc.nrg", cda_test::nero_image(disc->image(), TRACKS, LEADOUT)), error);
      }},
 };
 // clang-format on

@@ -214,7 +214,7 @@ TEST(NeroImage, ChunksLibcdioCannotReadSafelyAreRefusedWithTheReason)
         std::vector<uint8_t> file = audio;
         file.insert(file.end(), c.tail.begin(), c.tail.end());
         std::string path = dir.write("disc.nrg", file), error;
-        std::shared_ptr<cd_drive> drive = open_source(path, &error);
+        std::shared_ptr<cd_drive> drive = open_drive(path, &error);
         if (c.expected == nero_image::damaged) {
             EXPECT_FALSE(drive);
             EXPECT_NE(error.find(reason), std::string::npos) << error;

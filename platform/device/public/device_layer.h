@@ -1,6 +1,6 @@
 // The device layer's public header: the drive letters, the handles and the track files
 // that the Win32 device calls are served from, and the drives a source opens
-// (open_source.h). Thread-safe. Outside Windows the entry points CreateFileA,
+// (open_drive.h). Thread-safe. Outside Windows the entry points CreateFileA,
 // DeviceIoControl and CloseHandle forward here (win32_calls_posix.cpp); on Windows a host
 // may route a module's imports here (windows/, a simulated drive). drive_letters.cpp
 // mounts, device_handles.cpp opens and closes, device_control.cpp answers the requests,
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cd_drive.h"
-#include "open_source.h"
+#include "open_drive.h"
 
 namespace cda_platform {
 
@@ -25,7 +25,7 @@ void unmount(char letter);
 void unmount_all();
 // The drive under a letter, or none. A letter nobody mounted from code is mounted on first
 // use from the environment: CDA_DRIVE_D=/path/to/disc.cue serves that source as D:. When
-// that source cannot be opened (open_source), *error says why (empty when the letter names
+// that source cannot be opened (open_drive), *error says why (empty when the letter names
 // no source).
 std::shared_ptr<cd_drive> mounted(char letter, std::string *error = nullptr);
 

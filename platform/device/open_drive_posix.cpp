@@ -1,26 +1,26 @@
-// open_source outside Windows. Cue sheets, cdrdao tables and a .bin beside its sheet go to
-// the project's own readers (file_source.h), since libcdio reads the data of "x.cue" from
+// open_drive outside Windows. Cue sheets, cdrdao tables and a .bin beside its sheet go to
+// the project's own readers (source_dispatch.h), since libcdio reads the data of "x.cue" from
 // "x.bin" whatever the sheet names, a cdrdao table's raw audio as little-endian, and any
 // file a sheet names unchecked; CD devices and Nero images go to libcdio, a Nero image only
-// once its chunks have passed check_nero_file. Its Windows twin: open_source_win32.cpp.
+// once its chunks have passed check_nero_file. Its Windows twin: open_drive_win32.cpp.
 #include "cdio_drive.h"
-#include "file_source.h"
+#include "source_dispatch.h"
 #include "image_drive.h"
 #include "nero_image.h"
-#include "open_source.h"
+#include "open_drive.h"
 #include "sheet_text.h"
 
 namespace cda_platform {
 
-std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error,
+std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *error,
                                       std::vector<std::string> *notes)
 {
     quiet_libcdio();
     std::shared_ptr<cd_drive> drive;
-    file_source_kind kind = open_file_source(source, &drive, error, notes);
-    if (kind == file_source_kind::sheet || kind == file_source_kind::refused)
+    source_kind kind = dispatch_source(source, &drive, error, notes);
+    if (kind == source_kind::sheet || kind == source_kind::refused)
         return drive;
-    if (kind == file_source_kind::device)
+    if (kind == source_kind::device)
         return open_cdio_device(source, error);
     std::string damage;
     std::vector<uint8_t> cd_text;

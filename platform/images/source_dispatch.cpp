@@ -1,4 +1,4 @@
-#include "file_source.h"
+#include "source_dispatch.h"
 
 #include "bin_cue_drive.h"
 #include "image_drive.h"
@@ -24,12 +24,12 @@ bool is_sound_file_name(const std::string &path)
 
 }  // namespace
 
-file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_drive> *drive,
+source_kind dispatch_source(const std::string &source, std::shared_ptr<cd_drive> *drive,
                                   std::string *error, std::vector<std::string> *notes)
 {
     auto refuse = [&](const std::string &reason) {
         image_failure(source, reason, error);
-        return file_source_kind::refused;
+        return source_kind::refused;
     };
     std::string what;
     file_type type = look_at_file(source, &what, false);
@@ -40,10 +40,10 @@ file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_
     if (has_extension(source, ".cue") || has_extension(source, ".toc")) {
         *drive = has_extension(source, ".cue") ? open_bin_cue(source, error, notes)
                                                : open_cdrdao_toc(source, error, notes);
-        return *drive ? file_source_kind::sheet : file_source_kind::refused;
+        return *drive ? source_kind::sheet : source_kind::refused;
     }
     if (type == file_type::device)
-        return file_source_kind::device;
+        return source_kind::device;
     if (type != file_type::regular)
         return refuse(what);
     if (has_extension(source, ".bin")) {
@@ -56,12 +56,12 @@ file_source_kind open_file_source(const std::string &source, std::shared_ptr<cd_
             return refuse("raw sectors without a cue sheet: no " + quoted_text(base + ".cue") +
                           " beside it (give the sheet, which says where the tracks start)");
         *drive = open_bin_cue(sheet.path, error, notes);
-        return *drive ? file_source_kind::sheet : file_source_kind::refused;
+        return *drive ? source_kind::sheet : source_kind::refused;
     }
     if (is_sound_file_name(source))
         return refuse("a sound file, not a disc image: give the cue sheet that names it");
     image_failure(source, "not a disc image (" + WHAT_IS_READ + ")", error);
-    return file_source_kind::nero;
+    return source_kind::nero;
 }
 
 }  // namespace cda_platform

@@ -1,7 +1,7 @@
 // The drive a source names: a disc image (.cue/.bin, cdrdao .toc, .nrg) or a CD device such
-// as /dev/sr0. One open_source for each system, side by side in the facade's folder
-// (open_source_posix.cpp, open_source_win32.cpp); both read the image files as
-// images/file_source.h does and differ in what else they take. Every `error` and `notes`
+// as /dev/sr0. One open_drive for each system, side by side in the facade's folder
+// (open_drive_posix.cpp, open_drive_win32.cpp); both read the image files as
+// images/source_dispatch.h does and differ in what else they take. Every `error` and `notes`
 // pointer may be null (failure.h).
 #pragma once
 
@@ -18,12 +18,12 @@ namespace cda_platform {
 // opening found worth telling the user though the source opened (a file read in place of
 // one a sheet names, a file that ends inside a sector) is added to *notes, one line each,
 // for the program to show: the device layer prints nothing.
-std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error,
+std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *error,
                                       std::vector<std::string> *notes);
 // The same without the notes.
-inline std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error)
+inline std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *error)
 {
-    return open_source(source, error, nullptr);
+    return open_drive(source, error, nullptr);
 }
 
 }  // namespace cda_platform

@@ -1,19 +1,19 @@
-// open_source on Windows: the disc images every build reads, without libcdio (no Nero
-// images), and the system's own drives. Its POSIX twin: open_source_posix.cpp.
-#include "file_source.h"
+// open_drive on Windows: the disc images every build reads, without libcdio (no Nero
+// images), and the system's own drives. Its POSIX twin: open_drive_posix.cpp.
+#include "source_dispatch.h"
 #include "image_drive.h"
-#include "open_source.h"
+#include "open_drive.h"
 #include "system_drive_win32.h"
 
 namespace cda_platform {
 
-std::shared_ptr<cd_drive> open_source(const std::string &source, std::string *error,
+std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *error,
                                       std::vector<std::string> *notes)
 {
     if (is_system_device_path(source))
         return open_system_drive(source, error);
     std::shared_ptr<cd_drive> drive;
-    if (open_file_source(source, &drive, error, notes) == file_source_kind::refused || drive)
+    if (dispatch_source(source, &drive, error, notes) == source_kind::refused || drive)
         return drive;
     return image_failure(source,
                          std::string("this build reads ") + IMAGE_FILES_READ +
