@@ -29,7 +29,10 @@ cd "$work"
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$seconds" \
   -ac 2 -ar 44100 -f s16le tone.raw
 "$build/bin/cda-mkdisc" disc pcm:tone.raw >/dev/null
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$work/pulse.log" \
+# Without the CPU limit's watchdog and at no raised priority: on a loaded machine the limit
+# kills the server mid-run.
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --no-cpu-limit \
+  --high-priority=no --realtime=no --log-target=file:"$work/pulse.log" \
   -L "module-null-sink sink_name=cdatest rate=44100 channels=2" -L module-native-protocol-unix &
 server=$!
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done

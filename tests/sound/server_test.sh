@@ -37,7 +37,10 @@ ffmpeg -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_ra
 sed -i -e '1i PERFORMER "Die Ärzte"' -e 's/^  TRACK 01 AUDIO$/&\n    TITLE "Schrei nach Liebe"/' \
   -e 's/^  TRACK 02 AUDIO$/&\n    TITLE "Zu spät"/' disc.cue || exit 1
 
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$scratch/pulse.log" \
+# Without the CPU limit's watchdog and at no raised priority: on a loaded machine the limit
+# kills the server mid-test.
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --no-cpu-limit \
+  --high-priority=no --realtime=no --log-target=file:"$scratch/pulse.log" \
   -L "module-null-sink sink_name=cdatest rate=44100 channels=2" -L module-native-protocol-unix &
 server=$!
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
@@ -172,4 +175,6 @@ stopped_by SIGINT 130 "^cda-play: stopped by SIGINT at sector "
 stopped_by "the server stopping" 1 "^cda-play: cannot play: ALSA: 'pulse': lost the device: "
 
 [ "$failures" = 0 ] && echo "all passed"
+# The server's own account of a failed run: the scratch folder is emptied by the next run.
+[ "$failures" = 0 ] || { echo "the sound server's log, its end:" >&2; tail -n 40 pulse.log >&2; }
 exit $((failures > 0))
