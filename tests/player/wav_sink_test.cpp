@@ -128,9 +128,8 @@ std::vector<int16_t> samples(size_t count)
 
 std::vector<uint8_t> bytes_of(const std::vector<int16_t> &s)
 {
-    std::vector<uint8_t> b(s.size() * 2);
-    std::memcpy(b.data(), s.data(), b.size());
-    return b;
+    const auto *at = reinterpret_cast<const uint8_t *>(s.data());
+    return std::vector<uint8_t>(at, at + s.size() * 2);
 }
 
 // Tags with a title alone.
