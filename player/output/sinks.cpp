@@ -28,15 +28,19 @@ bool open_sinks(const output_request &request, std::vector<std::unique_ptr<sink>
         case sink_kind::wav_file: {
             auto wav =
                 std::make_unique<wav_sink>(request.wav_path, request.tags, request.known_wav_bytes);
-            if (!wav->open(error))
+            if (!wav->open(error)) {
+                sinks->clear();
                 return false;
+            }
             sinks->push_back(std::move(wav));
             break;
         }
         case sink_kind::raw_file: {
             auto raw = std::make_unique<raw_sink>(request.raw_path);
-            if (!raw->open(error))
+            if (!raw->open(error)) {
+                sinks->clear();  // what opened before it is removed, as if never opened
                 return false;
+            }
             sinks->push_back(std::move(raw));
             break;
         }

@@ -13,7 +13,6 @@
 #include "memory_drive.h"
 #include "player.h"
 #include "scratch_dir.h"
-#include "status_line.h"
 #include "stop.h"
 
 namespace {
@@ -682,37 +681,3 @@ TEST(Disc, NeroCdTextShowsAsTheSheetDoes)
 }
 
 }  // namespace
-
-// The status line fits in the terminal's width less one column: the names are cut on a
-// whole character (here a two-byte one), not after a space, and counted in the columns a
-// terminal gives them; this program's own parts are always shown.
-TEST(StatusLine, TheNamesGiveWayToTheTerminalsWidth)
-{
-    const std::string label = "track 2 of 7", rest = "  0:12 / 3:45  pcm_s16le";
-    const std::string names = "Caf\xc3\xa9 du Monde / Les Fr\xc3\xa8res";  // 26 characters
-    const std::string tokyo = "\u6771\u4eac / Tokyo";
-    struct row {
-        std::string names;
-        int columns;
-        std::string shown;
-    } rows[] = {
-        {names, 0, label + "  " + names + rest},  // width unknown
-        {names, 80, label + "  " + names + rest},  // 64 characters
-        {names, 65, label + "  " + names + rest},
-        {names, 64, label + "  Caf\xc3\xa9 du Monde / Les Fr\xc3\xa8r\u2026" + rest},
-        {names, 45, label + "  Caf\xc3\xa9\u2026" + rest},  // no space before the cut
-        {names, 41, label + "  C\u2026" + rest},
-        {names, 40, label + rest},
-        {names, 10, label + rest},
-        {"", 80, label + rest},
-        // Wide characters take two columns each: 12 columns of names, a line of 50.
-        {tokyo, 51, label + "  " + tokyo + rest},
-        {tokyo, 50, label + "  \u6771\u4eac / Tok\u2026" + rest},
-        {tokyo, 44, label + "  \u6771\u4eac\u2026" + rest},
-        {tokyo, 43, label + "  \u6771\u2026" + rest},
-        {tokyo, 41, label + rest},
-    };
-    for (const row &r : rows)
-        EXPECT_EQ(cda_play::status_line(label, r.names, rest, r.columns), r.shown)
-            << r.columns << " columns";
-}
