@@ -5,7 +5,7 @@
 # filesystem, on tmpfs and on disk; the same disc as a .cue, for the .nrg and the big-endian
 # .toc; cd-paranoia -Z (and with its checks on, and ffmpeg's libcdio input device) from the
 # image; and cd-paranoia -Z through the emulated CD drive with 1 ms a request, where the
-# drive's log also counts the reads. Every tool reads the same sectors of the same track
+# drive's log also counts the reads and every other command. Every tool reads the same sectors of the same track
 # into a file; each output is checked against the disc once, then the tools take turns for
 # the timed runs, and the medians are printed, then the ratios beside their limits.
 # Usage: scripts/bench.sh BUILD_DIR [DEMUX_BENCH_ARGS...]
@@ -16,7 +16,9 @@
 #              CDA_BENCH_BEFORE      another such build tree (of an earlier version, say):
 #                                   its cda-play takes its turns beside this one's, and each
 #                                   ratio is given for both, measured in the same run
-# Last, cda-play through a real sound server (scripts/bench-sound.sh).
+# Then the commands of a rip to the drive by kind, the time to the first byte through a
+# pipe (from an image, and from the drive at 20 ms a command) beside cat's, and --list beside
+# cd-info. Last, cda-play through a real sound server (scripts/bench-sound.sh).
 # Where the time goes: scripts/bench-profile.sh.
 set -euo pipefail
 build=${1:-build-bench}
@@ -208,6 +210,78 @@ if [ -n "$before" ]; then
 fi
 awk -v a="${reads[drive_rip]}" -v b="${reads[drive_paranoia]}" \
   'BEGIN {printf "%-44s %8.3f %8s %8s\n", "drive reads: rip / cd-paranoia -Z", a / b, "-", "-"}'
+
+# Every command a rip sends the drive (reads, status checks, the table of contents), from
+# the log of one run, against the module's packets (4 sectors each).
+commands() { grep -cvE 'ioctl=(SCSI_IOCTL_GET_IDLUN|SCSI_IOCTL_GET_BUS_NUMBER|CDROM_GET_CAPABILITY|DVD_READ_STRUCT) ' "$1" || true; }
+echo
+echo "== commands to the drive in one rip (every kind, from the drive's log; 1 ms each)"
+printf '%-44s %8s %8s %10s %8s\n' tool commands reads "per packet" goal
+for t in "${drive_tools[@]}"; do
+  run "$t" "$log"
+  n=$(commands "$log")
+  kinds=$(sed -E 's/^pid=[0-9]+ ((ioctl|packet|sg_io)=[A-Z_0-9x]+).*/\1/' "$log" | sort | uniq -c | sort -rn |
+          awk '{printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2}')
+  goal="-"
+  [ "${t%@before}" = drive_rip ] && goal="<= 0.125"
+  name="${label[${t%@before}]}"
+  [ "$t" = "${t%@before}" ] || name="$name @before"
+  awk -v name="$name" -v n="$n" -v r="${reads[$t]}" -v p=$(((sectors + 3) / 4)) -v g="$goal" \
+    'BEGIN {printf "%-44s %8d %8d %10.3f %8s\n", name, n, r, n / p, g}'
+  echo "   $kinds"
+done
+
+# Time to the first byte through a pipe: the reader stamps the time it gets one, then
+# stops reading, and the writer ends on its next write.
+first_byte() {
+  local start stamp=$work/first-byte.txt
+  start=$(date +%s%N)
+  "$@" 2>/dev/null | { head -c 1 >/dev/null; date +%s%N >"$stamp"; } || true
+  echo $((($(cat "$stamp") - start) / 1000))
+}
+first_byte_median() {
+  local n=$1; shift
+  for ((r = 0; r < n; r++)); do first_byte "$@"; done | median
+}
+play_trees=(now)
+[ -z "$before" ] || play_trees+=(before)
+echo
+echo "== first byte through a pipe (median of $runs, microseconds)"
+printf '%-44s %10s %8s %10s\n' path "first µs" ratio goal
+cat_us=$(first_byte_median "$runs" cat "$base.bin")
+printf '%-44s %10d %8s %10s\n' "cat IMAGE.bin | …" "$cat_us" "" ""
+for tree in "${play_trees[@]}"; do
+  bin=$build/bin/cda-play
+  [ "$tree" = now ] || bin=$before/bin/cda-play
+  us=$(first_byte_median "$runs" "$bin" --drive "D=$cue" --raw - 'D:\Track01.cda')
+  awk -v n="cda-play --raw - (image), $tree" -v u="$us" -v c="$cat_us" \
+    'BEGIN {printf "%-44s %10d %8.2f %10s\n", n, u, u / c, "<= 1.20"}'
+  us=$(first_byte_median "$drive_runs" "$here/with-cd-drive" "$cue" --delay-ms 20 -- \
+         bash -c 'exec "$0" --drive "D=$CDA_CD_DEVICE" --raw - "D:\Track01.cda"' "$bin")
+  # Over 20 ms, the cost of one request: the start-up's commands (table, text, probe) included.
+  awk -v n="cda-play --raw - (drive 20 ms), $tree" -v u="$us" \
+    'BEGIN {printf "%-44s %10d %8.1f %10s\n", n, u, u / 20000, "<= 3 requests"}'
+done
+echo "(drive: the ratio is in requests of 20 ms, from the program's start)"
+
+# --list against the readers of a table of contents on the same image.
+echo
+echo "== --list beside cd-info on the image (median of $runs, seconds)"
+printf '%-44s %8s %8s %8s\n' tool "wall s" ratio goal
+list_time() {
+  for ((r = 0; r < runs; r++)); do
+    "$build/bin/cda-timed-run" "$timing" "$@" >/dev/null 2>&1 || { echo "bench: $* failed" >&2; exit 1; }
+    awk '{print $1}' "$timing"
+  done | median
+}
+info_s=$(list_time cd-info --no-header --no-cddb --cue-file "$cue")
+printf '%-44s %8.4f %8s %8s\n' "cd-info --cue-file" "$info_s" "" ""
+for tree in "${play_trees[@]}"; do
+  bin=$build/bin/cda-play
+  [ "$tree" = now ] || bin=$before/bin/cda-play
+  s=$(list_time "$bin" --drive "D=$cue" --list D:)
+  awk -v n="cda-play --list, $tree" -v a="$s" -v b="$info_s" 'BEGIN {printf "%-44s %8.4f %8.2f %8s\n", n, a, a / b, "<= 1.50"}'
+done
 
 echo
 "$here/bench-sound.sh" "$build"

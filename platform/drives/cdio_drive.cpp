@@ -4,6 +4,7 @@
 #include <cdio/logging.h>
 #include <cdio/memory.h>
 #include <cdio/mmc.h>
+#include <cdio/mmc_ll_cmds.h>
 
 #include <algorithm>
 #include <atomic>
@@ -72,28 +73,39 @@ public:
     std::string failure_reason() override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return not_ready_ ? DRIVE_NOT_READY : "";
+        return not_ready_ ? DRIVE_NOT_READY : changed_ ? DISC_CHANGED : "";
     }
 
     // A device pays its latency on every command; an image is read from the page cache. A
-    // device that cannot tell whether its disc changed is not read ahead: all it held would
-    // be dropped at every request.
+    // device that cannot tell whether its disc changed is not read ahead: what it held
+    // could be another disc's.
     uint32_t read_ahead_end(uint32_t lba) override
     {
         return !image_ && !no_change_check_ ? track_end(lba) : 0;
     }
 
+    // One command to the drive (the sr driver's check of its events), asked once a read that
+    // reached the drive. Once the disc changed, the table read at open is another disc's:
+    // every later read fails.
     bool disc_changed() override
     {
         if (image_)
             return false;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (changed_)
+            return true;
         // 1 once the tray has opened or the disc changed, until the next call; below 0 where
         // the drive cannot say.
         int changed = cdio_get_media_changed(cdio_.get());
         if (changed < 0)
             no_change_check_ = true;
-        return changed != 0;
+        if (changed <= 0)
+            return false;
+        changed_ = true;
+        // Rare: whether the tray stands open, which the reason then gives instead.
+        not_ready_ = mmc_test_unit_ready(cdio_.get(), 0) != DRIVER_OP_SUCCESS &&
+                     sense_key() == CDIO_MMC_SENSE_KEY_NOT_READY;
+        return true;
     }
 
 protected:
@@ -101,6 +113,8 @@ protected:
     {
         auto lsn = static_cast<lsn_t>(lba);
         std::lock_guard<std::mutex> lock(mutex_);
+        if (changed_)
+            return false;
         bool maybe_short = false;
         for (uint32_t done = 0; done < count;) {
             uint32_t n = count - done < MAX_SECTORS_PER_READ ? count - done : MAX_SECTORS_PER_READ;
@@ -109,7 +123,10 @@ protected:
             if (image_)
                 std::memcpy(tail, UNWRITTEN, sizeof UNWRITTEN);
             if (cdio_read_audio_sectors(cdio_.get(), at, lsn + done, n) != DRIVER_OP_SUCCESS) {
-                not_ready_ = !image_ && sense_key() == CDIO_MMC_SENSE_KEY_NOT_READY;
+                int key = image_ ? -1 : sense_key();
+                not_ready_ = key == CDIO_MMC_SENSE_KEY_NOT_READY;
+                // The drive's first answer after a disc change (sense 6/28/00).
+                changed_ = key == CDIO_MMC_SENSE_KEY_UNIT_ATTENTION;
                 return false;
             }
             maybe_short =
@@ -148,6 +165,7 @@ private:
     const uint64_t image_size_;
     const disc_text text_;  // read once at open
     bool not_ready_ = false;  // the last read failed as the drive had no disc to read
+    bool changed_ = false;  // the disc changed after the table was read: no read succeeds
     std::atomic<bool> no_change_check_{false};
 };
 

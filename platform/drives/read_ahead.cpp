@@ -7,22 +7,22 @@ namespace cda_platform {
 int64_t read_ahead::read(cd_drive &drive, const raw_read_args &args, void *out)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (changed_)
+        return -1;  // the table this handle's reader holds is the old disc's
     const uint64_t lba64 = args.disk_offset / DATA_SECTOR_BYTES;
     const uint32_t count = args.sector_count;
     // Only whole CD-DA requests the drive itself would answer in full.
     if (args.track_mode != static_cast<uint32_t>(CDDA) ||
         args.disk_offset % DATA_SECTOR_BYTES != 0 || count == 0 || count > MAX_READ_AHEAD_SECTORS ||
         uint64_t{count} * SECTOR_BYTES > args.out_length || lba64 + count > UINT32_MAX)
-        return drive.read_raw(args, out);
+        return from_drive(drive, args, out);
     const auto lba = static_cast<uint32_t>(lba64);
     const size_t bytes = size_t{count} * SECTOR_BYTES;
+    // What is held was checked once, when it was read: serving it costs the drive nothing.
     if (count_ && lba >= first_ && lba + count <= first_ + count_) {
-        if (!drive.disc_changed()) {
-            std::memcpy(out, held_.data() + size_t{lba - first_} * SECTOR_BYTES, bytes);
-            next_ = lba + count;
-            return static_cast<int64_t>(bytes);
-        }
-        count_ = 0;
+        std::memcpy(out, held_.data() + size_t{lba - first_} * SECTOR_BYTES, bytes);
+        next_ = lba + count;
+        return static_cast<int64_t>(bytes);
     }
     if (lba != next_ || lba < exact_until_)
         return exact(drive, args, out, lba);
@@ -40,7 +40,9 @@ int64_t read_ahead::read(cd_drive &drive, const raw_read_args &args, void *out)
     ahead.out_length = n * SECTOR_BYTES;
     held_.resize(size_t{MAX_READ_AHEAD_SECTORS} * SECTOR_BYTES);
     count_ = 0;
-    if (drive.read_raw(ahead, held_.data()) != int64_t{ahead.out_length}) {
+    if (from_drive(drive, ahead, held_.data()) != int64_t{ahead.out_length}) {
+        if (changed_)
+            return -1;
         exact_until_ = lba + n;
         return exact(drive, args, out, lba);
     }
@@ -53,10 +55,22 @@ int64_t read_ahead::read(cd_drive &drive, const raw_read_args &args, void *out)
 
 int64_t read_ahead::exact(cd_drive &drive, const raw_read_args &args, void *out, uint32_t lba)
 {
-    int64_t result = drive.read_raw(args, out);
+    int64_t result = from_drive(drive, args, out);
     if (result >= 0)
         next_ = lba + args.sector_count;
     return result;
+}
+
+int64_t read_ahead::from_drive(cd_drive &drive, const raw_read_args &args, void *out)
+{
+    int64_t result = drive.read_raw(args, out);
+    // The check follows the read, so that it covers a swap up to the read's end: sectors it
+    // passed were read before any swap.
+    if (result < 0 || !drive.disc_changed())
+        return result;
+    count_ = 0;
+    changed_ = true;
+    return -1;
 }
 
 }  // namespace cda_platform

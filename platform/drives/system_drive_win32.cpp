@@ -29,6 +29,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         toc_ = answer;
         have_toc_ = true;
+        changed_ = false;  // the table of the disc now in the drive
         return true;
     }
 
@@ -47,18 +48,22 @@ public:
         return read_toc(&toc) ? track_end_after(toc, lba) : 0;
     }
 
-    // The system's check: fails once the disc has changed or the tray stands open. A drive
-    // that does not answer it at all is read ahead no more: all it held would be dropped at
-    // every request.
+    // The system's check (a handle opened, one request, closed), asked once a read that
+    // reached the drive: fails once the disc has changed or the tray stands open. A drive
+    // that does not answer it at all is read ahead no more: what it held could be another
+    // disc's.
     bool disc_changed() override
     {
         DWORD returned = 0, failure = 0;
         if (request(IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &returned, &failure))
             return false;
         std::lock_guard<std::mutex> lock(mutex_);
-        have_toc_ = false;
-        if (failure == ERROR_INVALID_FUNCTION || failure == ERROR_NOT_SUPPORTED)
+        if (failure == ERROR_INVALID_FUNCTION || failure == ERROR_NOT_SUPPORTED) {
             no_change_check_ = true;
+            return false;
+        }
+        have_toc_ = false;
+        changed_ = true;
         return true;
     }
 
@@ -81,10 +86,11 @@ public:
     {
         DWORD returned = 0;
         DWORD error = 0;
-        if (request(IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &returned, &error) ||
-            error != ERROR_NOT_READY)
-            return {};
-        return DRIVE_NOT_READY;
+        if (!request(IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &returned, &error) &&
+            error == ERROR_NOT_READY)
+            return DRIVE_NOT_READY;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return changed_ ? DISC_CHANGED : "";
     }
 
 private:
@@ -112,6 +118,7 @@ private:
     CDROM_TOC toc_;  // the table last read, where have_toc_
     bool have_toc_ = false;
     bool no_change_check_ = false;  // the drive does not answer the system's check
+    bool changed_ = false;  // the check failed since the table was last read
 };
 
 }  // namespace

@@ -72,13 +72,17 @@ public:
         (void)lba;
         return 0;
     }
-    // Whether the disc may have changed (the tray opened, another disc) since the drive was
-    // last asked: what a handle read ahead is dropped then.
-    virtual bool disc_changed() { return true; }
+    // Asked once after each read that reaches a drive that reads ahead, never for what a
+    // handle serves from what it holds: whether the disc may have changed (the tray opened,
+    // another disc) since the drive was last asked. Then the sectors just read may be the
+    // new disc's: they are dropped with what the handle holds, and the request fails.
+    virtual bool disc_changed() { return false; }
 };
 
 // A drive's answer when it has no disc to read.
 inline constexpr char DRIVE_NOT_READY[] = "the drive is not ready: no disc, or its tray is open";
+// A drive's answer once its disc was changed under the table of contents it gave.
+inline constexpr char DISC_CHANGED[] = "the disc was changed";
 
 // A drive whose disc never changes: a table of contents read once and a fixed size. Its
 // back-ends only read sectors, after the common checks have passed.

@@ -29,7 +29,8 @@ public:
     output_file &operator=(const output_file &) = delete;
 
     bool open(const std::string &target, std::string *error);
-    // Buffered; the first failure is reported at once and ends the output.
+    // Buffered for a file; to a pipe, a FIFO or a device at once. The first failure is
+    // reported at once and ends the output.
     bool write(const void *bytes, size_t size, std::string *error);
     // Whether bytes already written can be written again, as a WAV header with its final
     // sizes: a temporary file can, a pipe or a device cannot.
@@ -61,6 +62,7 @@ private:
     int fd_ = -1;
     bool own_fd_ = false;
     bool in_place_ = false;
+    bool streaming_ = false;  // written unbuffered: no file position to rewrite
     bool failed_ = false;
     int64_t start_ = -1;  // the file position of the output's first byte, where rewritable
     std::string name_;

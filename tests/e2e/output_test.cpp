@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "e2e_support.h"
+#include "output_file.h"
 
 extern char **environ;
 
@@ -615,6 +617,57 @@ TEST(Outputs, TheProgressBarOfRipAllNamesTheTrack)
     for (int n : {1, LONG_TRACK, DTS_TRACK})
         EXPECT_NE(shown.find("\rtrack " + std::to_string(n) + " 00:00"), std::string::npos)
             << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// A player reading cda-play's pipe gets each packet as it is written, not once a buffer
+// has filled (its first sound would wait 1.5 s of audio); a file still gets whole writes.
+TEST(Outputs, APacketLeavesForAPipeAtOnceAndAFileKeepsWholeWrites)
+{
+    const std::vector<char> packet(9408, 'p');
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    struct output_case {
+        const char *name;
+        std::string target;
+        // The bytes the target shows after one packet.
+        std::function<size_t()> shown;
+        size_t want;
+    };
+    const std::string file = work_dir() + "/one-packet.raw";
+    const output_case cases[] = {
+        {"pipe", "/dev/fd/" + std::to_string(ends[1]),
+         [&] {
+             int n = 0;
+             return ioctl(ends[0], FIONREAD, &n) == 0 ? static_cast<size_t>(n) : 0;
+         },
+         packet.size()},
+        {"file", file,
+         [&] {
+             // The temporary file beside it, the only one in its folder but the target.
+             struct stat st;
+             for (const std::string &name : names_in(work_dir()))
+                 if (name.rfind(".cda-play-", 0) == 0 &&
+                     stat((work_dir() + "/" + name).c_str(), &st) == 0)
+                     return static_cast<size_t>(st.st_size);
+             return size_t{99};
+         },
+         0},
+    };
+    for (const output_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cda_play::output_file out;
+        std::string error;
+        ASSERT_TRUE(out.open(c.target, &error)) << error;
+        ASSERT_TRUE(out.write(packet.data(), packet.size(), &error)) << error;
+        EXPECT_EQ(c.shown(), c.want);
+        ASSERT_TRUE(out.close(&error)) << error;
+    }
+    close(ends[0]);
+    close(ends[1]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #   drive-test.sh info KIND TRACK CODEC    --info names the decoder CODEC
 #   drive-test.sh bad-sector KIND          an unreadable sector mid-track
 #   drive-test.sh dts-bad-sector KIND      an unreadable sector among the DTS track's first 8
+#   drive-test.sh swap                     another disc put in mid-track (libcdio's driver)
 #   drive-test.sh tray KIND                the tray opened mid-track (KIND mixed too: the
 #                                          drive beside an image, served by the device layer)
 #   drive-test.sh mixed                    Wine: the drive as D: beside an image as E:
@@ -140,6 +141,9 @@ disc)
   for form in text-packs text-nul; do
     sed "s/^CDTEXTFILE .*/CDTEXTFILE \"$form.cdt\"/" text.cue >"$form.cue"
   done
+  # Another disc, for a swap: one track of other bytes than the pattern's.
+  head -c $((1052 * SECTOR_BYTES)) < <(yes 'another disc') >other.pcm
+  "$CDA_MKDISC" other pcm:other.pcm >/dev/null
   ;;
 rip)
   kind=$2 track=$3 seconds=${4:-0}
@@ -238,18 +242,43 @@ tray)
   # The tray opens after the drive's 5th read. Wine reads a packet at a time: the probe and
   # 4 packets are served, the 5th packet's read finds the tray open. The device layer (kinds
   # linux and mixed) reads ahead: the probe, the first packet, and 3 reads of 72 sectors from
-  # sector 4 on; what it holds of the last (from sector 148) is dropped once the drive
-  # reports its tray open, so that the module's next packet fails as it would without.
+  # sector 4 on; the drive is asked once after each read whether its disc changed, and the
+  # answer after the last (from sector 148) drops what it read: the packet at 148 fails.
   failed=16 when="0.21"
-  [ "$kind" = wine ] || failed=152 when="2.03"
+  [ "$kind" = wine ] || failed=148 when="1.97"
   set +e
   play "$kind" --eject-after 5 -- --out "$out/files/track.wav" 'D:\Track01.cda' 2>"$out/stderr"
   status=$?
   set -e
   expect_failure "cda-play: the drive is not ready: no disc, or its tray is open; stopped at sector $failed ($when s into the track)" \
     "$status" "$out/stderr"
-  [ "$(reads | tail -n 1)" = "$failed 4 $(no_medium "$kind")" ] ||
-    die "the read after the tray opened: $(reads | tail -n 1)"
+  last="$failed 4 $(no_medium "$kind")"
+  [ "$kind" = wine ] || last="148 72 ok"
+  [ "$(reads | tail -n 1)" = "$last" ] || die "the last read: $(reads | tail -n 1)"
+  ;;
+swap)
+  # Another disc is put in after the drive's 4th read: the probe, the first packet and two
+  # reads ahead (to sector 148). The check after the 4th read reports the change, so what
+  # it read is dropped (it may be the new disc's): the bytes delivered are the old disc's,
+  # up to sector 76, and the rip stops there with the reason.
+  start swap-linux
+  read -r begin length < <(track_bounds 1)
+  set +e
+  play linux --swap-after 4 "$disc_dir/other.cue" -- --raw - 'D:\Track01.cda' >"$out/delivered.raw" 2>"$out/stderr"
+  status=$?
+  set -e
+  message="cda-play: the disc was changed; stopped at sector 76 (1.01 s into the track)"
+  [ "$status" = 1 ] || die "cda-play ended with $status, not 1"
+  [ "$(cat "$out/stderr")" = "$message" ] || die "cda-play said '$(cat "$out/stderr")', not '$message'"
+  delivered=$(stat -c %s "$out/delivered.raw")
+  [ "$delivered" = $((76 * SECTOR_BYTES)) ] || die "$delivered bytes delivered, not 76 sectors'"
+  cmp -n "$delivered" "$out/delivered.raw" <(tail -c +$((begin * SECTOR_BYTES + 1)) "$bin") ||
+    die "the bytes delivered are not the old disc's"
+  [ "$(reads | tail -n 1)" = "76 72 ok" ] || die "the last read: $(reads | tail -n 1)"
+  expect_log 'ioctl=CDROM_MEDIA_CHANGED -> 1'
+  # One check a read: never more status checks than reads.
+  checks=$(grep -c 'ioctl=CDROM_MEDIA_CHANGED' "$CDA_CD_LOG")
+  [ "$checks" -le "$(reads | wc -l)" ] || die "$checks status checks for $(reads | wc -l) reads"
   ;;
 cd-info)
   need cd-info libcdio-utils

@@ -114,13 +114,79 @@ TEST_F(ReadAhead, AFailedReadAheadFallsBackToTheRequest)
         ASSERT_TRUE(read(lba, 4));
 }
 
-TEST_F(ReadAhead, WhatIsHeldIsDroppedOnceTheDiscChanges)
+TEST_F(ReadAhead, TheDriveIsAskedWhetherItsDiscChangedOnceARead)
+{
+    for (uint32_t lba = 0; lba + 4 <= 500; lba += 4)
+        ASSERT_TRUE(read(lba, 4));
+    // Not once a packet: once for each of the 9 reads that reached the drive.
+    EXPECT_EQ(disc_->change_checks(), static_cast<int>(drive_reads().size()));
+}
+
+TEST_F(ReadAhead, AnEjectedDiscFailsTheNextReadOfTheDrive)
 {
     ASSERT_TRUE(read(0, 4));
     ASSERT_TRUE(read(4, 4));  // reads ahead to sector 76
     disc_->eject();
-    EXPECT_FALSE(read(8, 4));
-    EXPECT_FALSE(read(8, 4));
+    // What was read before the tray opened is served; the next read finds no disc.
+    for (uint32_t lba = 8; lba < 76; lba += 4)
+        ASSERT_TRUE(read(lba, 4));
+    EXPECT_FALSE(read(76, 4));
+    EXPECT_FALSE(read(76, 4));
+    EXPECT_EQ(disc_->failure_reason(), DRIVE_NOT_READY);
+}
+
+// Another disc, each byte of the pattern inverted: read() flags any of its sectors.
+std::vector<uint8_t> other_disc(const memory_drive &disc)
+{
+    std::vector<uint8_t> image = disc.image();
+    for (uint8_t &b : image)
+        b = static_cast<uint8_t>(~b);
+    return image;
+}
+
+// A swap at each moment of a read ahead: before it, while the drive reads it (the read
+// gives the new disc's sectors and the check after it must catch them), and after it. The
+// old disc's sectors may be served up to what the last read ahead before the swap held;
+// a sector of the new disc never is, and once the swap shows, every request fails.
+TEST_F(ReadAhead, ADiscSwappedMidReadDeliversAtMostWhatIsHeldAndNoneOfTheNewDisc)
+{
+    struct swap_case {
+        const char *when;
+        uint64_t read_number;  // the drive read during which the disc changes (0: between)
+        uint32_t swap_before_lba;  // else: the swap just before this request
+        uint32_t last_served;  // the end of what the handle serves
+    };
+    const swap_case cases[] = {
+        {"between packets, after the second read ahead", 0, 80, 148},
+        {"while the third read ahead reads", 4, 0, 148},
+        {"while the first packet reads", 1, 0, 0},
+        {"right after the first read ahead", 0, 8, 76},
+    };
+    for (const swap_case &c : cases) {
+        SCOPED_TRACE(c.when);
+        auto disc = make_pattern_disc({300, 200});
+        disc->reads_ahead(true);
+        mount('F', disc);
+        scoped_handle h(create_file("\\\\.\\F:", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
+        ASSERT_TRUE(h.valid());
+        std::vector<uint8_t> next = other_disc(*disc);
+        disc->fail_reads([&](uint64_t number, const raw_read_args &) {
+            if (number == c.read_number)
+                disc->swap(next);
+            return false;
+        });
+        uint32_t lba = 0;
+        for (; lba + 4 <= 300; lba += 4) {
+            if (c.read_number == 0 && lba == c.swap_before_lba)
+                disc->swap(next);
+            if (!read(lba, 4, h))
+                break;
+        }
+        EXPECT_EQ(lba, c.last_served);
+        EXPECT_FALSE(read(lba + 4, 4, h)) << "a later request";
+        EXPECT_FALSE(read(0, 4, h)) << "a request elsewhere";
+        EXPECT_EQ(disc->failure_reason(), DISC_CHANGED);
+    }
 }
 
 TEST_F(ReadAhead, EachHandleHoldsItsOwn)

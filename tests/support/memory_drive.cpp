@@ -60,7 +60,20 @@ void memory_drive::short_transfers(std::function<uint32_t(uint32_t)> rule)
 std::string memory_drive::failure_reason()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return ejected_ ? DRIVE_NOT_READY : "";
+    return ejected_ ? DRIVE_NOT_READY : swap_reported_ ? DISC_CHANGED : "";
+}
+
+void memory_drive::swap(std::vector<uint8_t> image)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    image_ = std::move(image);
+    swap_pending_ = true;
+}
+
+int memory_drive::change_checks() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return change_checks_;
 }
 
 void memory_drive::eject()
@@ -84,7 +97,11 @@ uint32_t memory_drive::read_ahead_end(uint32_t lba)
 bool memory_drive::disc_changed()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return ejected_;
+    change_checks_++;
+    bool swapped = swap_pending_;
+    swap_pending_ = false;
+    swap_reported_ = swap_reported_ || swapped;
+    return ejected_ || swapped;
 }
 
 std::vector<drive_call> memory_drive::calls() const

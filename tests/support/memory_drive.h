@@ -40,9 +40,15 @@ public:
     // count reported (the buffer still gets the full data).
     void short_transfers(std::function<uint32_t(uint32_t full_bytes)> rule);
     void eject();  // the disc is gone: every later request fails
+    // Another disc of the same layout in the drive: later reads give its sectors, and the
+    // next check reports the change (once, as a drive does), after which failure_reason
+    // says so.
+    void swap(std::vector<uint8_t> image);
     // Reads ahead as a CD device does (within a track), and reports an ejected disc as
     // changed.
     void reads_ahead(bool on);
+    // The calls of disc_changed so far.
+    int change_checks() const;
 
     std::vector<drive_call> calls() const;
     void clear_calls();
@@ -56,7 +62,8 @@ public:
     void close() override;
     bool read_toc(CDROM_TOC *toc) override;
     int64_t read_raw(const raw_read_args &args, void *out) override;
-    // DRIVE_NOT_READY once ejected, as a drive without its disc answers.
+    // DRIVE_NOT_READY once ejected, as a drive without its disc answers; DISC_CHANGED once
+    // a swap was reported.
     std::string failure_reason() override;
     uint32_t read_ahead_end(uint32_t lba) override;
     bool disc_changed() override;
@@ -71,6 +78,9 @@ private:
     bool fail_toc_ = false;
     bool ejected_ = false;
     bool reads_ahead_ = false;
+    bool swap_pending_ = false;  // swapped, not yet reported by disc_changed
+    bool swap_reported_ = false;
+    int change_checks_ = 0;
     std::function<bool(uint64_t, const raw_read_args &)> fail_read_;
     std::function<uint32_t(uint32_t)> short_;
     uint64_t reads_ = 0;

@@ -99,6 +99,16 @@ static void load_config(void)
     config.delay_ms = number_from("CDA_CD_EMU_DELAY_MS", 0);
     if (config.eject_after >= 0 && !config.state_path[0])
         die("CDA_CD_EMU_EJECT_AFTER needs CDA_CD_EMU_STATE, the count shared by the processes");
+    config.swap_after = number_from("CDA_CD_EMU_SWAP_AFTER", -1);
+    if (config.swap_after >= 0) {
+        const char *other = getenv("CDA_CD_EMU_SWAP_IMAGE");
+        if (!other || !*other)
+            die("CDA_CD_EMU_SWAP_AFTER needs CDA_CD_EMU_SWAP_IMAGE, the disc put in");
+        if (!config.state_path[0])
+            die("CDA_CD_EMU_SWAP_AFTER needs CDA_CD_EMU_STATE, the count shared by the processes");
+        if (disc_load(other, &config.swap_disc, error, (int)sizeof error) != 0)
+            die("%s", error);
+    }
     parse_faults(getenv("CDA_CD_EMU_FAIL_SECTORS"));
     config.active = 1;
 }

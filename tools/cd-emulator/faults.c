@@ -53,9 +53,40 @@ int tray_open(void)
 
 int read_allowed(void)
 {
-    if (config.eject_after < 0)
+    if (config.eject_after < 0 && config.swap_after < 0)
         return 1;
-    return read_state(1) <= config.eject_after;
+    long served = read_state(1);
+    return config.eject_after < 0 || served <= config.eject_after;
+}
+
+/* This process's view of a swap: each process of the drive (its own descriptor queue
+ * in the sr driver) gets the events once. */
+static int swapped, unit_attention, media_change;
+
+void observe_swap(void)
+{
+    if (config.swap_after < 0 || swapped || read_state(0) < config.swap_after)
+        return;
+    swapped = unit_attention = media_change = 1;
+}
+
+const struct disc *current_disc(void)
+{
+    return swapped ? &config.swap_disc : &config.disc;
+}
+
+int take_unit_attention(void)
+{
+    int taken = unit_attention;
+    unit_attention = 0;
+    return taken;
+}
+
+int take_media_change(void)
+{
+    int taken = media_change;
+    media_change = unit_attention = 0; /* the check's TEST UNIT READY takes the attention */
+    return taken;
 }
 
 int faulty(uint32_t lba, uint32_t count, uint32_t *bad)

@@ -48,8 +48,8 @@ static const char *address_format(int format)
 
 static int read_toc_header(void *arg)
 {
-    const struct disc *d = &config.disc;
-    pause_request();
+    const struct disc *d = current_disc();
+    (void)take_unit_attention(); /* sr retries a command that met it */
     struct cdrom_tochdr *h = arg;
     int status = tray_open() ? fail_errno(ENOMEDIUM) : 0;
     if (status == 0) {
@@ -61,7 +61,7 @@ static int read_toc_header(void *arg)
 
 static int toc_entry(struct cdrom_tocentry *e)
 {
-    const struct disc *d = &config.disc;
+    const struct disc *d = current_disc();
     if (refused(e->cdte_format))
         return -1;
     /* sr asks the drive for the TOC from that track on and takes the first entry. */
@@ -88,7 +88,7 @@ static int toc_entry(struct cdrom_tocentry *e)
 
 static int read_toc_entry(void *arg)
 {
-    pause_request();
+    (void)take_unit_attention();
     struct cdrom_tocentry *e = arg;
     int status = toc_entry(e);
     char result[32];
@@ -99,7 +99,7 @@ static int read_toc_entry(void *arg)
 
 static int audio_sectors(struct cdrom_read_audio *ra, uint32_t *logged_lba)
 {
-    const struct disc *d = &config.disc;
+    const struct disc *d = current_disc();
     int lba;
     if (ra->addr_format == CDROM_MSF)
         lba = (ra->addr.msf.minute * 60 + ra->addr.msf.second) * SECTORS_PER_SECOND +
@@ -111,6 +111,8 @@ static int audio_sectors(struct cdrom_read_audio *ra, uint32_t *logged_lba)
     *logged_lba = (uint32_t)lba;
     if (lba < 0 || ra->nframes <= 0 || ra->nframes > CD_FRAMES)
         return fail_errno(EINVAL);
+    if (take_unit_attention()) /* the first read after a swap */
+        return fail_errno(EIO);
     if (tray_open() || !read_allowed())
         return fail_errno(ENOMEDIUM);
     uint32_t count = (uint32_t)ra->nframes, bad;
@@ -130,7 +132,6 @@ static int audio_sectors(struct cdrom_read_audio *ra, uint32_t *logged_lba)
 
 static int read_audio(void *arg)
 {
-    pause_request();
     struct cdrom_read_audio *ra = arg;
     uint32_t lba = 0;
     int status = audio_sectors(ra, &lba);
@@ -164,7 +165,7 @@ static int drive_status(void *arg)
 static int disc_status(void *arg)
 {
     (void)arg;
-    const struct disc *d = &config.disc;
+    const struct disc *d = current_disc();
     int audio = 0, data = 0;
     for (int i = 0; i < d->track_count; i++)
         (d->tracks[i].control & DISC_CONTROL_DATA) ? ++data : ++audio;
@@ -179,7 +180,7 @@ static int disc_status(void *arg)
 static int media_changed(void *arg)
 {
     (void)arg;
-    int status = tray_open();
+    int status = take_media_change() | tray_open();
     log_request("ioctl=CDROM_MEDIA_CHANGED -> %d", status);
     return status;
 }
@@ -220,7 +221,7 @@ static int get_mcn(void *arg)
 
 static int subchannel(void *arg)
 {
-    const struct disc *d = &config.disc;
+    const struct disc *d = current_disc();
     struct cdrom_subchnl *q = arg;
     int status = refused(q->cdsc_format);
     if (status == 0) {
@@ -265,35 +266,42 @@ static int dvd_read_struct(void *arg)
     return fail_errno(ENOSYS);
 }
 
+/* `command`: the request costs a command to the drive (the sr driver's own answers, such
+ * as the SCSI address or the capabilities, cost none). */
 static const struct {
     unsigned long request;
     int (*serve)(void *arg);
+    int command;
 } requests[] = {
-    {CDROMREADTOCHDR, read_toc_header},
-    {CDROMREADTOCENTRY, read_toc_entry},
-    {CDROMREADAUDIO, read_audio},
-    {CDROM_SEND_PACKET, send_packet},
-    {SG_IO, sg_io},
-    {SCSI_IOCTL_GET_IDLUN, get_idlun},
-    {SCSI_IOCTL_GET_BUS_NUMBER, get_bus_number},
-    {CDROM_DRIVE_STATUS, drive_status},
-    {CDROM_DISC_STATUS, disc_status},
-    {CDROM_MEDIA_CHANGED, media_changed},
-    {CDROM_GET_CAPABILITY, get_capability},
-    {CDROMMULTISESSION, multisession},
-    {CDROM_GET_MCN, get_mcn},
-    {CDROMSUBCHNL, subchannel},
-    {CDROMVOLREAD, volume_read},
-    {CDROM_SELECT_SPEED, select_speed},
-    {DVD_READ_STRUCT, dvd_read_struct},
+    {CDROMREADTOCHDR, read_toc_header, 1},
+    {CDROMREADTOCENTRY, read_toc_entry, 1},
+    {CDROMREADAUDIO, read_audio, 1},
+    {CDROM_SEND_PACKET, send_packet, 1},
+    {SG_IO, sg_io, 1},
+    {SCSI_IOCTL_GET_IDLUN, get_idlun, 0},
+    {SCSI_IOCTL_GET_BUS_NUMBER, get_bus_number, 0},
+    {CDROM_DRIVE_STATUS, drive_status, 1},
+    {CDROM_DISC_STATUS, disc_status, 1},
+    {CDROM_MEDIA_CHANGED, media_changed, 1},
+    {CDROM_GET_CAPABILITY, get_capability, 0},
+    {CDROMMULTISESSION, multisession, 1},
+    {CDROM_GET_MCN, get_mcn, 1},
+    {CDROMSUBCHNL, subchannel, 1},
+    {CDROMVOLREAD, volume_read, 1},
+    {CDROM_SELECT_SPEED, select_speed, 1},
+    {DVD_READ_STRUCT, dvd_read_struct, 0},
 };
 
 int drive_ioctl(int fd, unsigned long request, void *arg)
 {
     (void)fd;
     for (size_t i = 0; i < sizeof requests / sizeof requests[0]; i++)
-        if (requests[i].request == request)
+        if (requests[i].request == request) {
+            if (requests[i].command)
+                pause_request();
+            observe_swap();
             return requests[i].serve(arg);
+        }
     log_request("ioctl=0x%lx -> ENOTTY (not served)", request);
     return fail_errno(ENOTTY);
 }

@@ -95,7 +95,7 @@ static enum mmc_status inquiry(const struct mmc_command *c, struct mmc_result *r
 static enum mmc_status read_capacity(const struct mmc_command *c, struct mmc_result *r)
 {
     uint8_t data[8];
-    put_be32(data, config.disc.leadout - 1);
+    put_be32(data, current_disc()->leadout - 1);
     put_be32(data + 4, DATA_SECTOR_BYTES);
     return give(c, r, data, sizeof data, sizeof data);
 }
@@ -134,7 +134,7 @@ static uint32_t put_track(uint8_t *e, const struct disc_track *t, uint8_t number
 /* The tracks from `from` on, then the lead-out; 0 for a track past the last. */
 static uint32_t toc_tracks(uint8_t *data, int from, int msf)
 {
-    const struct disc *d = &config.disc;
+    const struct disc *d = current_disc();
     int last = d->first_track + d->track_count - 1;
     if (from > last && from != CDROM_LEADOUT)
         return 0;
@@ -154,7 +154,7 @@ static uint32_t toc_tracks(uint8_t *data, int from, int msf)
 /* The first track of the last (the only) session. */
 static uint32_t toc_session(uint8_t *data, int msf)
 {
-    const struct disc_track *first = &config.disc.tracks[0];
+    const struct disc_track *first = &current_disc()->tracks[0];
     uint32_t n = 4 + put_track(data + 4, first, first->number, first->start, msf);
     data[2] = data[3] = 1;
     return n;
@@ -164,7 +164,7 @@ static uint32_t toc_session(uint8_t *data, int msf)
  * tracks. */
 static uint32_t toc_full(uint8_t *data)
 {
-    const struct disc *d = &config.disc;
+    const struct disc *d = current_disc();
     const struct disc_track *first = &d->tracks[0], *final = &d->tracks[d->track_count - 1];
     uint32_t n = 4;
     for (int point = 0; point < 3 + d->track_count; point++) {
@@ -204,7 +204,7 @@ static enum mmc_status read_toc(const struct mmc_command *c, struct mmc_result *
         format = cdb[9] >> 6; /* the older place of the format */
     if (format == 5) {
         /* CD-TEXT: the MSF bit and the track field mean nothing for it, as MMC has it. */
-        const struct disc *d = &config.disc;
+        const struct disc *d = current_disc();
         if (d->text_bytes == 0)
             return invalid_field(r);
         return give(c, r, d->text, d->text_bytes, get_be16(cdb + 7));
@@ -227,7 +227,7 @@ static enum mmc_status read_toc(const struct mmc_command *c, struct mmc_result *
 
 static int is_data(uint32_t lba)
 {
-    return (disc_track_at(&config.disc, lba)->control & DISC_CONTROL_DATA) != 0;
+    return (disc_track_at(current_disc(), lba)->control & DISC_CONTROL_DATA) != 0;
 }
 
 /* Whether every sector is of the type asked for (0: any, but one type throughout; 1: CD-DA;
@@ -252,7 +252,7 @@ static enum mmc_status read_cd(const struct mmc_command *c, struct mmc_result *r
     uint8_t main_channel = cdb[9] & 0xf8;
     if ((cdb[9] & 0x06) || (cdb[10] & 0x07) || expected > 5)
         return invalid_field(r); /* C2 errors and sub-channel: this drive gives neither */
-    if (lba < 0 || (uint64_t)(uint32_t)lba + count > config.disc.leadout)
+    if (lba < 0 || (uint64_t)(uint32_t)lba + count > current_disc()->leadout)
         return check(r, 5, 0x21, 0x00);
     if (count == 0)
         return give(c, r, NULL, 0, 0);
@@ -280,12 +280,12 @@ static enum mmc_status read_cd(const struct mmc_command *c, struct mmc_result *r
         return r->status;
     }
     if (unit == SECTOR_BYTES) {
-        if (disc_read_sectors(&config.disc, (uint32_t)lba, count, c->buf) != 0)
+        if (disc_read_sectors(current_disc(), (uint32_t)lba, count, c->buf) != 0)
             return check(r, 3, 0x11, 0x00);
     } else if (unit != 0) {
         uint8_t sector[SECTOR_BYTES];
         for (uint32_t i = 0; i < count; i++) {
-            if (disc_read_sectors(&config.disc, (uint32_t)lba + i, 1, sector) != 0)
+            if (disc_read_sectors(current_disc(), (uint32_t)lba + i, 1, sector) != 0)
                 return check(r, 3, 0x11, 0x00);
             memcpy(c->buf + i * unit, sector + skip, unit);
         }
@@ -415,7 +415,9 @@ void mmc_execute(const uint8_t *cdb, uint8_t *buf, uint32_t buflen, struct mmc_r
     memset(r, 0, sizeof *r);
     const struct mmc_command c = {cdb, buf, buflen, tray_open()};
     const struct opcode *op = find_opcode(cdb[0]);
-    if (!op || !op->serve)
+    if (cdb[0] != 0x12 && cdb[0] != 0x03 && take_unit_attention())
+        check(r, 6, 0x28, 0x00); /* NOT READY TO READY CHANGE, MEDIUM MAY HAVE CHANGED */
+    else if (!op || !op->serve)
         check(r, 5, 0x20, 0x00); /* INVALID COMMAND OPERATION CODE */
     else if (op->needs_medium && c.no_medium)
         check(r, 2, 0x3a, 0x00);

@@ -7,7 +7,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "faults.h"
 #include "mmc.h"
 
 int send_packet(void *arg)
@@ -17,7 +16,6 @@ int send_packet(void *arg)
         errno = EINVAL;
         return -1;
     }
-    pause_request();
     struct mmc_result r;
     mmc_execute(cgc->cmd, cgc->buffer, cgc->buflen, &r);
     mmc_log("packet", cgc->cmd, &r);
@@ -41,7 +39,6 @@ int sg_io(void *arg)
         errno = EINVAL;
         return -1;
     }
-    pause_request();
     uint8_t cdb[16] = {0};
     memcpy(cdb, h->cmdp, h->cmd_len);
     int reads =
