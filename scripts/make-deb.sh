@@ -19,8 +19,10 @@ fi
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# Inside the tree only in a build folder, which the copy leaves out.
 case "$out/" in
-  "$tree"/debian/* | "$tree"/[!b]* | "$tree"/b[!u]*)
+  "$tree"/build*/*) ;;
+  "$tree"/*)
     echo "make-deb: OUT_DIR must lie outside the tree or in one of its build folders" >&2
     exit 2 ;;
 esac
@@ -32,7 +34,8 @@ mkdir -p "$src"
 tar -C "$tree" --exclude='./build*' --exclude=./.cache --exclude=./.git --exclude=./fuzz-out \
   -cf - . | tar -C "$src" -xf -
 
-jobs=$(nproc)
+# CDA_DEB_JOBS compile jobs, by default one a core up to 6.
+jobs=${CDA_DEB_JOBS:-$(nproc)}
 [ "$jobs" -le 6 ] || jobs=6
 echo "make-deb: building in $src (log: $out/build.log)"
 if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
