@@ -20,6 +20,9 @@ const char USAGE[] =
 #endif
     "\n"
     "  --drive L=SOURCE  mount SOURCE (a .cue, .toc or .nrg image, /dev/sr0) as L:\n"
+#ifdef _WIN32
+    "                    ('\\\\.\\L:' is the system's own drive L:, which the module reads)\n"
+#endif
     "  --info            print what the module found and the track's names; no audio\n"
     "  --out FILE.wav    write the track as a WAV file ('-' is standard output)\n"
     "  --raw FILE        write the packets' bytes as the module delivers them\n"
