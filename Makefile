@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # The Windows cross build; the native build runs the Wine tests on it when it is there.
 WINDOWS_BUILD ?= $(CURDIR)/build-win
 
-.PHONY: all deps build build-asan build-tsan build-fuzz demo install uninstall test test-native test-asan test-tsan test-fuzz windows bench fuzz clean
+.PHONY: all deps build build-asan deb build-tsan build-fuzz demo install uninstall test test-native test-asan test-tsan test-fuzz windows bench fuzz clean
 
 all: build
 
@@ -14,7 +14,7 @@ deps:
 	scripts/install-deps.sh core
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCDA_WINDOWS_BUILD="$(WINDOWS_BUILD)" $(CMAKE_FLAGS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DCDA_WINDOWS_BUILD="$(WINDOWS_BUILD)" $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 build-asan: deps
@@ -24,11 +24,24 @@ build-asan: deps
 demo: build
 	scripts/demo.sh build
 
-# PREFIX/bin/cda-play and PREFIX/lib/cda/cda.plg (with the reference host's libraries),
-# staged under DESTDIR when it is set.
+# PREFIX/bin/cda-play and cda-mkdisc, the module and the reference host's libraries in
+# the libdir's cda-play/, the manual pages, the completion and share/doc/cda-play, staged
+# under DESTDIR when it is set. It builds and installs, nothing else: what the build lacks
+# it names, with the command that installs it. A tree `make build` made is used as it is;
+# else one without the tests is configured for the PREFIX.
 PREFIX ?= /usr/local
-install: build
+install:
+	scripts/install-deps.sh --check build
+	[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$(PREFIX)" $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# The Debian package (and its -dbgsym), built by dpkg-buildpackage from debian/ in a copy
+# of the tree under build/deb, and reviewed by lintian.
+deb:
+	scripts/install-deps.sh build package
+	scripts/make-deb.sh build/deb
 
 # Removes what the last `make install` installed, as build/install_manifest.txt lists it;
 # give it the DESTDIR that install was given.

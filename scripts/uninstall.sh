@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Removes what `make install` installed, as the install manifest of that build lists it,
-# under the same DESTDIR (from the environment, as `make install` took it), and
-# PREFIX/lib/cda once it is empty; nothing else.
+# under the same DESTDIR (from the environment, as `make install` took it), and the
+# project's own folders (the libdir's cda-play/, share/doc/cda-play) once they are empty;
+# nothing else.
 # Usage: [DESTDIR=DIR] uninstall.sh MANIFEST
 set -euo pipefail
 manifest=$1 destdir=${DESTDIR:-}
@@ -14,9 +15,10 @@ while IFS= read -r file || [ -n "$file" ]; do
   [ -z "$destdir" ] || [[ "$file" == "$destdir"/* ]] || file=$destdir$file
   rm -f -- "$file"
   dir=$(dirname -- "$file")
-  # The project's own folder; PREFIX/bin and PREFIX/lib belong to others too.
+  # The project's own folders; PREFIX/bin, the libdir and share/man belong to others too.
   case "$dir" in
-    */lib/cda) [ ! -d "$dir" ] || rmdir --ignore-fail-on-non-empty -- "$dir" ;;
+    */lib/cda-play | */lib/*/cda-play | */share/doc/cda-play)
+      [ ! -d "$dir" ] || rmdir --ignore-fail-on-non-empty -- "$dir" ;;
   esac
   echo "removed $file"
 done <"$manifest"

@@ -18,6 +18,9 @@ namespace cda_play {
 
 namespace {
 
+// Raised when a key changes its meaning or goes; new keys keep it.
+constexpr int LIST_JSON_VERSION = 1;
+
 std::string json_string(const std::string &text)
 {
     std::string quoted = "\"";
@@ -117,7 +120,10 @@ bool list_text(char letter, bool json, std::FILE *out, std::string *error)
     const cda_platform::disc_text &names = disc.text;
     std::string text;
     if (json) {
-        append(&text, "{\n  \"drive\": \"%c:\"", disc.letter);
+        // The layout's version first; a key whose value the disc does not give is left out,
+        // never given empty (cda-play(1), "JSON").
+        append(&text, "{\n  \"version\": %d,\n  \"drive\": \"%c:\"", LIST_JSON_VERSION,
+               disc.letter);
         for (const disc_field &field : disc_fields(names, ids))
             if (!field.value->empty())
                 text += ",\n  \"" + std::string(field.key) + "\": " + json_string(*field.value);

@@ -100,7 +100,8 @@ const struct {
     parse_result result;
 } ANSWERS[] = {{"--help", parse_result::help},
                {"-h", parse_result::help},
-               {"--version", parse_result::version}};
+               {"--version", parse_result::version},
+               {"-V", parse_result::version}};
 
 const struct {
     const char *name;
@@ -109,7 +110,9 @@ const struct {
              {"--list", &play_options::list},
              {"--json", &play_options::json},
              {"--raw-files", &play_options::raw_files},
-             {"--null", &play_options::null_output}};
+             {"--null", &play_options::null_output},
+             {"--quiet", &play_options::quiet},
+             {"-q", &play_options::quiet}};
 
 // The options that take a value ("--out FILE" or "--out=FILE"): checked by `take`, or a
 // path that may not be empty, stored in `path`.

@@ -23,6 +23,7 @@ struct play_options {
     std::string device;  // the sound output named with --device
     bool null_output = false;  // --null: decode and discard
     std::string plugin_path;
+    bool quiet = false;  // -q: no line a track, no progress bar; errors still said
     // The operand: the track file to play, or the drive ("D:") for --list, --rip-all or a
     // whole disc.
     std::string track_or_drive;

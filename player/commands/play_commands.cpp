@@ -64,6 +64,7 @@ int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
         job.outputs.sound_device = sound_device(o);
         job.outputs.tags = tags_of_track(disc.text, audio[i].number);
         job.keys = keys;
+        job.quiet = o.quiet;
         job.status_label = "track " + std::to_string(i + 1) + " of " + std::to_string(audio.size());
         job.progress_label = job.status_label;
         track_end ended = track_end::done;
@@ -100,6 +101,7 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     job.outputs.raw_path = o.raw_path;
     job.outputs.sound_device = sound_device(o);
     job.keys = takes_keys(o, err);
+    job.quiet = o.quiet;
     job.status_label = "track " + std::to_string(job.track.number);
     std::vector<std::string> outputs;
     for (const std::string *path : {&o.wav_path, &o.raw_path})

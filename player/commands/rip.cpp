@@ -80,8 +80,9 @@ rip_count rip_tracks(const play_options &o, const disc_contents &disc,
     size_t file = 0;
     for (const disc_track &t : disc.tracks) {
         if (t.data) {
-            print_line(err, "track " + std::to_string(t.number) + " of " + disc.letter +
-                                ": is a data track: skipped");
+            if (!o.quiet)
+                print_line(err, "track " + std::to_string(t.number) + " of " + disc.letter +
+                                    ": is a data track: skipped");
             continue;
         }
         track_job job;
@@ -93,6 +94,7 @@ rip_count rip_tracks(const play_options &o, const disc_contents &disc,
         if (o.raw_files)
             job.outputs.raw_path = files[file++];
         job.progress_label = "track " + std::to_string(t.number);
+        job.quiet = o.quiet;
         if (stop_signal()) {
             count.interrupted = t.number;
             break;
@@ -146,12 +148,15 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
         else if (!write_disc_sheet(sheet, disc, &error))
             count.failed = "disc.cue (" + error + ")";
     }
-    print_line(
-        err, "ripped " + std::to_string(count.ripped) + " of " + std::to_string(audio) +
-                 " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
-                 (count.failed.empty() ? "" : "; failed: " + count.failed) +
-                 (count.interrupted ? "; interrupted: " + std::to_string(count.interrupted) : "") +
-                 (data ? "; skipped " + data_tracks : ""));
+    // Quiet, the line still goes out where it is the one to tell of a failure (disc.cue's).
+    if (!o.quiet || !count.failed.empty() || count.interrupted)
+        print_line(
+            err,
+            "ripped " + std::to_string(count.ripped) + " of " + std::to_string(audio) +
+                " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
+                (count.failed.empty() ? "" : "; failed: " + count.failed) +
+                (count.interrupted ? "; interrupted: " + std::to_string(count.interrupted) : "") +
+                (data ? "; skipped " + data_tracks : ""));
     if (stop_signal())
         return EXIT_SIGNAL_BASE + stop_signal();
     return count.failed.empty() ? EXIT_OK : EXIT_FAILURE_RUNTIME;

@@ -7,6 +7,11 @@
 #include "library.h"
 #include "plugin_entry.h"
 
+// The Windows build installs nothing: the folder it has always looked in.
+#ifndef CDA_MODULE_DIR_FROM_BINDIR
+#define CDA_MODULE_DIR_FROM_BINDIR "..\\lib\\cda"
+#endif
+
 namespace cda_play {
 
 std::string default_module_path()
@@ -16,8 +21,8 @@ std::string default_module_path()
         return "cda.plg";
     char s = path_separator();
     std::string beside = dir + s + "cda.plg";
-    // Where `make install` puts it: PREFIX/lib/cda beside PREFIX/bin.
-    std::string installed = dir + s + ".." + s + "lib" + s + "cda" + s + "cda.plg";
+    // Where `make install` puts it: the private libdir, as the build names it from the bindir.
+    std::string installed = dir + s + CDA_MODULE_DIR_FROM_BINDIR + s + "cda.plg";
     return !file_exists(beside) && file_exists(installed) ? installed : beside;
 }
 

@@ -328,7 +328,8 @@ bool player::finish()
     for (auto &s : sinks_)
         if (!s->publish(&error_))
             return false;
-    std::fprintf(err_, "%s\n", summary_line(totals()).c_str());
+    if (!job_.quiet)
+        std::fprintf(err_, "%s\n", summary_line(totals()).c_str());
     return true;
 }
 
@@ -375,9 +376,9 @@ bool player::run()
         return false;
     double total = in_.stream->duration > 0 ? static_cast<double>(in_.stream->duration) / 1e6 : 0;
     view_.emplace(err_,
-                  job_.keys           ? play_view::kind::status_line
-                  : is_terminal(err_) ? play_view::kind::progress_bar
-                                      : play_view::kind::none,
+                  job_.keys                          ? play_view::kind::status_line
+                  : is_terminal(err_) && !job_.quiet ? play_view::kind::progress_bar
+                                                     : play_view::kind::none,
                   total, job_.progress_label);
     return read_packets() && finish();
 }

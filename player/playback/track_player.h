@@ -23,6 +23,7 @@ struct track_job {
     // Played on a terminal that takes keys: a status line instead of the progress bar.
     bool keys = false;
     std::string status_label;  // "track 2 of 7"
+    bool quiet = false;  // no progress bar and no summary line: errors alone are said
 };
 
 // How a track's play ended: at its end, or by a key.

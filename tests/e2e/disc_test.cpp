@@ -86,6 +86,7 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
         {"lower-case letter", true, {"--list", "d"}, "", memory_text},
         {"json", true, {"--list", "--json", "D:\\"}, "",
          "{\n"
+         "  \"version\": 1,\n"
          "  \"drive\": \"D:\",\n"
          "  \"musicbrainz_id\": \"VriHUN_mLC9OIuM5iG7p3xMUjLo-\",\n"
          "  \"freedb_id\": \"0d001804\",\n"
@@ -106,6 +107,7 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
         {"an image from the environment", false, {"--list", "D:"}, image_path("disc.cue"), image_text},
         {"an image, json", false, with_disc({"--list", "--json", "D:"}), "",
          "{\n"
+         "  \"version\": 1,\n"
          "  \"drive\": \"D:\",\n"
          "  \"musicbrainz_id\": \"LTEaWVBa.iQOHIkgl2PiOV2N2Zg-\",\n"
          "  \"freedb_id\": \"2f002907\",\n"
@@ -173,14 +175,18 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
         const char *name;
         bool raw_files;
         bool fail_track2;
+        bool quiet;  // -q: the errors alone, and the closing line where it tells of one
         int status;
         std::string last_line;
     };
     // clang-format off
     const rip_case cases[] = {
-        {"WAV files", false, false, 0, "ripped 3 of 3 audio tracks of D: into {}; skipped 1 data track\n"},
-        {"WAV and raw files", true, false, 0, "ripped 3 of 3 audio tracks of D: into {}; skipped 1 data track\n"},
-        {"track 2 fails", true, true, 1,
+        {"WAV files", false, false, false, 0, "ripped 3 of 3 audio tracks of D: into {}; skipped 1 data track\n"},
+        {"WAV and raw files", true, false, false, 0, "ripped 3 of 3 audio tracks of D: into {}; skipped 1 data track\n"},
+        {"track 2 fails", true, true, false, 1,
+         "ripped 2 of 3 audio tracks of D: into {}; failed: 2; skipped 1 data track\n"},
+        {"quiet", true, false, true, 0, ""},
+        {"quiet, track 2 fails", false, true, true, 1,
          "ripped 2 of 3 audio tracks of D: into {}; failed: 2; skipped 1 data track\n"},
     };
     // clang-format on
@@ -195,6 +201,8 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
         std::vector<std::string> args = {"--rip-all", dir, "D:"};
         if (c.raw_files)
             args.insert(args.begin(), "--raw-files");
+        if (c.quiet)
+            args.insert(args.begin(), "-q");
         auto r = run_player(args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, "");
@@ -209,7 +217,8 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
             std::string wav = dir + "/" + name + ".wav", raw = dir + "/" + name + ".raw";
             uint32_t sectors = delivered_sectors(TRACK_SECTORS[i]);
             if (number == 3) {
-                expected_err += "track 3 of D: is a data track: skipped\n";
+                if (!c.quiet)
+                    expected_err += "track 3 of D: is a data track: skipped\n";
             } else if (number == 2 && c.fail_track2) {
                 expected_err +=
                     "cda-play: track 2 of D: device failure at sector 0 (0.00 s into the track)\n";
@@ -232,14 +241,16 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
                               "sectors) before a track's end; wrote %s",
                               track_path(number).c_str(), sectors / 4, sectors * SECTOR_BYTES,
                               sectors / 75.0, undelivered / 75.0, undelivered, wav.c_str());
-                expected_err += line + (c.raw_files ? " and " + raw : "") + "\n";
+                if (!c.quiet)
+                    expected_err += line + (c.raw_files ? " and " + raw : "") + "\n";
             }
             start += TRACK_SECTORS[i];
         }
         if (!c.fail_track2)
             expected_files.insert("disc.cue");  // a sheet of a whole disc only
         std::string last = c.last_line;
-        last.replace(last.find("{}"), 2, dir);
+        if (!last.empty())
+            last.replace(last.find("{}"), 2, dir);
         EXPECT_EQ(r.err, expected_err + last);
         EXPECT_EQ(names_in(dir), expected_files);
         EXPECT_EQ(drive->open_handles(), 0);
@@ -511,7 +522,7 @@ TEST(Disc, ListTakesTheTracksAsNumbered)
          "    3      400  00:05.25      400  audio  cda_audio\n"
          "lead-out   800  00:10.50\n"},
         {"tracks 1 and 3, JSON", [] { mount_tracks_1_and_3(); }, {"--list", "--json", "D:"},
-         "{\n  \"drive\": \"D:\",\n  \"musicbrainz_id\": \"zfTgbjvSZErZtB9RHL4i7r4Z0j0-\",\n"
+         "{\n  \"version\": 1,\n  \"drive\": \"D:\",\n  \"musicbrainz_id\": \"zfTgbjvSZErZtB9RHL4i7r4Z0j0-\",\n"
          "  \"freedb_id\": \"09000a02\",\n"
          "  \"musicbrainz_lookup\": \"http://musicbrainz.org/cdtoc/attach?id=zfTgbjvSZErZtB9RHL4i7r4Z0j0-&tracks=3&toc=1+3+950+150+550+550\",\n"
          "  \"tracks\": [\n"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What `make install` installs, staged under a DESTDIR: PREFIX/bin/cda-play and
-# PREFIX/lib/cda/ with cda.plg, none of whose libraries exports a test hook, and the
-# installed cda-play runs from there with the installed module, nothing of the build tree;
-# then `make uninstall`'s script takes all of it away again, and nothing else.
+# cda-mkdisc, PREFIX/lib/cda-play/ with cda.plg, none of whose libraries exports a test
+# hook, the manual pages, the completion and share/doc/cda-play; the installed programs
+# run from there with the installed module, nothing of the build tree; then `make
+# uninstall`'s script takes all of it away again, and nothing else.
 # Usage: install_test.sh BUILD_DIR WORK_DIR IMAGES_DIR CDA_DELIVERED_SECTORS
 set -euo pipefail
 build=$1 work=$2 images=$3 delivered_sectors=$4
@@ -15,18 +16,29 @@ mkdir -p "$work"
 DESTDIR=$work/stage cmake --install "$build" --prefix /opt/cda >/dev/null
 prefix=$work/stage/opt/cda
 files=$(cd "$work/stage" && find . -type f | sort)
-expected=$(printf '%s\n' ./opt/cda/bin/cda-play ./opt/cda/lib/cda/cda.plg ./opt/cda/lib/cda/libcda_host_codec.so \
-  ./opt/cda/lib/cda/libcda_host_format.so ./opt/cda/lib/cda/libcda_platform.so)
+# The libdir as the build tree was configured (lib, or lib/TRIPLET for the prefix /usr).
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+private=./opt/cda/$libdir/cda-play
+expected=$(printf '%s\n' ./opt/cda/bin/cda-mkdisc ./opt/cda/bin/cda-play "$private/cda.plg" \
+  "$private/libcda_host_codec.so" "$private/libcda_host_format.so" "$private/libcda_platform.so" \
+  ./opt/cda/share/bash-completion/completions/cda-play ./opt/cda/share/doc/cda-play/README.md \
+  ./opt/cda/share/doc/cda-play/copyright ./opt/cda/share/doc/cda-play/outputs.md \
+  ./opt/cda/share/man/man1/cda-mkdisc.1 ./opt/cda/share/man/man1/cda-play.1 | LC_ALL=C sort)
+files=$(LC_ALL=C sort <<<"$files")
 [ "$files" = "$expected" ] || die "installed files: $files"
-for f in "$prefix/bin/cda-play" "$prefix"/lib/cda/*; do
+for f in "$prefix"/bin/* "$prefix/$libdir"/cda-play/*; do
   dyn=$(readelf -d "$f") || die "readelf cannot read $f"
   ! grep -qF "$build" <<<"$dyn" || die "$f still looks into the build tree"
 done
-"$(dirname "$0")/../host/check-no-test-hooks.sh" nm --shipped "$prefix"/lib/cda/* ||
+"$(dirname "$0")/../host/check-no-test-hooks.sh" nm --shipped "$prefix/$libdir"/cda-play/* ||
   die "an installed library exports a test hook"
 
 play=$prefix/bin/cda-play
-"$play" --version | grep -qx 'cda-play [0-9.]*' || die "no version"
+"$play" --version | head -n 1 | grep -qx 'cda-play [0-9.]*' || die "no version"
+# cda-mkdisc finds the device layer's library it was installed with.
+"$prefix/bin/cda-mkdisc" "$work/made" pattern:300 >/dev/null || die "the installed cda-mkdisc does not run"
+"$play" --drive "D=$work/made.cue" --list D: | grep -q '^    1 .* audio  cda_audio$' ||
+  die "the installed cda-play cannot read what the installed cda-mkdisc wrote"
 list=$("$play" --drive "D=$cue" --list D:)
 grep -q '^    7 .* audio  dca$' <<<"$list" || die "the installed module did not list the disc: $list"
 "$play" --drive "D=$cue" --raw "$work/track01.raw" 'D:\Track01.cda' 2>/dev/null
@@ -41,6 +53,8 @@ echo "installed and ran from $prefix"
 mkdir -p "$prefix/bin/other"
 DESTDIR=$work/stage "$(dirname "$0")/../../scripts/uninstall.sh" "$build/install_manifest.txt" >/dev/null
 left=$(cd "$work/stage" && find . | sort)
-[ "$left" = "$(printf '%s\n' . ./opt ./opt/cda ./opt/cda/bin ./opt/cda/bin/other ./opt/cda/lib)" ] ||
+[ "$left" = "$(printf '%s\n' . ./opt ./opt/cda ./opt/cda/bin ./opt/cda/bin/other ./opt/cda/lib \
+  ./opt/cda/share ./opt/cda/share/bash-completion ./opt/cda/share/bash-completion/completions \
+  ./opt/cda/share/doc ./opt/cda/share/man ./opt/cda/share/man/man1)" ] ||
   die "uninstall left: $left"
 echo "uninstalled from $prefix"

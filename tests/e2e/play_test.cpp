@@ -256,14 +256,52 @@ TEST(Play, RipAllWritesEveryTrack)
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 8);
 }
 
-TEST(Play, VersionIsOneLine)
+// The version on its first line, as scripts take it, then the copyright and the licence; -V
+// is the same.
+TEST(Play, VersionGivesTheLicence)
 {
     std::string dir = work_dir();
     auto r = run_play(dir, {"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("cda-play ", 0), 0u);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("^cda-play [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << r.out;
+    EXPECT_NE(r.out.find("\nCopyright (C) "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nLicense GPL-2.0-or-later"), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.empty());
+    auto short_form = run_play(dir, {"-V"});
+    EXPECT_EQ(short_form.status, 0);
+    EXPECT_EQ(short_form.out, r.out);
+}
+
+// -q leaves out the summary line of each track; what fails is still said.
+TEST(Play, QuietSaysOnlyWhatFails)
+{
+    std::string dir = work_dir();
+    struct quiet_case {
+        const char *name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // all of stderr, or its start where it names a path
+    };
+    // clang-format off
+    const quiet_case cases[] = {
+        {"a track", with_disc({"-q", "--null", track_path(PCM_TRACK)}), 0, ""},
+        {"a track, --quiet", with_disc({"--quiet", "--raw", "t.raw", track_path(PCM_TRACK)}), 0, ""},
+        {"a whole disc", with_disc({"-q", "--null", "D:"}), 0, ""},
+        {"a track that is not there", with_disc({"-q", "--null", "D:\\Track09.cda"}), 1, "cda-play: "},
+        {"an output refused", with_disc({"-q", "--out", "/dev/tty", track_path(PCM_TRACK)}), 1, "cda-play: "},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_play(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.err.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("played "), std::string::npos) << r.err;
+    }
 }
 
 TEST(Play, FailuresSayWhatAndLeaveNoFile)
@@ -371,12 +409,24 @@ TEST(Play, EveryOptionHelpNamesIsAccepted)
     EXPECT_TRUE(help.err.empty()) << help.err;
     std::set<std::string> named;
     std::istringstream lines(help.out);
-    const std::regex option_line("  (--[a-z-]+)( [A-Z][^ ]*)?( .*)?");
-    for (std::string line; std::getline(lines, line);) {
+    // "  --out FILE.wav  ...", or "  -q, --quiet  ..." with the short form first.
+    const std::regex option_line("  (-[a-zA-Z], )?(--[a-z-]+)( [A-Z][^ ]*)?( .*)?");
+    std::map<std::string, std::string> short_forms;
+    size_t line_count = 0;
+    for (std::string line; std::getline(lines, line); ++line_count) {
+        EXPECT_LE(line.size(), 80u) << line;
         std::smatch m;
-        if (std::regex_match(line, m, option_line))
-            named.insert(m[1]);
+        if (std::regex_match(line, m, option_line)) {
+            named.insert(m[2]);
+            if (m[1].matched)
+                short_forms[m[1].str().substr(0, 2)] = m[2];
+        }
     }
+    EXPECT_LE(line_count, 40u) << "--help is one screen";
+    EXPECT_NE(help.out.find("see cda-play(1)"), std::string::npos);
+    const std::map<std::string, std::string> expected_short = {
+        {"-h", "--help"}, {"-q", "--quiet"}, {"-V", "--version"}};
+    EXPECT_EQ(short_forms, expected_short);
     const std::map<std::string, std::vector<std::string>> uses = {
         {"--drive", {"--drive", "D=" + image_path("disc.cue"), "--info", track_path(PCM_TRACK)}},
         {"--info", with_disc({"--info", track_path(PCM_TRACK)})},
@@ -391,13 +441,15 @@ TEST(Play, EveryOptionHelpNamesIsAccepted)
         {"--rip-all", with_disc({"--rip-all", "rips", "D:"})},
         {"--raw-files", with_disc({"--rip-all", "rips-raw", "--raw-files", "D:"})},
         {"--plugin", with_disc({"--plugin", CDA_PLUGIN, "--info", track_path(PCM_TRACK)})},
+        {"--quiet", with_disc({"--quiet", "--null", track_path(PCM_TRACK)})},
         {"--version", {"--version"}},
         {"--help", {"--help"}},
     };
     for (const auto &use : uses)
         EXPECT_EQ(named.count(use.first), 1u) << use.first << " is missing from --help";
-    EXPECT_NE(help.out.find("the last 287 to\n290 sectors of every track are never delivered"),
-              std::string::npos);
+    EXPECT_NE(
+        help.out.find("The module stops reading 290 sectors (3.9 s) before each track's end."),
+        std::string::npos);
     for (const auto &option : named) {
         SCOPED_TRACE(option);
         auto use = uses.find(option);
