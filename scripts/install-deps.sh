@@ -9,7 +9,7 @@ groups=("$@")
 
 core=(cmake make g++ pkg-config libdca-dev libcdio-dev googletest libgtest-dev
       libbenchmark-dev ffmpeg libsndfile1-dev libcdio-utils cd-paranoia libasound2-dev cuetools
-      libdiscid-dev)
+      libdiscid-dev libflac-dev zlib1g-dev flac)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386
          dpkg-dev autoconf automake libtool gcc-multilib)
 fuzz=(clang libclang-rt-14-dev)
@@ -17,8 +17,9 @@ bench=(valgrind strace)
 # What the sound tests run: ALSA's `pulse` PCM, a headless server, a real terminal.
 sound=(alsa-utils libasound2-plugins pulseaudio pulseaudio-utils tmux)
 # What fetching libcdio's test images takes (its source tarball is bzip2), and cdrdao,
-# whose reading of a table the tests compare with the project's.
-testdata=(libcdio-dev bzip2 cdrdao)
+# whose reading of a table the tests compare with the project's, and mediainfo, which reads
+# the rips' tags back.
+testdata=(libcdio-dev bzip2 cdrdao mediainfo)
 
 want=()
 need_i386=0

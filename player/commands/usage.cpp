@@ -13,12 +13,13 @@ const char USAGE[] =
     "Usage: cda-play [OPTION]... TRACKFILE\n"
     "       cda-play [OPTION]... DRIVE\n"
     "       cda-play [--drive L=SOURCE]... --list [--json] DRIVE\n"
-    "       cda-play [--drive L=SOURCE]... --rip-all DIR [--raw-files] DRIVE\n"
+    "       cda-play [--drive L=SOURCE]... --rip-all DIR [--raw-files] [--flac] [--verify] DRIVE\n"
     "Plays an audio-CD track through the CDA module (cda.plg) the way the host application\n"
     "does: loads the module, mounts the drives, opens TRACKFILE (a track of a mounted drive,\n"
     "such as 'D:\\Track02.cda') by probing, and decodes it with the decoder the host chooses.\n"
 #ifdef _WIN32
     "This build writes files only: it plays no sound (give --out or --raw).\n"
+    "It writes no FLAC either (it is built without libFLAC): WAV and raw files only.\n"
 #else
     "With neither --out nor --raw it plays the track to the sound output: ALSA's 'default'\n"
     "PCM (libasound2; on a PulseAudio or PipeWire desktop through libasound2-plugins).\n"
@@ -34,7 +35,11 @@ const char USAGE[] =
     "  --info            print what the module found, one 'key: value' a line (format,\n"
     "                    codec, channels, sample_rate, duration_us), and read no audio\n"
     "  --out FILE.wav    write the decoded audio as a 16-bit PCM WAV file, at the channel\n"
-    "                    count and rate the decoder gives\n"
+    "                    count and rate the decoder gives; the names in an ID3v2.4 tag\n"
+#ifndef _WIN32
+    "  --out FILE.flac   the same as FLAC (a name ending in .flac), the names as tags\n"
+#endif
+
     "  --raw FILE        write the packets' bytes exactly as the module delivers them\n"
 #ifndef _WIN32
     "  --device NAME     play to the ALSA PCM NAME (such as hw:1,0, pulse, or a name from\n"
@@ -52,8 +57,16 @@ const char USAGE[] =
     "  --rip-all DIR     write every audio track of DRIVE into DIR/trackNN.wav (DIR and the\n"
     "                    folders it lies in are made if missing), one line a track and a\n"
     "                    summary; a track that fails is reported and the others go on; a\n"
-    "                    disc without an audio track is an error\n"
+    "                    disc without an audio track is an error; then DIR/disc.cue, the\n"
+    "                    rips as a disc, and DIR/rip.log: each track's sectors, CRC32 and\n"
+    "                    retries\n"
     "  --raw-files       with --rip-all: DIR/trackNN.raw beside each WAV file as well\n"
+#ifndef _WIN32
+    "  --flac            with --rip-all: DIR/trackNN.flac instead of WAV\n"
+#endif
+    "  --verify          with --rip-all: test and copy: each track is read twice and the\n"
+    "                    CRCs compared; packets that differ are read again until two reads\n"
+    "                    agree, and a track that never agrees fails\n"
     "  --plugin PATH     load the module from PATH instead of cda.plg beside cda-play (or in\n"
     "                    ../lib/cda/ from it, where 'make install' puts it)\n"
     "  --version         print cda-play's version\n"
