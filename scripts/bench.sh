@@ -16,7 +16,8 @@
 #              CDA_BENCH_BEFORE      another such build tree (of an earlier version, say):
 #                                   its cda-play takes its turns beside this one's, and each
 #                                   ratio is given for both, measured in the same run
-# Last, cda-play through a real sound server (scripts/bench-sound.sh).
+# Then the cost of --verify (scripts/bench-verify.sh); last, cda-play through a real sound
+# server (scripts/bench-sound.sh).
 # Where the time goes: scripts/bench-profile.sh.
 set -euo pipefail
 build=${1:-build-bench}
@@ -208,6 +209,9 @@ if [ -n "$before" ]; then
 fi
 awk -v a="${reads[drive_rip]}" -v b="${reads[drive_paranoia]}" \
   'BEGIN {printf "%-44s %8.3f %8s %8s\n", "drive reads: rip / cd-paranoia -Z", a / b, "-", "-"}'
+
+echo
+"$here/bench-verify.sh" "$build"
 
 echo
 "$here/bench-sound.sh" "$build"
