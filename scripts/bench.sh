@@ -17,8 +17,9 @@
 #                                   its cda-play takes its turns beside this one's, and each
 #                                   ratio is given for both, measured in the same run
 # Then the commands of a rip to the drive by kind, the time to the first byte through a
-# pipe (from an image, and from the drive at 20 ms a command) beside cat's, and --list beside
-# cd-info. Last, cda-play through a real sound server (scripts/bench-sound.sh).
+# pipe (from an image, and from the drive at 20 ms a command) beside cat's, --list beside
+# cd-info, and the cost of --verify (scripts/bench-verify.sh). Last, cda-play through a real
+# sound server (scripts/bench-sound.sh).
 # Where the time goes: scripts/bench-profile.sh.
 set -euo pipefail
 build=${1:-build-bench}
@@ -282,6 +283,9 @@ for tree in "${play_trees[@]}"; do
   s=$(list_time "$bin" --drive "D=$cue" --list D:)
   awk -v n="cda-play --list, $tree" -v a="$s" -v b="$info_s" 'BEGIN {printf "%-44s %8.4f %8.2f %8s\n", n, a, a / b, "<= 1.50"}'
 done
+
+echo
+"$here/bench-verify.sh" "$build"
 
 echo
 "$here/bench-sound.sh" "$build"

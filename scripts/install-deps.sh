@@ -15,9 +15,9 @@ groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(core)
 
 build=(cmake make g++ pkg-config libdca-dev libcdio-dev libsndfile1-dev libasound2-dev
-       libdiscid-dev)
+       libdiscid-dev libflac-dev zlib1g-dev)
 core=("${build[@]}" googletest libgtest-dev libbenchmark-dev ffmpeg libcdio-utils cd-paranoia
-      cuetools)
+      cuetools flac)
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386
          dpkg-dev autoconf automake libtool gcc-multilib)
 fuzz=(clang libclang-rt-14-dev)
@@ -25,8 +25,9 @@ bench=(valgrind strace)
 # What the sound tests run: ALSA's `pulse` PCM, a headless server, a real terminal.
 sound=(alsa-utils libasound2-plugins pulseaudio pulseaudio-utils tmux)
 # What fetching libcdio's test images takes (its source tarball is bzip2), and cdrdao,
-# whose reading of a table the tests compare with the project's.
-testdata=(libcdio-dev bzip2 cdrdao)
+# whose reading of a table the tests compare with the project's, and mediainfo, which reads
+# the rips' tags back.
+testdata=(libcdio-dev bzip2 cdrdao mediainfo)
 # What `make deb` and its test take: the package's build, lintian's review, and what checks
 # the manual pages and the completion.
 package=(debhelper dpkg-dev lintian man-db bash-completion)

@@ -59,7 +59,6 @@ struct cue_sheet {
     disc_text text;
     std::string cd_text_file;  // CDTEXTFILE, as the sheet names it
     size_t cd_text_line = 0;
-    bool utf8 = true;  // else Windows-1252
     std::vector<std::string> notes;  // "line N: ..."
 };
 
@@ -249,8 +248,10 @@ bool read_index_line(const cue_line &line, cue_sheet &sheet, std::string *error)
 }
 
 // The value of a line after its first `skip` words: the quoted text (to the last quote,
-// so that quotes within it stay), or the rest of the line; as UTF-8.
-std::string text_value(const cue_line &line, const cue_sheet &sheet, size_t skip)
+// so that quotes within it stay), or the rest of the line; as UTF-8. Each value is UTF-8
+// where its bytes are, else Windows-1252: one line an editor saved in Latin-1 leaves the
+// other names of the sheet as they are.
+std::string text_value(const cue_line &line, size_t skip)
 {
     size_t begin = 0;
     for (size_t k = 0; k < skip; k++) {
@@ -267,7 +268,7 @@ std::string text_value(const cue_line &line, const cue_sheet &sheet, size_t skip
         end = last >= begin ? last : end;
     }
     std::string value = line.text.substr(begin, end - begin);
-    return sheet.utf8 ? value : utf8_of_windows_1252(value);
+    return valid_utf8(value) ? value : utf8_of_windows_1252(value);
 }
 
 // A CD-Text field (TITLE, PERFORMER... CD_TEXT_FIELDS): the disc's before the first TRACK,
@@ -278,7 +279,7 @@ bool read_text_line(const cue_line &line, cue_sheet &sheet, std::string *)
         sheet.tracks.empty() ? sheet.text.disc : sheet.text.tracks[sheet.tracks.back().number];
     std::string *field = text_field(fields, line.words[0]);
     if (field)
-        *field = text_value(line, sheet, 1);
+        *field = text_value(line, 1);
     return true;
 }
 
@@ -291,7 +292,7 @@ bool read_remark_line(const cue_line &line, cue_sheet &sheet, std::string *)
                                 {"DATE", &sheet.text.date},
                                 {"COMMENT", &sheet.text.comment}})
         if (same_word(line.words[1], name))
-            *member = text_value(line, sheet, 2);
+            *member = text_value(line, 2);
     return true;
 }
 
@@ -358,8 +359,6 @@ constexpr cue_statement CUE_STATEMENTS[] = {
 
 bool parse_sheet(const std::vector<std::string> &lines, cue_sheet *sheet, std::string *error)
 {
-    for (const std::string &line : lines)
-        sheet->utf8 = sheet->utf8 && valid_utf8(line);
     for (size_t i = 0; i < lines.size(); i++) {
         std::vector<std::string> words = split_words(lines[i]);
         if (words.empty())

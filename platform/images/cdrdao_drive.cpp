@@ -186,9 +186,6 @@ public:
     image_layout layout;
     std::vector<track_layout> tracks;
     disc_text text;
-    // The table is valid UTF-8: a string is UTF-8 where its bytes (escapes too) are; else
-    // Windows-1252, as cue sheets.
-    bool utf8 = true;
 
 private:
     // CD_TEXT { LANGUAGE_MAP { ... } LANGUAGE n { ITEM "text" ... } }: the items of the
@@ -231,7 +228,8 @@ private:
                 value.erase(std::remove(value.begin(), value.end(), '\0'), value.end());
                 if (!read)
                     continue;
-                if (!utf8 || !valid_utf8(value))
+                // UTF-8 where its bytes (escapes too) are, else Windows-1252, as cue sheets.
+                if (!valid_utf8(value))
                     value = utf8_of_windows_1252(value);
                 std::string *field = text_field(*fields, item.text);
                 for (auto [name, member] : {std::pair{"GENRE", track ? nullptr : &text.genre},
@@ -653,8 +651,6 @@ std::shared_ptr<cd_drive> open_cdrdao_toc(const std::string &toc_path, std::stri
         return image_failure(toc_path, reason, error);
     std::vector<std::string> found;
     cdrdao_reader reader(toc_path, std::move(tokens), &found);
-    for (const std::string &line : lines)
-        reader.utf8 = reader.utf8 && valid_utf8(line);
     if (!reader.read())
         return image_failure(toc_path, reader.reason(), error);
     std::shared_ptr<cd_drive> drive = make_image_drive(

@@ -5,7 +5,9 @@
 
 #include "ascii_case.h"
 #include "failure.h"
+#include "flac_sink.h"
 #include "quoted_text.h"
+#include "sinks.h"
 #include "sound_sink.h"
 
 namespace cda_play {
@@ -110,6 +112,8 @@ const struct {
              {"--list", &play_options::list},
              {"--json", &play_options::json},
              {"--raw-files", &play_options::raw_files},
+             {"--flac", &play_options::flac},
+             {"--verify", &play_options::verify},
              {"--null", &play_options::null_output},
              {"--quiet", &play_options::quiet},
              {"-q", &play_options::quiet}};
@@ -197,6 +201,11 @@ parse_result check_operands(const std::vector<std::string> &positional, play_opt
     if (o->raw_files && !rip_all) {
         return refuse_usage(error, "--raw-files goes with --rip-all");
     }
+    for (auto [given, name] : {std::pair{o->flac, "--flac"}, {o->verify, "--verify"}})
+        if (given && !rip_all)
+            return refuse_usage(error, std::string(name) + " goes with --rip-all");
+    if ((o->flac || names_flac(o->wav_path)) && !flac_supported())
+        return refuse_usage(error, "this build writes no FLAC (it has no libFLAC): write WAV");
     // A drive ("D:") without --list or --rip-all: the whole disc is played.
     if (!o->list && !rip_all && !o->info && o->track_or_drive.size() >= 2 &&
         parse_drive_letter(o->track_or_drive)) {

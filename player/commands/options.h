@@ -16,6 +16,8 @@ struct play_options {
     bool json = false;
     std::string rip_all_dir;
     bool raw_files = false;
+    bool flac = false;  // --rip-all into trackNN.flac
+    bool verify = false;  // --rip-all reads each track twice and compares
     bool seek = false;
     int64_t seek_us = 0;
     std::string wav_path;

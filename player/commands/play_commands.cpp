@@ -62,7 +62,7 @@ int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
         job.on_drive = true;
         job.track = audio[i];
         job.outputs.sound_device = sound_device(o);
-        job.outputs.tags = tags_of_track(disc.text, audio[i].number);
+        job.outputs.tags = tags_of_track(disc, audio[i].number);
         job.keys = keys;
         job.quiet = o.quiet;
         job.status_label = "track " + std::to_string(i + 1) + " of " + std::to_string(audio.size());
@@ -90,9 +90,9 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
         return runtime_failure(err, error);
     job.track_file = o.track_or_drive;
     if (job.on_drive) {
-        auto drive = cda_platform::mounted(cda_platform::ascii_upper(o.track_or_drive[0]));
-        job.outputs.tags =
-            tags_of_track(drive ? drive->text() : cda_platform::disc_text{}, job.track.number);
+        disc_contents disc;
+        if (read_disc(o.track_or_drive[0], &disc, nullptr))
+            job.outputs.tags = tags_of_track(disc, job.track.number);
     }
     job.info = o.info;
     job.seek = o.seek;

@@ -1,8 +1,12 @@
-// --rip-all: every audio track of a drive into DIR/trackNN.wav, and DIR/disc.cue.
+// --rip-all: every audio track of a drive into DIR/trackNN.wav (or .flac), DIR/disc.cue and
+// DIR/rip.log.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "cd_da.h"
 
 #include "commands.h"
 #include "disc_sheet.h"
@@ -12,9 +16,11 @@
 #include "output_file.h"
 #include "outputs_apart.h"
 #include "quoted_text.h"
+#include "rip_log.h"
 #include "stop.h"
 #include "track_player.h"
 #include "track_tags.h"
+#include "verify.h"
 
 namespace cda_play {
 
@@ -27,12 +33,31 @@ std::string join(const std::string &dir, const std::string &name)
 }
 
 // Written as the rips are written (output_file.h).
-bool write_disc_sheet(const std::string &path, const disc_contents &disc, std::string *error)
+bool write_rip_file(const std::string &path, const std::string &text, std::string *error)
 {
-    std::string sheet = disc_sheet(disc);
     output_file file;
-    return file.open(path, error) && file.write(sheet.data(), sheet.size(), error) &&
+    return file.open(path, error) && file.write(text.data(), text.size(), error) &&
            file.close(error) && file.publish(error);
+}
+
+const char *rip_extension(const play_options &o)
+{
+    return o.flac ? ".flac" : ".wav";
+}
+
+// "D: serving SOURCE", as --drive or the environment named it.
+std::string drive_description(const play_options &o, char letter)
+{
+    std::string source;
+    for (const drive_option &d : o.drives)
+        if (d.letter == letter)
+            source = d.source;
+    if (source.empty()) {
+        const char *named = std::getenv((std::string("CDA_DRIVE_") + letter).c_str());
+        source = named ? named : "";
+    }
+    std::string drive = std::string(1, letter) + ":";
+    return source.empty() ? drive : drive + " serving " + source;
 }
 
 // Every audio track's files, in the order the tracks are ripped.
@@ -44,7 +69,7 @@ std::vector<std::string> rip_files(const play_options &o, const disc_contents &d
             continue;
         char name[16];
         std::snprintf(name, sizeof name, "track%02d", t.number);
-        files.push_back(join(o.rip_all_dir, std::string(name) + ".wav"));
+        files.push_back(join(o.rip_all_dir, std::string(name) + rip_extension(o)));
         if (o.raw_files)
             files.push_back(join(o.rip_all_dir, std::string(name) + ".raw"));
     }
@@ -69,7 +94,38 @@ struct rip_count {
     int ripped = 0;
     int interrupted = 0;  // the track a stop signal ended the rip at
     std::string failed;  // the tracks that failed, "2, 5"
+    std::vector<track_log> log;
 };
+
+std::string base_name(const std::string &path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// One track ripped, plain or tested and copied, its figures into *entry.
+bool rip_track(const play_options &o, const track_job &job, track_log *entry, std::FILE *out,
+               std::FILE *err, std::string *error)
+{
+    packet_record record;
+    bool ok;
+    if (o.verify) {
+        verify_result verified;
+        ok = test_and_copy(job, VERIFY_RETRIES, &record, &verified, out, err, error);
+        entry->tested = true;
+        entry->test_crc = verified.test_crc;
+        entry->retries = verified.retries;
+        entry->reread = verified.reread;
+    } else {
+        track_job plain = job;
+        plain.outputs.record = &record;
+        ok = play_track(plain, out, err, error);
+    }
+    entry->read = ok || !record.packets.empty();
+    entry->delivered = static_cast<uint32_t>(record.bytes / SECTOR_BYTES);
+    entry->crc = record.crc;
+    return ok;
+}
 
 // The tracks ripped one after the other: the ones that fail are reported and the others
 // go on, until a stop signal.
@@ -89,7 +145,7 @@ rip_count rip_tracks(const play_options &o, const disc_contents &disc,
         job.track_file = track_file_name(disc.letter, t.number);
         job.on_drive = true;
         job.track = t;
-        job.outputs.tags = tags_of_track(disc.text, t.number);
+        job.outputs.tags = tags_of_track(disc, t.number);
         job.outputs.wav_path = files[file++];
         if (o.raw_files)
             job.outputs.raw_path = files[file++];
@@ -99,14 +155,23 @@ rip_count rip_tracks(const play_options &o, const disc_contents &disc,
             count.interrupted = t.number;
             break;
         }
+        track_log entry;
+        entry.number = t.number;
+        entry.sectors = t.sectors;
+        entry.file = base_name(job.outputs.wav_path);
         std::string error;
-        if (play_track(job, out, err, &error)) {
+        bool ripped = rip_track(o, job, &entry, out, err, &error);
+        if (!ripped && !stop_signal())
+            entry.failure = error;
+        count.log.push_back(entry);
+        if (ripped) {
             ++count.ripped;
             continue;
         }
         print_line(err, "cda-play: track " + std::to_string(t.number) + " of " + disc.letter +
                             ": " + error);
         if (stop_signal()) {
+            count.log.back().failure = "interrupted";
             count.interrupted = t.number;
             break;
         }
@@ -135,31 +200,46 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
     std::vector<std::string> files = rip_files(o, disc);
     if (!outputs_apart(disc.letter, files, &error))
         return runtime_failure(err, error);
-    // The sheet of the rips, unless it is the one the disc is read from.
+    // The sheet and the log of the rips, unless one is a file the disc is read from.
     std::string sheet = join(o.rip_all_dir, "disc.cue"), sheet_apart;
     bool write_sheet = outputs_apart(disc.letter, {sheet}, &sheet_apart);
+    std::string log = join(o.rip_all_dir, "rip.log"), log_apart;
+    bool write_log = outputs_apart(disc.letter, {log}, &log_apart);
     if (!make_rip_directory(o.rip_all_dir, &error))
         return runtime_failure(err, error);
     rip_count count = rip_tracks(o, disc, files, out, err);
     // Only a whole disc makes a sheet.
     if (count.failed.empty() && !count.interrupted) {
+        std::vector<std::string> notes;
+        std::string text = disc_sheet(disc, rip_extension(o), &notes);
+        for (const std::string &note : notes)
+            print_line(err, "cda-play: " + note);
         if (!write_sheet)
             print_line(err, "cda-play: disc.cue not written: " + sheet_apart);
-        else if (!write_disc_sheet(sheet, disc, &error))
+        else if (!write_rip_file(sheet, text, &error))
             count.failed = "disc.cue (" + error + ")";
     }
+    std::string summary =
+        "ripped " + std::to_string(count.ripped) + " of " + std::to_string(audio) +
+        " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
+        (count.failed.empty() ? "" : "; failed: " + count.failed) +
+        (count.interrupted ? "; interrupted: " + std::to_string(count.interrupted) : "") +
+        (data ? "; skipped " + data_tracks : "");
+    const char *status = count.interrupted ? "interrupted" : count.failed.empty() ? "ok" : "failed";
+    bool log_written = false;
+    if (!write_log)
+        print_line(err, "cda-play: rip.log not written: " + log_apart);
+    else if (!(log_written = write_rip_file(log,
+                                            rip_log_text(disc, drive_description(o, disc.letter),
+                                                         count.log, summary, status),
+                                            &error)))
+        print_line(err, "cda-play: rip.log not written: " + error);
     // Quiet, the line still goes out where it is the one to tell of a failure (disc.cue's).
     if (!o.quiet || !count.failed.empty() || count.interrupted)
-        print_line(
-            err,
-            "ripped " + std::to_string(count.ripped) + " of " + std::to_string(audio) +
-                " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
-                (count.failed.empty() ? "" : "; failed: " + count.failed) +
-                (count.interrupted ? "; interrupted: " + std::to_string(count.interrupted) : "") +
-                (data ? "; skipped " + data_tracks : ""));
+        print_line(err, summary);
     if (stop_signal())
         return EXIT_SIGNAL_BASE + stop_signal();
-    return count.failed.empty() ? EXIT_OK : EXIT_FAILURE_RUNTIME;
+    return count.failed.empty() && (log_written || !write_log) ? EXIT_OK : EXIT_FAILURE_RUNTIME;
 }
 
 }  // namespace cda_play

@@ -13,10 +13,11 @@ const char USAGE[] =
     "Usage: cda-play [OPTION]... TRACKFILE   a track, such as 'D:\\Track02.cda'\n"
     "       cda-play [OPTION]... DRIVE       every audio track of a disc, such as D:\n"
     "       cda-play [OPTION]... --list [--json] DRIVE\n"
-    "       cda-play [OPTION]... --rip-all DIR [--raw-files] DRIVE\n"
+    "       cda-play [OPTION]... --rip-all DIR DRIVE\n"
     "Plays audio-CD tracks through the CDA module (cda.plg) as its host does.\n"
 #ifdef _WIN32
     "This build writes files only: it plays no sound (give --out or --raw).\n"
+    "It writes no FLAC either (it is built without libFLAC): WAV and raw files only.\n"
 #endif
     "\n"
     "  --drive L=SOURCE  mount SOURCE (a .cue, .toc or .nrg image, /dev/sr0) as L:\n"
@@ -24,7 +25,11 @@ const char USAGE[] =
     "                    ('\\\\.\\L:' is the system's own drive L:, which the module reads)\n"
 #endif
     "  --info            print what the module found and the track's names; no audio\n"
+#ifdef _WIN32
     "  --out FILE.wav    write the track as a WAV file ('-' is standard output)\n"
+#else
+    "  --out FILE.wav    write the track as a WAV file (FILE.flac: FLAC; '-': stdout)\n"
+#endif
     "  --raw FILE        write the packets' bytes as the module delivers them\n"
 #ifndef _WIN32
     "  --device NAME     play to the ALSA PCM NAME (such as pulse), not 'default'\n"
@@ -33,8 +38,12 @@ const char USAGE[] =
     "  --seek SECONDS    start that far into the track (such as 12 or 12.5)\n"
     "  --list            print the disc's table of contents, names and IDs\n"
     "  --json            with --list: the same as one JSON document\n"
-    "  --rip-all DIR     write every audio track into DIR/trackNN.wav, and disc.cue\n"
+    "  --rip-all DIR     every audio track into DIR/trackNN.wav, disc.cue and rip.log\n"
     "  --raw-files       with --rip-all: DIR/trackNN.raw beside each WAV file\n"
+#ifndef _WIN32
+    "  --flac            with --rip-all: DIR/trackNN.flac instead of WAV files\n"
+#endif
+    "  --verify          with --rip-all: each track read twice, compared, read again\n"
     "  --plugin PATH     load the module from PATH instead of the installed cda.plg\n"
     "  -q, --quiet       no line a track and no progress bar; errors are still said\n"
     "  -V, --version     print the version and the licence\n"

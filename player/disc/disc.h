@@ -14,6 +14,12 @@ struct disc_track {
     uint32_t start = 0;  // sector address
     uint32_t sectors = 0;  // up to the next entry's start
     bool data = false;  // the entry's Control data bit
+    // The other Control bits and the pregap before INDEX 01: false and 0 until the table's
+    // reader gives them; disc.cue, the tags and the rip log carry them.
+    bool pre_emphasis = false;
+    bool copy_permitted = false;
+    bool four_channel = false;
+    uint32_t pregap = 0;  // sectors
 };
 
 struct disc_contents {

@@ -1,6 +1,6 @@
 #include "track_tags.h"
 
-#include "quoted_text.h"
+#include "disc_id.h"
 
 namespace cda_play {
 
@@ -12,17 +12,37 @@ track_tags tags_of_track(const cda_platform::disc_text &text, int number)
     if (const cda_platform::track_text *track = text.track(number)) {
         tags.title = track->title;
         tags.performer = track->performer;
+        tags.composer = track->composer;
         tags.isrc = track->isrc;
     }
     if (tags.performer.empty())
         tags.performer = text.disc.performer;
+    if (tags.composer.empty())
+        tags.composer = text.disc.composer;
     tags.album = text.disc.title;
+    tags.album_artist = text.disc.performer;
     tags.track = std::to_string(number);
     tags.genre = text.genre;
     tags.date = text.date;
-    for (std::string *name :
-         {&tags.title, &tags.performer, &tags.album, &tags.isrc, &tags.genre, &tags.date})
-        *name = cda_platform::escape_controls(*name);
+    return tags;
+}
+
+track_tags tags_of_track(const disc_contents &disc, int number)
+{
+    track_tags tags = tags_of_track(disc.text, number);
+    int audio = 0;
+    for (const disc_track &t : disc.tracks) {
+        audio += t.data ? 0 : 1;
+        if (t.number == number)
+            tags.pre_emphasis = t.pre_emphasis;
+    }
+    tags.track = std::to_string(number);
+    tags.track_total = std::to_string(audio);
+    disc_ids ids;
+    if (disc_ids_of(disc, &ids)) {
+        tags.freedb_id = ids.freedb;
+        tags.musicbrainz_id = ids.musicbrainz;
+    }
     return tags;
 }
 

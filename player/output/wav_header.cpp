@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "id3_tag.h"
 #include "little_endian.h"
 
 namespace cda_play {
@@ -10,34 +11,29 @@ namespace cda_play {
 using cda_platform::put_le16;
 using cda_platform::put_le32;
 
-std::vector<uint8_t> wav_info_chunk(const track_tags &tags)
+namespace {
+
+// `id`, its size and `body`, padded to an even size as every chunk is.
+void add_chunk(std::vector<uint8_t> *chunks, const char *id, const uint8_t *body, size_t size)
 {
-    std::vector<uint8_t> chunk;
-    for (auto [id, text] : {std::pair{"INAM", &tags.title},
-                            {"IART", &tags.performer},
-                            {"IPRD", &tags.album},
-                            {"ITRK", &tags.track},
-                            {"ISRC", &tags.isrc},
-                            {"IGNR", &tags.genre},
-                            {"ICRD", &tags.date}}) {
-        if (text->empty())
-            continue;
-        // The text and its NUL, padded to an even size as every chunk is.
-        auto size = static_cast<uint32_t>(text->size() + 1);
-        size_t at = chunk.size();
-        chunk.resize(at + 8 + size + (size & 1));
-        std::memcpy(&chunk[at], id, 4);
-        put_le32(&chunk[at + 4], size);
-        std::memcpy(&chunk[at + 8], text->data(), text->size());
-    }
-    if (chunk.empty())
-        return chunk;
-    std::vector<uint8_t> list(12);
-    std::memcpy(list.data(), "LIST", 4);
-    put_le32(&list[4], static_cast<uint32_t>(chunk.size() + 4));
-    std::memcpy(&list[8], "INFO", 4);
-    list.insert(list.end(), chunk.begin(), chunk.end());
-    return list;
+    size_t at = chunks->size();
+    chunks->resize(at + 8 + size + (size & 1));
+    std::memcpy(&(*chunks)[at], id, 4);
+    put_le32(&(*chunks)[at + 4], static_cast<uint32_t>(size));
+    if (size)
+        std::memcpy(&(*chunks)[at + 8], body, size);
+}
+
+}  // namespace
+
+std::vector<uint8_t> wav_tag_chunks(const track_tags &tags)
+{
+    if (!tags.has_names())
+        return {};
+    std::vector<uint8_t> chunk, id3 = id3v2_tag(tags);
+    if (!id3.empty())
+        add_chunk(&chunk, "id3 ", id3.data(), id3.size());
+    return chunk;
 }
 
 std::vector<uint8_t> wav_header(uint16_t channels, uint32_t sample_rate, uint32_t data_bytes,

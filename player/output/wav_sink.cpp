@@ -9,7 +9,7 @@ namespace cda_play {
 using cda_platform::fail;
 
 wav_sink::wav_sink(std::string path, const track_tags &tags, std::optional<uint64_t> known_bytes)
-    : path_(std::move(path)), info_chunk_(wav_info_chunk(tags)), known_bytes_(known_bytes)
+    : path_(std::move(path)), info_chunk_(wav_tag_chunks(tags)), known_bytes_(known_bytes)
 {
 }
 

@@ -248,12 +248,14 @@ bool player::attend_terminal()
     for (;;) {
         if (!handle_keys())
             return false;
-        // The names are escaped already; the label and the rest are this program's own.
-        view_->status({job_.status_label,
-                       title_and_performer(job_.outputs.tags.title, job_.outputs.tags.performer),
-                       heard_seconds(),
-                       static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND,
-                       in_.decoder ? in_.decoder->name : "none", paused_});
+        // The names escaped, as a terminal acts on control bytes; the label and the rest are
+        // this program's own.
+        view_->status(
+            {job_.status_label,
+             cda_platform::escape_controls(
+                 title_and_performer(job_.outputs.tags.title, job_.outputs.tags.performer)),
+             heard_seconds(), static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND,
+             in_.decoder ? in_.decoder->name : "none", paused_});
         if (!paused_ || stop_signal())
             return true;
         sleep_ms(KEY_LOOK_MS);

@@ -248,6 +248,7 @@ TEST(Disc, RipAllGoesOnPastAFailingTrack)
         }
         if (!c.fail_track2)
             expected_files.insert("disc.cue");  // a sheet of a whole disc only
+        expected_files.insert("rip.log");  // a log of every rip
         std::string last = c.last_line;
         if (!last.empty())
             last.replace(last.find("{}"), 2, dir);
@@ -289,7 +290,7 @@ TEST(Disc, RipAllMakesItsDirectoryOrSaysWhyNot)
         } else {
             ASSERT_GE(r.err.size(), c.message.size());
             EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err;
-            EXPECT_EQ(names_in(c.rips), (std::set<std::string>{"disc.cue", "track01.wav",
+            EXPECT_EQ(names_in(c.rips), (std::set<std::string>{"disc.cue", "rip.log", "track01.wav",
                                                                "track02.wav", "track04.wav"}));
         }
         cda_platform::unmount('D');
@@ -387,10 +388,11 @@ TEST(Disc, RipsCarryTheNames)
     auto r = run_player({"--drive", "D=" + sheet, "--rip-all", dir, "D:"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string one = ffprobe_tags(dir + "/track01.wav"), two = ffprobe_tags(dir + "/track02.wav");
-    for (const char *tag : {"TAG:title=One\\x1b[2J\n", "TAG:artist=Caf\xC3\xA9 Band\n",
-                            "TAG:track=1\n", "TAG:ISRC=USABC9900001\n"})
+    // The names as the disc gives them, the control byte too; the ISRC as one (TSRC).
+    for (const char *tag : {"TAG:title=One\x1B[2J\n", "TAG:artist=Caf\xC3\xA9 Band\n",
+                            "TAG:track=1/2\n", "TAG:TSRC=USABC9900001\n"})
         EXPECT_NE(one.find(tag), std::string::npos) << tag << " in " << one;
-    for (const char *tag : {"TAG:title=Two\n", "TAG:artist=Guest\n", "TAG:track=2\n"})
+    for (const char *tag : {"TAG:title=Two\n", "TAG:artist=Guest\n", "TAG:track=2/2\n"})
         EXPECT_NE(two.find(tag), std::string::npos) << tag << " in " << two;
     for (const std::string &tags : {one, two})
         for (const char *tag : {"TAG:album=Stra\xC3\x9F"
@@ -408,10 +410,10 @@ TEST(Disc, RipsCarryTheNames)
     EXPECT_EQ(delivered_sectors(2657), 2368u);
     EXPECT_EQ(
         text_of(dir + "/disc.cue"),
-        "REM GENRE \"Jazz\"\nREM DATE \"1999\"\nCATALOG 0123456789012\n"
+        "REM GENRE \"Jazz\"\nREM DATE \"1999\"\nREM DISCID 0a002902\nCATALOG 0123456789012\n"
         "TITLE \"Stra\xC3\x9F"
         "e\"\nPERFORMER \"Caf\xC3\xA9 Band\"\nFILE \"track01.wav\" WAVE\n  TRACK 01 AUDIO\n"
-        "    TITLE \"One\\x1b[2J\"\n"
+        "    TITLE \"One\x1B[2J\"\n"
         "    ISRC USABC9900001\n    INDEX 01 00:00:00\nFILE \"track02.wav\" WAVE\n"
         "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    PERFORMER \"Guest\"\n    INDEX 01 00:00:00\n");
     auto again = run_player({"--drive", "E=" + dir + "/disc.cue", "--list", "E:"});
@@ -565,7 +567,7 @@ TEST(Disc, RipAllCountsTheDiscsTracks)
     // clang-format off
     const rip_case cases[] = {
         {"tracks 1 and 3", [] { mount_tracks_1_and_3(); }, 0, "ripped 2 of 2 audio tracks of D: into {}\n",
-         {"disc.cue", "track01.wav", "track03.wav"}, ""},
+         {"disc.cue", "rip.log", "track01.wav", "track03.wav"}, ""},
         {"no audio track", [] {
              auto pattern = cda_platform::make_pattern_disc({300, 300});
              cda_platform::mount('D', std::make_shared<cda_platform::memory_drive>(

@@ -220,7 +220,7 @@ TEST(Play, RipAllWritesEveryTrack)
     auto r = run_play(dir, with_disc({"--rip-all", "rips", "--raw-files", "D:"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.empty());
-    std::set<std::string> expected_files = {"disc.cue"};
+    std::set<std::string> expected_files = {"disc.cue", "rip.log"};
     for (size_t i = 0; i < layout.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "track%02zu", i + 1);
@@ -440,6 +440,8 @@ TEST(Play, EveryOptionHelpNamesIsAccepted)
         {"--json", with_disc({"--list", "--json", "D:"})},
         {"--rip-all", with_disc({"--rip-all", "rips", "D:"})},
         {"--raw-files", with_disc({"--rip-all", "rips-raw", "--raw-files", "D:"})},
+        {"--flac", with_disc({"--rip-all", "rips-flac", "--flac", "D:"})},
+        {"--verify", with_disc({"--rip-all", "rips-verified", "--verify", "D:"})},
         {"--plugin", with_disc({"--plugin", CDA_PLUGIN, "--info", track_path(PCM_TRACK)})},
         {"--quiet", with_disc({"--quiet", "--null", track_path(PCM_TRACK)})},
         {"--version", {"--version"}},

@@ -15,6 +15,7 @@
 #   drive-test.sh cd-info-text             cd-info on a disc with CD-Text shows the sheet's text
 #   drive-test.sh text-refused             a CD-Text file the drive cannot serve stops its setup
 #   drive-test.sh list-text                cda-play --list on the drive with and without CD-Text
+#   drive-test.sh verify KIND              --rip-all --verify catches the sectors a drive misread
 # Each one asserts from the drive's log that its requests reached the drive. The
 # environment gives the places (see CMakeLists.txt).
 set -euo pipefail
@@ -406,6 +407,34 @@ $image"
   expect_log 'packet=READ_TOC op=0x43 format=5 .* -> ok'
   expect_log 'packet=READ_TOC op=0x43 format=5 .* -> sense=5/24/00'
   ;;
+verify)
+  # Sectors 100 and 300 of track 1 misread once each, with no error: a plain rip is wrong
+  # there and says nothing; --verify reads those packets again and rips the image's bytes.
+  kind=$2
+  start "verify-$kind"
+  read -r begin length < <(track_bounds 1)
+  sectors=$("$CDA_DELIVERED_SECTORS" "$length" 0)
+  dd if="$bin" of="$out/expected.raw" bs="$SECTOR_BYTES" skip="$begin" count="$sectors" status=none
+  play "$kind" --garble-sectors 100,300 -- --rip-all "$out/plain" --raw-files D: 2>"$out/plain.err" ||
+    die "the plain rip failed: $(cat "$out/plain.err")"
+  differing=$( { cmp -l "$out/expected.raw" "$out/plain/track01.raw" || true; } | awk -v b="$SECTOR_BYTES" '{ print int(($1 - 1) / b) }' | uniq | tr '\n' ' ')
+  [ "$differing" = "100 300 " ] || die "the plain rip differs from the image in sectors: $differing"
+  : >"$CDA_CD_LOG"
+  play "$kind" --garble-sectors 100,300 -- --rip-all "$out/verified" --raw-files --verify D: 2>"$out/verified.err" ||
+    die "the verified rip failed: $(cat "$out/verified.err")"
+  cmp "$out/expected.raw" "$out/verified/track01.raw" || die "--verify let a misread through"
+  line=$(grep '^track 01 ' "$out/verified/rip.log")
+  grep -q '  retries 2 (read again: packets at sector 100, sector 300)  ' <<<"$line" ||
+    die "the log does not say which packets were read again: $line"
+  plain_crc=$(grep '^track 01 ' "$out/plain/rip.log" | sed -n 's/.*  CRC32 \([0-9A-F]*\)  .*/\1/p')
+  test_crc=$(sed -n 's/.*  test CRC32 \([0-9A-F]*\)  .*/\1/p' <<<"$line")
+  copy_crc=$(sed -n 's/.*  CRC32 \([0-9A-F]*\)  retries.*/\1/p' <<<"$line")
+  [ -n "$plain_crc" ] && [ "$test_crc" = "$plain_crc" ] || die "the test read is not the misread one: $test_crc, $plain_crc"
+  [ "$copy_crc" != "$plain_crc" ] || die "the copy kept the misread: $line"
+  grep -q '^track 02 .*  test CRC32 \([0-9A-F]*\)  CRC32 \1  retries 0  ' "$out/verified/rip.log" ||
+    die "track 2 read alike twice is not logged so: $(grep '^track 02 ' "$out/verified/rip.log")"
+  expect_log "$(read_request "$kind")"
+  ;;
 cd-paranoia)
   need cd-paranoia cd-paranoia
   start cd-paranoia
@@ -418,7 +447,7 @@ cd-paranoia)
   expect_log 'packet=READ_CD op=0xbe .* type=1 .* -> ok'
   ;;
 *)
-  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | dts-bad-sector KIND | tray KIND | mixed | cd-info | cd-info-text | text-refused | list-text | cd-paranoia" >&2
+  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | dts-bad-sector KIND | tray KIND | mixed | cd-info | cd-info-text | text-refused | list-text | verify KIND | cd-paranoia" >&2
   exit 2
   ;;
 esac

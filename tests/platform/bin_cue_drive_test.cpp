@@ -351,6 +351,8 @@ TEST_F(BinCueDrive, ReadsTheTextOfASheet)
         "    COMPOSER C\r\n    ARRANGER \"A\"\r\n    MESSAGE \"M\"\r\n    ISRC USABC9900001\r\n"
         "    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    TITLE Two words\r\n"
         "    INDEX 01 00:00:10\r\n";
+    std::string mixed = body_utf8;
+    mixed.replace(mixed.find("\xC3\x9C"), 2, "\xDC");
     struct text_case {
         const char *name;
         std::string sheet;
@@ -362,6 +364,8 @@ TEST_F(BinCueDrive, ReadsTheTextOfASheet)
          "e|Caf\xC3\xA9 \xE2\x80\x9CLive\xE2\x80\x9D\n\xC3\x9C"
          "ber||USABC9900001\n"},
         {"UTF-8 with a BOM", "\xEF\xBB\xBF" + body_utf8, nullptr},
+        // One line saved in Latin-1: each value is decided alone, the others stay UTF-8.
+        {"UTF-8 with one Windows-1252 line", mixed, nullptr},
         {"Windows-1252, CR LF", body_1252,
          "Stra\xDF"
          "e|Caf\xE9 \x93Live\x94\n\xDC"

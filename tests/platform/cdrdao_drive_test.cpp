@@ -271,7 +271,10 @@ TEST_F(CdrdaoDrive, ReadsTheTextOfATable)
     for (auto [utf8, code] :
          {std::pair{"\xC3\x9F", "\xDF"}, {"\xC3\xA9", "\xE9"}, {"\xC3\x9C", "\xDC"}})
         latin.replace(latin.find(utf8), 2, code);
-    for (const std::string &t : {table, latin}) {
+    // One string in Latin-1 in a UTF-8 table: the other strings stay UTF-8.
+    std::string mixed = table;
+    mixed.replace(mixed.find("\xC3\x9C"), 2, "\xDC");
+    for (const std::string &t : {table, latin, mixed}) {
         std::string error;
         std::shared_ptr<cd_drive> drive = open(t, &error);
         ASSERT_TRUE(drive) << error;

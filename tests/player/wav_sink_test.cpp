@@ -1,5 +1,6 @@
 // The WAV file a track is decoded into, read back as a reader of WAV files reads it: the
-// chunks walked by their sizes, not compared with the writer's own layout.
+// chunks walked by their sizes and the names' ID3v2.4 frames by theirs, not compared with
+// the writer's own layout.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,6 +27,12 @@ uint32_t le32(const std::vector<uint8_t> &b, size_t at)
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
+// ID3v2's sizes: seven bits a byte.
+uint32_t synchsafe(const std::vector<uint8_t> &b, size_t at)
+{
+    return static_cast<uint32_t>(b[at] << 21 | b[at + 1] << 14 | b[at + 2] << 7 | b[at + 3]);
+}
+
 uint16_t le16(const std::vector<uint8_t> &b, size_t at)
 {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
@@ -36,8 +43,8 @@ struct wav_read {
     uint32_t riff_size = 0;
     uint16_t format = 0, channels = 0, block_align = 0, bits = 0;
     uint32_t sample_rate = 0, byte_rate = 0;
-    std::map<std::string, std::string> info;  // "INAM" -> "Title"
-    bool has_list = false;
+    std::map<std::string, std::string> info;  // "TIT2" -> "Title"
+    bool has_tag = false;
     uint32_t data_size = 0;
     std::vector<uint8_t> data;  // what follows the data chunk's header
 };
@@ -71,22 +78,25 @@ wav_read read_wav(const std::vector<uint8_t> &b)
             w.byte_rate = le32(b, body + 8);
             w.block_align = le16(b, body + 12);
             w.bits = le16(b, body + 14);
-        } else if (id == "LIST" && size >= 4 && std::memcmp(&b[body], "INFO", 4) == 0) {
-            w.has_list = true;
-            for (size_t sub = body + 4; sub + 8 <= body + size;) {
-                std::string tag(reinterpret_cast<const char *>(&b[sub]), 4);
-                uint32_t length = le32(b, sub + 4);
-                if (sub + 8 + length > body + size) {
-                    w.error = tag + " runs past its LIST";
+        } else if (id == "id3 " && size >= 10 && std::memcmp(&b[body], "ID3\x04", 4) == 0) {
+            w.has_tag = true;
+            size_t end = body + 10 + synchsafe(b, body + 6);
+            if (end > body + size) {
+                w.error = "the ID3 tag runs past its chunk";
+                return w;
+            }
+            for (size_t frame = body + 10; frame + 10 <= end;) {
+                std::string tag(reinterpret_cast<const char *>(&b[frame]), 4);
+                uint32_t length = synchsafe(b, frame + 4);
+                if (length == 0 || frame + 10 + length > end) {
+                    w.error = tag + " runs past its tag";
                     return w;
                 }
-                std::string text(reinterpret_cast<const char *>(&b[sub + 8]), length);
-                if (text.empty() || text.back() != '\0')
-                    w.error = tag + " is not NUL-terminated";
-                else
-                    text.pop_back();
-                w.info[tag] = text;
-                sub += 8 + length + (length & 1);
+                if (b[frame + 10] != 3)
+                    w.error = tag + " is not UTF-8";
+                w.info[tag] =
+                    std::string(reinterpret_cast<const char *>(&b[frame + 11]), length - 1);
+                frame += 10 + length;
             }
         }
         at = body + size + (size & 1);
@@ -140,6 +150,19 @@ cda_play::track_tags titled(const std::string &title)
     return tags;
 }
 
+cda_play::track_tags every_name()
+{
+    cda_play::track_tags tags;
+    tags.title = "Song";
+    tags.performer = "Band";
+    tags.album = "Album!";
+    tags.track = "2";
+    tags.isrc = "FRZ032500001";
+    tags.genre = "Jazz";
+    tags.date = "1999";
+    return tags;
+}
+
 }  // namespace
 
 // A file that can be rewritten gets the sizes decoded, whatever was announced, and the
@@ -157,21 +180,21 @@ TEST_F(WavSink, TheHeaderOfAFileHoldsTheSizesDecoded)
         {"nothing decoded", {}, std::nullopt, 0, {}},
         {"a size announced that was not reached", {}, uint64_t{40000}, 1000, {}},
         {"every name, odd and even lengths",
-         {"Song", "Band", "Album!", "2", "FRZ032500001", "Jazz", "1999"},
+         every_name(),
          std::nullopt,
          1000,
-         {{"INAM", "Song"},
-          {"IART", "Band"},
-          {"IPRD", "Album!"},
-          {"ITRK", "2"},
-          {"ISRC", "FRZ032500001"},
-          {"IGNR", "Jazz"},
-          {"ICRD", "1999"}}},
+         {{"TIT2", "Song"},
+          {"TPE1", "Band"},
+          {"TALB", "Album!"},
+          {"TRCK", "2"},
+          {"TSRC", "FRZ032500001"},
+          {"TCON", "Jazz"},
+          {"TDRC", "1999"}}},
         {"a title alone, in UTF-8",
          titled("Caf\xc3\xa9"),
          std::nullopt,
          4,
-         {{"INAM", "Caf\xc3\xa9"}}},
+         {{"TIT2", "Caf\xc3\xa9"}}},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -203,7 +226,7 @@ TEST_F(WavSink, TheHeaderOfAFileHoldsTheSizesDecoded)
         EXPECT_EQ(w.byte_rate, 44100u * 4);
         EXPECT_EQ(w.block_align, 4);
         EXPECT_EQ(w.bits, 16);
-        EXPECT_EQ(w.has_list, !r.info.empty());
+        EXPECT_EQ(w.has_tag, !r.info.empty());
         EXPECT_EQ(w.info, r.info);
         EXPECT_EQ(w.data_size, audio.size() * 2);
         EXPECT_EQ(w.data, bytes_of(audio));
@@ -237,7 +260,8 @@ TEST_F(WavSink, AudioPastTheLargestWavFileIsRefused)
         uint64_t bytes;
     } rows[] = {
         {"no names", {}, most + 1},
-        {"a title", titled("Song"), most - 12 - 14 + 1},  // LIST, INFO and INAM's 14 bytes
+        // The chunk's 8 bytes, the tag's header of 10, TIT2's 10 and its 5, and a pad byte.
+        {"a title", titled("Song"), most - 8 - 10 - 10 - 5 - 1 + 1},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -266,7 +290,7 @@ TEST_F(WavSink, APipeGetsTheSizesAnnounced)
         {"known and decoded", uint64_t{400}, {}, 200, 400, true},
         {"known with a title", uint64_t{400}, titled("Song"), 200, 400, true},
         {"unknown", std::nullopt, {}, 200, 0xFFFFFFFFu - 36, true},
-        {"unknown with a title", std::nullopt, titled("Song"), 200, 0xFFFFFFFFu - 36 - 26, true},
+        {"unknown with a title", std::nullopt, titled("Song"), 200, 0xFFFFFFFFu - 36 - 34, true},
         {"fewer decoded than known", uint64_t{400}, {}, 100, 400, false},
         {"more decoded than known", uint64_t{400}, {}, 300, 400, false},
         {"nothing decoded of what was known", uint64_t{400}, {}, 0, 400, false},
@@ -308,7 +332,7 @@ TEST_F(WavSink, APipeGetsTheSizesAnnounced)
         // The RIFF size counts the announced audio, not what the pipe got.
         EXPECT_EQ(uint64_t{w.riff_size}, bytes.size() - w.data.size() - 8 + r.announced);
         EXPECT_EQ(w.channels, 2);
-        EXPECT_EQ(w.info.count("INAM"), r.tags.title.empty() ? 0u : 1u);
+        EXPECT_EQ(w.info.count("TIT2"), r.tags.title.empty() ? 0u : 1u);
         EXPECT_EQ(w.data, bytes_of(audio));
     }
 }

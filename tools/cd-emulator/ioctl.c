@@ -13,6 +13,7 @@
 
 #include "config.h"
 #include "faults.h"
+#include "garble.h"
 #include "log.h"
 #include "packet.h"
 
@@ -127,6 +128,7 @@ static int audio_sectors(struct cdrom_read_audio *ra, uint32_t *logged_lba)
     }
     if (disc_read_sectors(d, (uint32_t)lba, count, ra->buf) != 0)
         return fail_errno(EIO);
+    garble_first_reads((uint32_t)lba, count, ra->buf);
     return 0;
 }
 

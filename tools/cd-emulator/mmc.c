@@ -8,6 +8,7 @@
 
 #include "config.h"
 #include "faults.h"
+#include "garble.h"
 #include "log.h"
 
 /* One command as a handler sees it. */
@@ -282,6 +283,7 @@ static enum mmc_status read_cd(const struct mmc_command *c, struct mmc_result *r
     if (unit == SECTOR_BYTES) {
         if (disc_read_sectors(current_disc(), (uint32_t)lba, count, c->buf) != 0)
             return check(r, 3, 0x11, 0x00);
+        garble_first_reads((uint32_t)lba, count, c->buf);
     } else if (unit != 0) {
         uint8_t sector[SECTOR_BYTES];
         for (uint32_t i = 0; i < count; i++) {
