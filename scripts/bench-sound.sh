@@ -38,9 +38,11 @@ ffmpeg -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_ra
   -ac 2 -ar 44100 -f s16le tone.raw
 "$build/bin/cda-mkdisc" disc pcm:tone.raw >/dev/null
 # Without the CPU limit's watchdog and at no raised priority: on a loaded machine the limit
-# kills the server mid-run.
+# kills the server mid-run. Without shared memory: the server aborted in its memory-block
+# import (an assertion on the blocks imported, after "non-registered memfd") when streams
+# come and go as moves make them.
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --no-cpu-limit \
-  --high-priority=no --realtime=no --log-target=file:"$work/pulse.log" \
+  --high-priority=no --realtime=no --disable-shm=yes --log-target=file:"$work/pulse.log" \
   -L "module-null-sink sink_name=cdatest rate=44100 channels=2" -L module-native-protocol-unix &
 server=$!
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done

@@ -47,9 +47,11 @@ sed -i -e '1i PERFORMER "Die Ärzte"' -e 's/^  TRACK 01 AUDIO$/&\n    TITLE "Sch
   -e 's/^  TRACK 02 AUDIO$/&\n    TITLE "Zu spät"/' disc.cue || exit 1
 
 # Without the CPU limit's watchdog and at no raised priority: on a loaded machine the limit
-# kills the server mid-test.
+# kills the server mid-test. Without shared memory: the server aborted in its memory-block
+# import (an assertion on the blocks imported, after "non-registered memfd") when streams
+# come and go as moves make them.
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --no-cpu-limit \
-  --high-priority=no --realtime=no --log-target=file:"$scratch/pulse.log" \
+  --high-priority=no --realtime=no --disable-shm=yes --log-target=file:"$scratch/pulse.log" \
   -L "module-null-sink sink_name=cdatest rate=44100 channels=2" -L module-native-protocol-unix &
 server=$!
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
