@@ -13,6 +13,7 @@
 # Environment: CDA_BENCH_SOUND_SECONDS  the length of the track played for the CPU figure
 #                                      (default 30; the module delivers 3.9 s less)
 #              CDA_BENCH_SOUND_RUNS     runs of each key (default 20)
+#              CDA_BENCH_SOUND_KEYS     the keys measured (default: right n p q burst)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=${CDA_BENCH_SOUND_SECONDS:-30}
@@ -96,7 +97,10 @@ summary() {
 
 move() {  # NAME: one run of that key, its delay printed
   case $1 in
-  right) session_begin "--drive D=moves.cue --device pulse D:"; sleep 2.5; mark; keys Right; sleep 1; session_end; delay_from "$at" loud ;;
+  # From the track's third second, however late the play began: 10 s on is loud.
+  right) session_begin "--drive D=moves.cue --device pulse D:"
+    for _ in $(seq 100); do tmux -L "$session" capture-pane -p | grep -q ' 0:02 / ' && break; sleep 0.05; done
+    mark; keys Right; sleep 1; session_end; delay_from "$at" loud ;;
   n) session_begin "--drive D=moves.cue --device pulse D:"; sleep 2.5; mark; keys n; sleep 1; session_end; delay_from "$at" loud ;;
   p) session_begin "--drive D=moves.cue --device pulse D:"; sleep 2; keys n; sleep 2; mark; keys p; sleep 1; session_end; delay_from "$at" silent ;;
   q) session_begin "--drive D=disc.cue --device pulse 'D:\\Track01.cda'"; sleep 2.5; mark; keys q; sleep 1; session_end; delay_from "$at" silent ;;
@@ -104,7 +108,7 @@ move() {  # NAME: one run of that key, its delay printed
     keys -l "$(head -c 10000 /dev/zero | tr '\0' x)q"; sleep 1; session_end; delay_from "$at" silent ;;
   esac
 }
-for key in right n p q burst; do
+for key in ${CDA_BENCH_SOUND_KEYS:-right n p q burst}; do
   case $key in
   right) echo "== the right arrow to the new place heard" ;;
   n) echo "== n to the next track heard" ;;
@@ -132,7 +136,9 @@ for where in terminal none; do
   for _ in $(seq 3); do
     if [ "$where" = terminal ]; then
       session_begin "--drive D=two.cue --device pulse D:"
-      for _ in $(seq 150); do sleep 0.1; tmux -L "$session" capture-pane -p | grep -q '^played D:.Track02' && break; done
+      for _ in $(seq 150); do sleep 0.1; tmux -L "$session" capture-pane -p -J | grep -q '^played D:.Track02' && break; done
+      tmux -L "$session" capture-pane -p -J | grep -q '^played D:.Track02' ||
+        echo "   terminal: track 2 was never played (stopped after track 1)"
       sleep 0.3
       session_end
     else
