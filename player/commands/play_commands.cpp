@@ -1,4 +1,5 @@
 // Playing: one track file, or every audio track of a drive.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,14 @@ std::string sound_device(const play_options &o)
 }
 
 // Keys and a status line where the play is heard and both standard input and the error
-// stream are terminals; the terminal is set back by run() on every way out.
+// stream are terminals, taken while the play is the terminal's foreground job; the
+// terminal is set back by run() on every way out, and before a stop (Ctrl-Z).
 bool takes_keys(const play_options &o, std::FILE *err)
 {
-    return !sound_device(o).empty() && is_terminal(stdin) && is_terminal(err) &&
-           start_terminal_keys();
+    if (sound_device(o).empty() || !is_terminal(stdin) || !is_terminal(err))
+        return false;
+    watch_job_control();
+    return true;
 }
 
 }  // namespace
@@ -56,6 +60,12 @@ int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
         return runtime_failure(err, std::string("the disc in ") + disc.letter +
                                         ": has no audio track: nothing to play");
     bool keys = takes_keys(o, err);
+    // One sound output for the whole disc: no silence between its tracks.
+    std::unique_ptr<sink> device;
+    if (!sound_device(o).empty())
+        device = make_sound_sink(sound_device(o));
+    // Numbered as the disc numbers them, of the disc's last number.
+    const std::string of = " of " + std::to_string(disc.tracks.back().number);
     for (size_t i = 0; i < audio.size();) {
         track_job job;
         job.track_file = track_file_name(disc.letter, audio[i].number);
@@ -65,7 +75,9 @@ int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
         job.outputs.tags = tags_of_track(disc, audio[i].number);
         job.keys = keys;
         job.quiet = o.quiet;
-        job.status_label = "track " + std::to_string(i + 1) + " of " + std::to_string(audio.size());
+        job.device = device.get();
+        job.last = i + 1 == audio.size();
+        job.status_label = "track " + std::to_string(audio[i].number) + of;
         job.progress_label = job.status_label;
         track_end ended = track_end::done;
         if (!play_track(job, out, err, &error, &ended)) {

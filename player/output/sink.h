@@ -33,7 +33,8 @@ public:
         return true;
     }
     // The track's end was reached: a device plays out what it holds (unless a stop signal
-    // comes first), a WAV file completes its header. `format` is the audio's, or what the
+    // comes first, or the call of on_wait() says a key moved the play: then it drops it),
+    // a WAV file completes its header. `format` is the audio's, or what the
     // stream announced where nothing was decoded.
     virtual bool finish(uint64_t /*decoded_bytes*/, const audio_format & /*format*/,
                         std::string * /*error*/)
@@ -59,10 +60,13 @@ public:
         wait_call_ = call;
         wait_context_ = context;
     }
+    // A descriptor whose input ends a wait at once (the terminal's keys), or -1 for none.
+    void wake_on(int descriptor) { wake_descriptor_ = descriptor; }
 
 protected:
     bool (*wait_call_)(void *) = nullptr;
     void *wait_context_ = nullptr;
+    int wake_descriptor_ = -1;
 };
 
 }  // namespace cda_play

@@ -1,9 +1,11 @@
 // The sound output through ALSA's library: its `default` PCM, which on desktops goes on to
 // PulseAudio or PipeWire through their ALSA plugins, or a PCM the user names.
 #include <alsa/asoundlib.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 #include "failure.h"
@@ -22,6 +24,11 @@ namespace {
 constexpr unsigned LATENCY_US = 250000;
 // How long one wait for room lasts before the stop signal is looked at again.
 constexpr int WAIT_MS = 100;
+// How often the end's play-out looks at the keys and the queue.
+constexpr int END_LOOK_MS = 20;
+// Beyond what was queued, how long the play-out of the end may take: a server may never
+// report its queue empty once it has run dry.
+constexpr int END_SLACK_MS = 300;
 
 // The library prints its own complaints to stderr; cda-play says one line itself.
 void quiet(const char *, int, const char *, int, const char *, ...) {}
@@ -34,13 +41,7 @@ std::string reason(int code)
 class alsa_sink : public sink {
 public:
     explicit alsa_sink(std::string name) : name_(std::move(name)) {}
-    ~alsa_sink() override
-    {
-        if (!pcm_)
-            return;
-        snd_pcm_drop(pcm_);
-        snd_pcm_close(pcm_);
-    }
+    ~alsa_sink() override { close_device(); }
 
     bool write_samples(const int16_t *samples, size_t bytes, const audio_format &format,
                        std::string *error) override;
@@ -59,6 +60,12 @@ public:
 
 private:
     bool open(const audio_format &format, std::string *error);
+    // Drops what is queued and closes the stream: reopened at the next samples.
+    void close_device();
+    // Plays out what is queued (see finish()).
+    bool play_out(std::string *error);
+    // Waits up to `ms` for room, or for a key on the wake descriptor: as snd_pcm_wait().
+    int wait_room(int ms);
 
     bool fail(const std::string &what, int code, std::string *error)
     {
@@ -75,6 +82,7 @@ private:
     std::string name_;
     snd_pcm_t *pcm_ = nullptr;
     int channels_ = 0;
+    int rate_ = 0;
     int device_channels_ = 0;
     unsigned underruns_ = 0;
     bool held_ = false;
@@ -84,6 +92,13 @@ private:
 bool alsa_sink::write_samples(const int16_t *samples, size_t bytes, const audio_format &format,
                               std::string *error)
 {
+    // One stream for all the tracks of a format: the next track's first sample follows the
+    // last one's; a track of another format is heard after the last one's end.
+    if (pcm_ && (format.channels != channels_ || format.sample_rate != rate_)) {
+        if (!play_out(error))
+            return false;
+        close_device();
+    }
     if (!pcm_ && !open(format, error))
         return false;
     dropped_ = false;
@@ -99,7 +114,10 @@ bool alsa_sink::write_samples(const int16_t *samples, size_t bytes, const audio_
         if (done == -EAGAIN) {
             if (wait_call_ && !wait_call_(wait_context_))
                 return true;
-            int waited = snd_pcm_wait(pcm_, WAIT_MS);
+            // Held by a device that cannot pause, the queue was dropped: a new stream.
+            if (!pcm_ && !open(format, error))
+                return false;
+            int waited = wait_room(WAIT_MS);
             if (waited < 0 && !recover(waited, error))
                 return false;
             continue;
@@ -118,6 +136,31 @@ bool alsa_sink::finish(uint64_t, const audio_format &, std::string *error)
 {
     if (!pcm_ || dropped_)
         return true;
+    return play_out(error);
+}
+bool alsa_sink::play_out(std::string *error)
+{
+    // What is queued is heard while the keys are looked at; the wait is bounded by what
+    // was queued when it began.
+    using clock = std::chrono::steady_clock;
+    long queued = queued_frames();
+    auto until = clock::now() +
+                 std::chrono::milliseconds(END_SLACK_MS + (rate_ > 0 ? queued * 1000L / rate_ : 0));
+    while (queued_frames() > 0 && clock::now() < until &&
+           snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
+        if (stop_signal()) {
+            drop();
+            return false;
+        }
+        if (wait_call_ && !wait_call_(wait_context_)) {
+            drop();  // a key moved the play: the rest is not heard
+            return true;
+        }
+        if (!pcm_ || dropped_)
+            return true;
+        struct pollfd wake = {wake_descriptor_, POLLIN, 0};
+        poll(&wake, wake_descriptor_ >= 0 ? 1 : 0, END_LOOK_MS);
+    }
     int result = snd_pcm_drain(pcm_);
     if (result < 0 && result != -EAGAIN)
         return fail("lost the device while playing the end", result, error);
@@ -130,7 +173,28 @@ bool alsa_sink::finish(uint64_t, const audio_format &, std::string *error)
         if (waited < 0 && waited != -EPIPE && waited != -EAGAIN)
             return fail("lost the device while playing the end", waited, error);
     }
+    // Drained, the stream is done: samples after this (another track) open a new one.
+    close_device();
     return true;
+}
+int alsa_sink::wait_room(int ms)
+{
+    int count = snd_pcm_poll_descriptors_count(pcm_);
+    if (count <= 0 || wake_descriptor_ < 0)
+        return snd_pcm_wait(pcm_, ms);
+    std::vector<struct pollfd> fds(static_cast<size_t>(count) + 1);
+    if (snd_pcm_poll_descriptors(pcm_, fds.data(), static_cast<unsigned>(count)) != count)
+        return snd_pcm_wait(pcm_, ms);
+    fds[static_cast<size_t>(count)] = {wake_descriptor_, POLLIN, 0};
+    int ready = poll(fds.data(), fds.size(), ms);
+    if (ready <= 0)
+        return 0;  // the time is up, or a signal: the caller looks again
+    unsigned short events = 0;
+    if (snd_pcm_poll_descriptors_revents(pcm_, fds.data(), static_cast<unsigned>(count), &events) <
+            0 ||
+        (events & POLLERR))
+        return snd_pcm_wait(pcm_, 0);  // the device's own account of what went wrong
+    return 1;
 }
 void alsa_sink::pause(bool on)
 {
@@ -179,11 +243,19 @@ void alsa_sink::mix_down(const int16_t *samples, size_t frames)
 void alsa_sink::drop()
 {
     dropped_ = true;
+    // A new stream, not the old one prepared again: through a sound server the first
+    // samples of a prepared stream were heard a second or more late, a new one's at once.
+    close_device();
+}
+
+void alsa_sink::close_device()
+{
+    held_ = false;
     if (!pcm_)
         return;
     snd_pcm_drop(pcm_);
-    snd_pcm_prepare(pcm_);
-    held_ = false;
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
 }
 
 long alsa_sink::queued_frames()
@@ -224,6 +296,7 @@ bool alsa_sink::open(const audio_format &format, std::string *error)
                        " Hz: " + reason(result) + "; write a file with --out FILE.wav");
     }
     channels_ = channels;
+    rate_ = rate;
     device_channels_ = device_channels;
     return true;
 }

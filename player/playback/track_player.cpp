@@ -38,6 +38,14 @@ public:
     player(const track_job &job, std::FILE *out, std::FILE *err) : job_(job), out_(out), err_(err)
     {
     }
+    ~player()
+    {
+        // The disc's sound output outlives this track's play.
+        if (job_.device) {
+            job_.device->on_wait(nullptr, nullptr);
+            job_.device->wake_on(-1);
+        }
+    }
     player(const player &) = delete;
     player &operator=(const player &) = delete;
 
@@ -65,6 +73,9 @@ private:
     bool attend_terminal();
     // False where a key ends the track's play.
     bool handle_keys();
+    // Follows the shell's job control: a stop asked (the terminal given back, the sound
+    // held), a continue, a resize; whether the play owns the terminal and takes keys now.
+    bool own_terminal();
     void seek_by(int seconds);
     double heard_seconds();
     long queued_frames();
@@ -78,12 +89,15 @@ private:
     track_input in_;
     bool decoding_ = false;
     track_decoder decoder_{in_};
-    std::vector<std::unique_ptr<sink>> sinks_;
+    std::vector<std::unique_ptr<sink>> owned_;
+    std::vector<sink *> sinks_;  // owned_, or the disc's sound output
     std::optional<play_view> view_;
     play_position at_;
     uint64_t packets_ = 0;
     key_reader keys_;
     bool paused_ = false;
+    bool keys_taken_ = false;
+    unsigned underruns_before_ = 0;  // the disc's sound output's, before this track
     // A key moved the play since the sinks last waited for room.
     bool moved_ = false;
     track_end ended_ = track_end::done;
@@ -144,12 +158,19 @@ bool player::seek_to_start()
 
 bool player::open_sinks()
 {
-    output_request request = job_.outputs;
-    request.known_wav_bytes = known_wav_bytes();
-    if (!cda_play::open_sinks(request, &sinks_, &error_))
-        return false;
+    if (job_.device) {
+        sinks_.push_back(job_.device);
+        underruns_before_ = job_.device->underruns();
+    } else {
+        output_request request = job_.outputs;
+        request.known_wav_bytes = known_wav_bytes();
+        if (!cda_play::open_sinks(request, &owned_, &error_))
+            return false;
+        for (auto &s : owned_)
+            sinks_.push_back(s.get());
+    }
     if (job_.keys)
-        for (auto &s : sinks_)
+        for (sink *s : sinks_)
             s->on_wait(
                 [](void *self) {
                     auto *p = static_cast<player *>(self);
@@ -173,7 +194,7 @@ std::optional<uint64_t> player::known_wav_bytes() const
 track_decoder::taken player::deliver(const int16_t *samples, size_t bytes)
 {
     const unsigned moves = at_.moves();
-    for (auto &s : sinks_)
+    for (sink *s : sinks_)
         if (!s->takes_packets() && !s->write_samples(samples, bytes, decoder_.format(), &error_))
             return track_decoder::taken::failed;
     // A key moved the play while a sink waited: the rest of the packet is from before.
@@ -186,7 +207,7 @@ track_decoder::taken player::deliver(const int16_t *samples, size_t bytes)
 long player::queued_frames()
 {
     long queued = 0;
-    for (auto &s : sinks_)
+    for (sink *s : sinks_)
         queued += s->queued_frames();
     return queued;
 }
@@ -204,7 +225,7 @@ void player::seek_by(int seconds)
     target = target < 0 ? 0 : target > last ? last : target;
     if (av_seek_frame(in_.context, 0, int64_t{target} * 1000000, 0) < 0)
         return;
-    for (auto &s : sinks_) {
+    for (sink *s : sinks_) {
         s->drop();
         if (paused_)
             s->pause(false);
@@ -219,7 +240,7 @@ bool player::handle_keys()
         switch (keys_.poll()) {
         case key::pause:
             paused_ = !paused_;
-            for (auto &s : sinks_)
+            for (sink *s : sinks_)
                 s->pause(paused_);
             continue;
         case key::back:
@@ -243,28 +264,59 @@ bool player::handle_keys()
     }
 }
 
+bool player::own_terminal()
+{
+    if (stop_asked()) {
+        // As the shell expects of Ctrl-Z: the terminal as it was, then stopped; the sound
+        // held meanwhile, so that it goes on where it was.
+        view_->clear();
+        for (sink *s : sinks_)
+            s->pause(true);
+        keys_taken_ = false;
+        stop_now();
+        for (sink *s : sinks_)
+            s->pause(paused_);
+    }
+    if (terminal_resized())
+        view_->forget();
+    // A background job plays without keys or status line; brought forward, it takes them.
+    bool owns = in_foreground() && start_terminal_keys();
+    if (owns != keys_taken_) {
+        keys_taken_ = owns;
+        view_->forget();
+        for (sink *s : sinks_)
+            s->wake_on(owns ? typed_descriptor() : -1);
+    }
+    return owns;
+}
+
 bool player::attend_terminal()
 {
     for (;;) {
-        if (!handle_keys())
+        bool owns = own_terminal();
+        if (owns && !handle_keys())
             return false;
         // The names escaped, as a terminal acts on control bytes; the label and the rest are
         // this program's own.
-        view_->status(
-            {job_.status_label,
-             cda_platform::escape_controls(
-                 title_and_performer(job_.outputs.tags.title, job_.outputs.tags.performer)),
-             heard_seconds(), static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND,
-             in_.decoder ? in_.decoder->name : "none", paused_});
+        if (owns)
+            view_->status(
+                {job_.status_label,
+                 cda_platform::escape_controls(
+                     title_and_performer(job_.outputs.tags.title, job_.outputs.tags.performer)),
+                 heard_seconds(), static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND,
+                 in_.decoder ? in_.decoder->name : "none", paused_});
         if (!paused_ || stop_signal())
             return true;
-        sleep_ms(KEY_LOOK_MS);
+        if (owns)
+            wait_typed(KEY_LOOK_MS);
+        else
+            sleep_ms(KEY_LOOK_MS);
     }
 }
 
 bool player::take_packet(const AVPacket &packet)
 {
-    for (auto &s : sinks_)
+    for (sink *s : sinks_)
         if (s->takes_packets() &&
             !s->write_packet(packet.data, static_cast<size_t>(packet.size), &error_))
             return false;
@@ -311,23 +363,22 @@ bool player::finish()
         (decoder_.refused() > 0 || decoder_.last_frame_cut()))
         return fail(std::string("the decoder '") + decoder_.name() +
                     "' refused every packet of the track");
-    // The end of the track is heard, the status line going on while it plays.
-    while (ended_ == track_end::done && job_.keys && queued_frames() > 0 && !stop_signal() &&
-           attend_terminal())
-        sleep_ms(KEY_LOOK_MS);
     if (ended_ != track_end::done)
-        for (auto &s : sinks_)
+        for (sink *s : sinks_)
             s->drop();  // a key moved on: what is queued is not heard
-    for (auto &s : sinks_)
-        if (!s->finish(decoder_.decoded_bytes(), decoder_.format(), &error_))
+    // The disc's next track follows in the same stream; the end of the last is heard, the
+    // status line going on while it plays (a key may still move on from it).
+    for (sink *s : sinks_)
+        if ((s != job_.device || job_.last || ended_ != track_end::done) &&
+            !s->finish(decoder_.decoded_bytes(), decoder_.format(), &error_))
             return false;
     view_->clear();
-    for (auto &s : sinks_)
+    for (auto &s : owned_)
         if (!s->close(&error_))
             return false;
     if (stop_signal())
         return false;
-    for (auto &s : sinks_)
+    for (auto &s : owned_)
         if (!s->publish(&error_))
             return false;
     if (!job_.quiet)
@@ -353,8 +404,9 @@ play_totals player::totals() const
     t.seek_us = job_.seek_us;
     t.last_frame_cut = decoder_.last_frame_cut();
     t.refused = decoder_.refused();
-    for (const auto &s : sinks_)
+    for (const sink *s : sinks_)
         t.underruns += s->underruns();
+    t.underruns -= underruns_before_;
     t.wav_path = job_.outputs.wav_path;
     t.raw_path = job_.outputs.raw_path;
     return t;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "disc.h"
+#include "sink.h"
 #include "sinks.h"
 
 namespace cda_play {
@@ -20,10 +21,16 @@ struct track_job {
     // Where it goes, and the track's names for --info, the WAV file and the status line.
     output_request outputs;
     std::string progress_label;  // before the time on the progress bar, such as "track 2"
-    // Played on a terminal that takes keys: a status line instead of the progress bar.
+    // Played on a terminal that takes keys: a status line instead of the progress bar,
+    // both shown while the play owns the terminal (not while it is a background job).
     bool keys = false;
     std::string status_label;  // "track 2 of 7"
     bool quiet = false;  // no progress bar and no summary line: errors alone are said
+    // A whole disc's sound output, kept from track to track so that the next one's first
+    // sample follows this one's last; made by the sinks asked for where null.
+    sink *device = nullptr;
+    // Nothing follows this track (unless a key goes back): its end is played out.
+    bool last = true;
 };
 
 // How a track's play ended: at its end, or by a key.

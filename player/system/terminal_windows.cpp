@@ -33,7 +33,18 @@ size_t text_columns(const std::string &utf8)
     return columns;
 }
 
-// The Windows build plays no sound, so it takes no keys.
+// The console is told nothing: it shows the line as written, with \r and spaces.
+bool terminal_erases()
+{
+    return false;
+}
+
+bool terminal_shows_utf8()
+{
+    return GetConsoleOutputCP() == CP_UTF8;
+}
+
+// The Windows build plays no sound, so it takes no keys and has no job control.
 bool start_terminal_keys()
 {
     return false;
@@ -44,6 +55,36 @@ void restore_terminal() {}
 size_t read_typed(char *, size_t)
 {
     return 0;
+}
+
+bool wait_typed(int ms)
+{
+    Sleep(static_cast<DWORD>(ms));
+    return false;
+}
+
+int typed_descriptor()
+{
+    return -1;
+}
+
+bool in_foreground()
+{
+    return true;
+}
+
+void watch_job_control() {}
+
+bool stop_asked()
+{
+    return false;
+}
+
+void stop_now() {}
+
+bool terminal_resized()
+{
+    return false;
 }
 
 }  // namespace cda_play

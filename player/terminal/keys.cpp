@@ -6,49 +6,64 @@ namespace cda_play {
 
 key key_reader::poll()
 {
-    char bytes[32];
-    decoder_.feed(bytes, read_typed(bytes, sizeof bytes));
+    // All that is typed, at once: a pasted burst of other bytes holds up no key behind it.
+    char bytes[4096];
+    for (int reads = 0; reads < 64; ++reads) {
+        size_t got = read_typed(bytes, sizeof bytes);
+        if (got == 0)
+            break;
+        decoder_.feed(bytes, got);
+    }
     return decoder_.next();
 }
 
 key key_decoder::next()
 {
-    while (!pending_.empty()) {
-        char c = pending_[0];
+    // Read from the front, what was read erased once: a long paste costs its length.
+    size_t at = 0;
+    key found = key::none;
+    while (at < pending_.size() && found == key::none) {
+        char c = pending_[at];
         if (c != '\x1b') {
-            pending_.erase(0, 1);
+            ++at;
             switch (c) {
             case ' ':
-                return key::pause;
+                found = key::pause;
+                break;
             case 'q':
             case 'Q':
-                return key::quit;
+                found = key::quit;
+                break;
             case 'n':
             case 'N':
-                return key::next;
+                found = key::next;
+                break;
             case 'p':
             case 'P':
-                return key::previous;
+                found = key::previous;
+                break;
             default:
-                continue;
+                break;
             }
+            continue;
         }
         // ESC [ C and ESC O C (the cursor keys in either of a terminal's modes). A lone
         // Esc is dropped once the next byte shows no such sequence follows it.
-        if (pending_.size() >= 2 && pending_[1] != '[' && pending_[1] != 'O') {
-            pending_.erase(0, 1);
+        if (pending_.size() - at >= 2 && pending_[at + 1] != '[' && pending_[at + 1] != 'O') {
+            ++at;
             continue;
         }
-        if (pending_.size() < 3)
-            return key::none;  // the rest of the sequence is on its way
-        char arrow = pending_[2];
-        pending_.erase(0, 3);
+        if (pending_.size() - at < 3)
+            break;  // the rest of the sequence is on its way
+        char arrow = pending_[at + 2];
+        at += 3;
         if (arrow == 'C')
-            return key::forward;
-        if (arrow == 'D')
-            return key::back;
+            found = key::forward;
+        else if (arrow == 'D')
+            found = key::back;
     }
-    return key::none;
+    pending_.erase(0, at);
+    return found;
 }
 
 }  // namespace cda_play

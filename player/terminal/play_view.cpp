@@ -5,7 +5,7 @@
 namespace cda_play {
 
 play_view::play_view(std::FILE *stream, kind shown, double total_seconds, const std::string &label)
-    : stream_(stream), shown_(shown),
+    : stream_(stream), shown_(shown), ascii_(!terminal_shows_utf8()),
       bar_(stream, shown == kind::progress_bar, total_seconds, label), line_(stream)
 {
 }
@@ -13,7 +13,7 @@ play_view::play_view(std::FILE *stream, kind shown, double total_seconds, const 
 void play_view::status(const now_playing &state)
 {
     if (shown_ == kind::status_line)
-        line_.draw(status_text(state, terminal_columns(stream_)));
+        line_.draw(status_text(state, terminal_columns(stream_), ascii_));
 }
 
 void play_view::clear()

@@ -20,13 +20,18 @@ public:
 
     // The time read so far, on the progress bar.
     void progress(double read_seconds) { bar_.update(read_seconds); }
-    // The status line, fitted to the terminal's width as it is now.
+    // The status line, fitted to the terminal's width as it is now, in ASCII where the
+    // locale is not UTF-8.
     void status(const now_playing &state);
     void clear();
+    // The screen was changed under the line (resized, or given back by a stopped job):
+    // it is drawn whole next time.
+    void forget() { line_.forget(); }
 
 private:
     std::FILE *stream_;
     kind shown_;
+    bool ascii_;
     progress_bar bar_;
     line_painter line_;
 };

@@ -26,7 +26,12 @@ TEST(StatusLine, TheNamesGiveWayToTheTerminalsWidth)
         {names, 45, label + "  Caf\xc3\xa9\u2026" + rest},  // no space before the cut
         {names, 41, label + "  C\u2026" + rest},
         {names, 40, label + rest},
-        {names, 10, label + rest},
+        // Too narrow for the label and the times: cut at the width, down to nothing.
+        {names, 30, "track 2 of 7  0:12 / 3:45  pc"},
+        {names, 10, "track 2 o"},
+        {names, 2, "t"},
+        {names, 1, ""},
+        {"", 20, "track 2 of 7  0:12 "},
         {"", 80, label + rest},
         // Wide characters take two columns each: 12 columns of names, a line of 50.
         {tokyo, 51, label + "  " + tokyo + rest},
@@ -38,6 +43,32 @@ TEST(StatusLine, TheNamesGiveWayToTheTerminalsWidth)
     for (const row &r : rows)
         EXPECT_EQ(cda_play::status_line(label, r.names, rest, r.columns), r.shown)
             << r.columns << " columns";
+}
+
+// Where the locale is not UTF-8, the line keeps to ASCII: the names' other bytes are
+// written \xHH and the cut is "...".
+TEST(StatusLine, InAnAsciiLocaleTheLineIsAscii)
+{
+    const std::string label = "track 2 of 7", rest = "  0:12 / 3:45  pcm_s16le";
+    const std::string names = "Caf\xc3\xa9 / Zo\xc3\xab";
+    struct row {
+        int columns;
+        std::string shown;
+    } rows[] = {
+        {0, label + "  Caf\\xc3\\xa9 / Zo\\xc3\\xab" + rest},
+        {80, label + "  Caf\\xc3\\xa9 / Zo\\xc3\\xab" + rest},
+        {53, label + "  Caf\\xc3\\xa9..." + rest},
+        {52, label + "  Caf\\xc3..." + rest},  // a byte's escape is cut whole
+        {48, label + "  Caf..." + rest},
+        {45, label + "  Caf..." + rest},
+        {40, label + rest},
+    };
+    for (const row &r : rows) {
+        std::string shown = cda_play::status_line(label, names, rest, r.columns, true);
+        EXPECT_EQ(shown, r.shown) << r.columns << " columns";
+        for (char c : shown)
+            EXPECT_LT(static_cast<unsigned char>(c), 0x80) << shown;
+    }
 }
 
 // What is playing, as the line shows it: the times as m:ss from the heard and total
@@ -81,8 +112,13 @@ TEST(StatusLine, TheTextShowsTheTimesTheDecoderAndThePause)
          "track 1 of 1  Title / Perform\u2026  0:12 / 3:45  cda_audio  paused"},
         {"no room for the names",
          {"track 1 of 1", "Title / Performer", 12, 225, "cda_audio", true},
-         20,
+         45,
          "track 1 of 1  0:12 / 3:45  cda_audio  paused"},
+        // Not even the label and the times fit: the line is cut, never wrapped.
+        {"cut to the width",
+         {"track 1 of 1", "Title / Performer", 12, 225, "cda_audio", true},
+         20,
+         "track 1 of 1  0:12 "},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);

@@ -6,6 +6,12 @@
 # next track, q quits with 0, and the terminal's settings are as before, also after SIGTERM.
 # What the sink plays (its monitor recorded with parec) is the track's audio, in order
 # and without gaps, each sample within 1 of the module's, paced by the server.
+# A whole disc goes on from track to track by itself, on a terminal or not, with no silence
+# between them; Ctrl-Z gives the terminal back and stops, fg takes the keys back; started
+# with & it plays without keys and takes them at fg; the right arrow is heard at its new
+# place at once; q behind a pasted burst of keys ends it at once; the status line stays
+# one row at 30 and 1 columns and after a resize, writes no escape on TERM=dumb and ASCII
+# only in the C locale; a disc whose track 1 is data shows track 2 as "track 2 of 3".
 # Without a terminal: SIGINT stops the sound at once with 130, and the server stopping
 # mid-play is a one-line reason and exit 1.
 # Usage: server_test.sh CDA_PLAY CDA_MKDISC SCRATCH
@@ -19,6 +25,9 @@ done
   { echo "FAIL: ALSA's pulse PCM is missing: install the package libasound2-plugins" >&2; exit 1; }
 rm -rf "$scratch" && mkdir -p "$scratch/run" && chmod 700 "$scratch/run" || exit 1
 export HOME=$scratch XDG_RUNTIME_DIR=$scratch/run
+# The names are UTF-8, shown as such in a UTF-8 locale (the C locale's own case below).
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
 session=cdakeys$$
 server=
 cleanup() {
@@ -38,9 +47,11 @@ sed -i -e '1i PERFORMER "Die Ärzte"' -e 's/^  TRACK 01 AUDIO$/&\n    TITLE "Sch
   -e 's/^  TRACK 02 AUDIO$/&\n    TITLE "Zu spät"/' disc.cue || exit 1
 
 # Without the CPU limit's watchdog and at no raised priority: on a loaded machine the limit
-# kills the server mid-test.
+# kills the server mid-test. Without shared memory: the server aborted in its memory-block
+# import (an assertion on the blocks imported, after "non-registered memfd") when streams
+# come and go as moves make them.
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --no-cpu-limit \
-  --high-priority=no --realtime=no --log-target=file:"$scratch/pulse.log" \
+  --high-priority=no --realtime=no --disable-shm=yes --log-target=file:"$scratch/pulse.log" \
   -L "module-null-sink sink_name=cdatest rate=44100 channels=2" -L module-native-protocol-unix &
 server=$!
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
@@ -116,6 +127,141 @@ wait_for rc.txt || fail "SIGTERM: cda-play did not end"
 [ "$(cat rc.txt 2>/dev/null)" = rc=143 ] || fail "SIGTERM: $(cat rc.txt 2>/dev/null)"
 wait_for after.txt && cmp -s before.txt after.txt || fail "SIGTERM: the terminal's settings changed"
 
+tmux -L "$session" kill-server 2>/dev/null
+
+# A recording of the sink's monitor, around what follows.
+record() { rm -f rec.raw; parec --latency-msec=20 -d cdatest.monitor --format=s16le --rate=44100 --channels=2 --raw > rec.raw & recorder=$!; sleep 0.3; }
+recorded() { sleep 0.3; kill -INT "$recorder"; wait "$recorder" 2>/dev/null; }
+# The longest silence (in ms) between the first loud frame of the recording and its last.
+longest_silence() {
+  od -An -v -td2 -w4 rec.raw | awk '{ n++; if ($1 > 64 || $1 < -64 || $2 > 64 || $2 < -64) { if (last && n - last > gap) gap = n - last; last = n } }
+    END { printf "%d", (gap > 1 ? gap - 1 : 0) * 1000 / 44100 }'
+}
+# The ms from byte $1 of the recording to its first loud frame.
+first_sound_after() {
+  od -An -v -td2 -w4 -j "$1" rec.raw | awk '{ n++; if (!first && ($1 > 64 || $1 < -64 || $2 > 64 || $2 < -64)) first = n }
+    END { printf "%d", (first ? first : n + 44100) * 1000 / 44100 }'
+}
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i "anoisesrc=d=6:c=white:seed=9:a=0.3" \
+  -ac 2 -ar 44100 -f s16le short.raw || exit 1
+"$mkdisc" two pcm:short.raw pcm:short.raw >/dev/null || exit 1
+# A silent track but for its last 8 s: the right arrow from its first seconds lands there.
+head -c $((11 * 176400)) /dev/zero > late.raw && head -c $((8 * 176400)) tone.raw >> late.raw || exit 1
+"$mkdisc" moves pcm:late.raw >/dev/null || exit 1
+# A disc whose track 1 is data.
+"$mkdisc" mixed pattern:300 pcm:short.raw pcm:short.raw >/dev/null &&
+  sed -i 's/^  TRACK 01 AUDIO$/  TRACK 01 MODE1\/2352/' mixed.cue || exit 1
+
+# session NAME COLUMNS COMMAND: a terminal running COMMAND, its exit status in rc.txt.
+session() {
+  rm -f rc.txt
+  tmux -L "$session" new-session -d -x "$2" -y 10 "$3; echo rc=\$? > rc.txt; sleep 30"
+}
+# A whole disc on a terminal, and without one: both tracks, then the end, with no silence
+# between them (a recovered underrun is the machine's, not the player's, and is let be).
+record
+session disc 120 "'$play' --drive D=two.cue --device pulse D:"
+for _ in $(seq 150); do [ -s rc.txt ] && break; sleep 0.1; done
+recorded
+[ "$(cat rc.txt 2>/dev/null)" = rc=0 ] || fail "a whole disc on a terminal did not end by itself: $(cat rc.txt 2>/dev/null)"
+tmux -L "$session" capture-pane -p -J | grep -q '^played D:.Track02.cda' || fail "a whole disc on a terminal: track 2 was not played"
+gap=$(longest_silence)
+tmux -L "$session" capture-pane -p -J | grep -q underrun ||
+  [ "$gap" -le 20 ] || fail "a whole disc on a terminal: $gap ms of silence between its tracks"
+tmux -L "$session" kill-server 2>/dev/null
+record
+"$play" --drive D=two.cue --device pulse D: </dev/null 2>err.txt || fail "a whole disc without a terminal: $(cat err.txt)"
+recorded
+gap=$(longest_silence)
+grep -q underrun err.txt || [ "$gap" -le 20 ] || fail "a whole disc without a terminal: $gap ms of silence between its tracks"
+
+# The right arrow is heard at its new place at once, not after a second of silence; q
+# after 10,000 pasted bytes of no meaning ends the play at once too. Bounds against the
+# silence and the hold-up; the benchmark measures how soon.
+record
+session moves 120 "'$play' --drive D=moves.cue --device pulse D:"
+# From the track's second second: 10 s on is where the sound begins.
+until_true shows ' 0:01 / ' || fail "the right arrow: no status line at 0:01: $(screen)"
+at=$(stat -c %s rec.raw)
+keys Right
+sleep 1
+keys -l "$(head -c 10000 /dev/zero | tr '\0' x)q"
+for _ in $(seq 10); do [ -s rc.txt ] && break; sleep 0.1; done
+[ -s rc.txt ] || fail "q after a burst of 10,000 keys: still playing 1 s later"
+recorded
+took=$(first_sound_after "$at")
+[ "$took" -le 500 ] || fail "the right arrow: the new place heard $took ms later"
+wait_for rc.txt; tmux -L "$session" kill-server 2>/dev/null
+
+# Narrow terminals: the status line stays one row, at 30 columns, at 1 and after a resize.
+rows() { tmux -L "$session" capture-pane -p | grep -c .; }
+session narrow 30 "'$play' --drive D=disc.cue --device pulse D:"
+sleep 3
+[ "$(rows)" = 1 ] && [ "$(tmux -L "$session" capture-pane -p | grep . | awk '{ print length }')" -le 29 ] ||
+  fail "30 columns: the status line is not one row of 29 columns: $(tmux -L "$session" capture-pane -p | grep .)"
+tmux -L "$session" resize-window -x 1
+sleep 2
+[ "$(rows)" -le 1 ] || fail "1 column: $(rows) rows: $(tmux -L "$session" capture-pane -p | grep . | tr '\n' '|')"
+tmux -L "$session" resize-window -x 120
+sleep 1.5
+tmux -L "$session" resize-window -x 20
+sleep 2
+[ "$(rows)" = 1 ] || fail "resized to 20 columns: $(rows) rows: $(tmux -L "$session" capture-pane -p | grep . | tr '\n' '|')"
+tmux -L "$session" kill-server 2>/dev/null
+
+# TERM=dumb: no escape sequence; the C locale: ASCII only, the names' bytes as \xHH and
+# the cut as "...".
+rm -f raw.txt
+# What the program writes, byte for byte, through a terminal of script's own.
+session dumb 120 "TERM=dumb script -qfec \"'$play' --drive D=disc.cue --device pulse D:\" raw.txt"
+sleep 3
+keys q
+wait_for rc.txt
+grep -q 'track 1 of 2' raw.txt || fail "TERM=dumb: no status line in what was written"
+grep -q "$(printf '\033')" raw.txt && fail "TERM=dumb: escape sequences written: $(grep -ao "$(printf '\033')..." raw.txt | sort -u | tr '\n' ' ')"
+tmux -L "$session" kill-server 2>/dev/null
+session ascii 44 "LANG=C '$play' --drive D=disc.cue --device pulse D:"
+sleep 2.5
+shows '^track 1 of 2  Sc\.\.\.  0:0[0-9] / 0:40  cda_audio *$' || fail "LANG=C, 44 columns: '$(screen)'"
+tmux -L "$session" resize-window -x 120
+sleep 1.5
+shows '^track 1 of 2  Schrei nach Liebe / Die \\xc3\\x84rzte  0:0[0-9] / 0:40' || fail "LANG=C: '$(screen)'"
+tmux -L "$session" kill-server 2>/dev/null
+
+# A disc whose track 1 is data: its first audio track is track 2 of 3, as --list says.
+session mixed 120 "'$play' --drive D=mixed.cue --device pulse D:"
+until_true shows '^track 2 of 3  ' || fail "a disc with a data track 1: '$(screen)'"
+tmux -L "$session" kill-server 2>/dev/null
+
+# Job control in an interactive shell: Ctrl-Z gives the line mode back and stops; fg takes
+# the keys again and plays on; started with &, it plays on without stopping, and fg gives
+# it the keys.
+tmux -L "$session" new-session -d -x 120 -y 10 "bash --norc --noprofile -i"
+sleep 0.5
+keys "PS1='$ '; stty -g > before.txt" Enter
+keys "'$play' --drive D=disc.cue --device pulse D:" Enter
+sleep 2
+pid=$(pgrep -n -f "^$play --drive D=disc.cue" -P "$(tmux -L "$session" display -p '#{pane_pid}')")
+keys C-z
+until_true eval '[ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]' || fail "Ctrl-Z: cda-play is not stopped: $(ps -o stat= -p "$pid")"
+keys "stty -g > stopped.txt" Enter
+wait_for stopped.txt && cmp -s before.txt stopped.txt || fail "Ctrl-Z: the terminal was not given back in line mode"
+keys fg Enter
+sleep 1
+was=$(elapsed)
+until_true advanced_past $((was + 1)) || fail "fg: no status line going on: $(screen)"
+keys q
+until_true eval '! kill -0 "$pid" 2>/dev/null' || fail "fg, then q: cda-play still runs"
+keys "'$play' --drive D=disc.cue --device pulse D: &" Enter
+sleep 2
+pid=$(pgrep -n -f "^$play --drive D=disc.cue" -P "$(tmux -L "$session" display -p '#{pane_pid}')")
+[ -n "$pid" ] && [ "$(ps -o stat= -p "$pid" | cut -c1)" != T ] || fail "started with &: cda-play is stopped: $(ps -o stat= -p "$pid")"
+keys fg Enter
+sleep 1
+was=$(elapsed)
+until_true advanced_past $((was + 1)) || fail "started with &, then fg: no status line going on: $(screen)"
+keys q
+until_true eval '! kill -0 "$pid" 2>/dev/null' || fail "started with &, fg, then q: cda-play still runs"
 tmux -L "$session" kill-server 2>/dev/null
 
 # Noise, so that the recording has one place only in the track.
