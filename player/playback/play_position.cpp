@@ -3,8 +3,21 @@
 #include <cstdio>
 
 #include "cd_da.h"
+#include "failure.h"
+#include "time_text.h"
 
 namespace cda_play {
+
+bool seek_within_track(int64_t seek_us, uint32_t sectors, std::string *error)
+{
+    // At or past the end: seek_us / 1e6 >= sectors / 75.
+    if (seek_us * SECTORS_PER_SECOND < int64_t{sectors} * 1000000)
+        return true;
+    return cda_platform::fail(
+        error, "seek " + seconds_text(static_cast<double>(seek_us) / 1e6) +
+                   " s is past the end of the " +
+                   seconds_text(static_cast<double>(sectors) / SECTORS_PER_SECOND) + " s track");
+}
 
 void play_position::move_to(uint32_t sector)
 {

@@ -7,6 +7,10 @@
 
 namespace cda_play {
 
+// Whether a seek to `seek_us` lands inside a track of `sectors`: false, with the reason,
+// where it is at or past the end.
+bool seek_within_track(int64_t seek_us, uint32_t sectors, std::string *error);
+
 class play_position {
 public:
     // The play moves to `sector` of the track: what the module delivers and the sinks are

@@ -8,20 +8,13 @@
 #include "device_layer.h"
 #include "failure.h"
 #include "host.h"
-#include "keys.h"
 #include "module_facts.h"
 #include "output_file.h"
-#include "play_position.h"
-#include "play_view.h"
-#include "process.h"
 #include "quoted_text.h"
 #include "stop.h"
-#include "summary.h"
 #include "terminal_io.h"
-#include "time_text.h"
-#include "track_decoder.h"
-#include "track_input.h"
-#include "track_tags.h"
+#include "track_info.h"
+#include "track_play.h"
 
 namespace cda_play {
 
@@ -30,80 +23,24 @@ using cda_platform::quoted_text;
 namespace {
 
 constexpr double CD_BYTES_PER_SECOND = BYTES_PER_SECOND;
-// How often a paused play, or one whose end is still being heard, looks at the keys.
-constexpr int KEY_LOOK_MS = 50;
 
-class player {
-public:
-    player(const track_job &job, std::FILE *out, std::FILE *err) : job_(job), out_(out), err_(err)
-    {
+}  // namespace
+
+track_play::~track_play()
+{
+    // The disc's sound output outlives this track's play.
+    if (job_.device) {
+        job_.device->on_wait(nullptr, nullptr);
+        job_.device->wake_on(-1);
     }
-    ~player()
-    {
-        // The disc's sound output outlives this track's play.
-        if (job_.device) {
-            job_.device->on_wait(nullptr, nullptr);
-            job_.device->wake_on(-1);
-        }
-    }
-    player(const player &) = delete;
-    player &operator=(const player &) = delete;
+}
 
-    bool run();
-    const std::string &error() const { return error_; }
-    track_end ended() const { return ended_; }
-    const play_position &position() const { return at_; }
+bool track_play::fail(const std::string &message)
+{
+    return cda_platform::fail(&error_, message);
+}
 
-private:
-    bool fail(const std::string &message) { return cda_platform::fail(&error_, message); }
-    // Why a read failed, as far as the drive can tell.
-    std::string read_failure() const;
-    bool print_info();
-    bool check_seek();
-    bool seek_to_start();
-    bool open_sinks();
-    // The audio bytes a WAV file will hold, where they are known before decoding.
-    std::optional<uint64_t> known_wav_bytes() const;
-    bool read_packets();
-    bool take_packet(const AVPacket &packet);
-    // Decoded samples to every sink that takes them.
-    track_decoder::taken deliver(const int16_t *samples, size_t bytes);
-    // Acts on the keys typed since the last look, redraws the status line and waits here
-    // while paused: false where a key ends the track's play.
-    bool attend_terminal();
-    // False where a key ends the track's play.
-    bool handle_keys();
-    // Follows the shell's job control: a stop asked (the terminal given back, the sound
-    // held), a continue, a resize; whether the play owns the terminal and takes keys now.
-    bool own_terminal();
-    void seek_by(int seconds);
-    double heard_seconds();
-    long queued_frames();
-    bool finish();
-    play_totals totals() const;
-
-    const track_job &job_;
-    std::FILE *out_;
-    std::FILE *err_;
-    std::string error_;
-    track_input in_;
-    bool decoding_ = false;
-    track_decoder decoder_{in_};
-    std::vector<std::unique_ptr<sink>> owned_;
-    std::vector<sink *> sinks_;  // owned_, or the disc's sound output
-    std::optional<play_view> view_;
-    play_position at_;
-    uint64_t packets_ = 0;
-    key_reader keys_;
-    bool paused_ = false;
-    bool keys_taken_ = false;
-    unsigned underruns_before_ = 0;  // the disc's sound output's, before this track
-    // A key moved the play since the sinks last waited for room.
-    bool moved_ = false;
-    track_end ended_ = track_end::done;
-};
-
-std::string player::read_failure() const
+std::string track_play::read_failure() const
 {
     std::shared_ptr<cda_platform::cd_drive> drive =
         cda_platform::mounted(job_.track_file.empty() ? 0 : job_.track_file[0]);
@@ -112,36 +49,7 @@ std::string player::read_failure() const
                           : reason + "; stopped at " + at_.text();
 }
 
-bool player::print_info()
-{
-    const AVCodecContext *c = in_.stream->codec;
-    const AVInputFormat *f = in_.context->iformat;
-    std::string text = std::string("format: ") + (f && f->name ? f->name : "none") + "\n" +
-                       "codec: " + (in_.decoder ? in_.decoder->name : "none") + "\n" +
-                       "channels: " + std::to_string(c->channels) + "\n" +
-                       "sample_rate: " + std::to_string(c->sample_rate) + "\n" +
-                       "duration_us: " + std::to_string(in_.stream->duration) + "\n";
-    const track_tags &tags = job_.outputs.tags;
-    for (auto [label, name] : {std::pair{"title: ", &tags.title}, {"performer: ", &tags.performer}})
-        if (!name->empty())
-            text += label + cda_platform::escape_controls(*name) + "\n";
-    return write_text(out_, text, &error_);
-}
-
-bool player::check_seek()
-{
-    if (!job_.seek)
-        return true;
-    uint32_t sectors = job_.track.sectors;
-    // At or past the end: seek_us / 1e6 >= sectors / 75.
-    if (job_.seek_us * SECTORS_PER_SECOND >= int64_t{sectors} * 1000000)
-        return fail("seek " + seconds_text(static_cast<double>(job_.seek_us) / 1e6) +
-                    " s is past the end of the " +
-                    seconds_text(static_cast<double>(sectors) / SECTORS_PER_SECOND) + " s track");
-    return true;
-}
-
-bool player::seek_to_start()
+bool track_play::seek_to_start()
 {
     if (!job_.seek)
         return true;
@@ -156,7 +64,7 @@ bool player::seek_to_start()
     return true;
 }
 
-bool player::open_sinks()
+bool track_play::open_sinks()
 {
     if (job_.device) {
         sinks_.push_back(job_.device);
@@ -173,7 +81,7 @@ bool player::open_sinks()
         for (sink *s : sinks_)
             s->on_wait(
                 [](void *self) {
-                    auto *p = static_cast<player *>(self);
+                    auto *p = static_cast<track_play *>(self);
                     bool go_on = p->attend_terminal() && !p->moved_;
                     p->moved_ = false;
                     return go_on;
@@ -182,7 +90,7 @@ bool player::open_sinks()
     return true;
 }
 
-std::optional<uint64_t> player::known_wav_bytes() const
+std::optional<uint64_t> track_play::known_wav_bytes() const
 {
     // The pass-through codec's samples are the packets' bytes: what the module delivers.
     if (in_.stream->codec->codec_id != CODEC_ID_CDA)
@@ -191,7 +99,7 @@ std::optional<uint64_t> player::known_wav_bytes() const
     return uint64_t{delivered_sectors(job_.track.sectors, first)} * SECTOR_BYTES;
 }
 
-track_decoder::taken player::deliver(const int16_t *samples, size_t bytes)
+track_decoder::taken track_play::deliver(const int16_t *samples, size_t bytes)
 {
     const unsigned moves = at_.moves();
     for (sink *s : sinks_)
@@ -204,117 +112,7 @@ track_decoder::taken player::deliver(const int16_t *samples, size_t bytes)
     return track_decoder::taken::go_on;
 }
 
-long player::queued_frames()
-{
-    long queued = 0;
-    for (sink *s : sinks_)
-        queued += s->queued_frames();
-    return queued;
-}
-
-double player::heard_seconds()
-{
-    return at_.heard_seconds(queued_frames(), decoder_.sample_rate());
-}
-
-void player::seek_by(int seconds)
-{
-    // Whole seconds, as the module seeks, from the second being heard; within the track.
-    long last = static_cast<long>(job_.track.sectors / SECTORS_PER_SECOND);
-    long target = static_cast<long>(heard_seconds()) + seconds;
-    target = target < 0 ? 0 : target > last ? last : target;
-    if (av_seek_frame(in_.context, 0, int64_t{target} * 1000000, 0) < 0)
-        return;
-    for (sink *s : sinks_) {
-        s->drop();
-        if (paused_)
-            s->pause(false);
-    }
-    at_.move_to(static_cast<uint32_t>(target) * SECTORS_PER_SECOND);
-    moved_ = true;
-}
-
-bool player::handle_keys()
-{
-    for (;;) {
-        switch (keys_.poll()) {
-        case key::pause:
-            paused_ = !paused_;
-            for (sink *s : sinks_)
-                s->pause(paused_);
-            continue;
-        case key::back:
-            seek_by(-10);
-            continue;
-        case key::forward:
-            seek_by(10);
-            continue;
-        case key::next:
-            ended_ = track_end::next;
-            return false;
-        case key::previous:
-            ended_ = track_end::previous;
-            return false;
-        case key::quit:
-            ended_ = track_end::quit;
-            return false;
-        case key::none:
-            return true;
-        }
-    }
-}
-
-bool player::own_terminal()
-{
-    if (stop_asked()) {
-        // As the shell expects of Ctrl-Z: the terminal as it was, then stopped; the sound
-        // held meanwhile, so that it goes on where it was.
-        view_->clear();
-        for (sink *s : sinks_)
-            s->pause(true);
-        keys_taken_ = false;
-        stop_now();
-        for (sink *s : sinks_)
-            s->pause(paused_);
-    }
-    if (terminal_resized())
-        view_->forget();
-    // A background job plays without keys or status line; brought forward, it takes them.
-    bool owns = in_foreground() && start_terminal_keys();
-    if (owns != keys_taken_) {
-        keys_taken_ = owns;
-        view_->forget();
-        for (sink *s : sinks_)
-            s->wake_on(owns ? typed_descriptor() : -1);
-    }
-    return owns;
-}
-
-bool player::attend_terminal()
-{
-    for (;;) {
-        bool owns = own_terminal();
-        if (owns && !handle_keys())
-            return false;
-        // The names escaped, as a terminal acts on control bytes; the label and the rest are
-        // this program's own.
-        if (owns)
-            view_->status(
-                {job_.status_label,
-                 cda_platform::escape_controls(
-                     title_and_performer(job_.outputs.tags.title, job_.outputs.tags.performer)),
-                 heard_seconds(), static_cast<double>(job_.track.sectors) / SECTORS_PER_SECOND,
-                 in_.decoder ? in_.decoder->name : "none", paused_});
-        if (!paused_ || stop_signal())
-            return true;
-        if (owns)
-            wait_typed(KEY_LOOK_MS);
-        else
-            sleep_ms(KEY_LOOK_MS);
-    }
-}
-
-bool player::take_packet(const AVPacket &packet)
+bool track_play::take_packet(const AVPacket &packet)
 {
     for (sink *s : sinks_)
         if (s->takes_packets() &&
@@ -329,7 +127,7 @@ bool player::take_packet(const AVPacket &packet)
     return ok;
 }
 
-bool player::read_packets()
+bool track_play::read_packets()
 {
     for (;;) {
         if (stop_signal())
@@ -357,7 +155,7 @@ bool player::read_packets()
     }
 }
 
-bool player::finish()
+bool track_play::finish()
 {
     if (decoding_ && decoder_.decoded_bytes() == 0 &&
         (decoder_.refused() > 0 || decoder_.last_frame_cut()))
@@ -386,7 +184,7 @@ bool player::finish()
     return true;
 }
 
-play_totals player::totals() const
+play_totals track_play::totals() const
 {
     play_totals t;
     t.track_file = job_.track_file;
@@ -412,7 +210,7 @@ play_totals player::totals() const
     return t;
 }
 
-bool player::run()
+bool track_play::run()
 {
     if (!in_.open(job_.track_file, &error_))
         return false;
@@ -422,8 +220,8 @@ bool player::run()
                     "on a drive "
                     "mounted with --drive D=IMAGE or CDA_DRIVE_D");
     if (job_.info)
-        return print_info();
-    if (!check_seek())
+        return write_track_info(in_, job_.outputs.tags, out_, &error_);
+    if (job_.seek && !seek_within_track(job_.seek_us, job_.track.sectors, &error_))
         return false;
     decoding_ = takes_samples(sink_kinds(job_.outputs));
     if ((decoding_ && !decoder_.open(&error_)) || !seek_to_start() || !open_sinks())
@@ -437,12 +235,10 @@ bool player::run()
     return read_packets() && finish();
 }
 
-}  // namespace
-
 bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::string *error,
                 track_end *ended)
 {
-    player p(job, out, err);
+    track_play p(job, out, err);
     bool ok = p.run();
     if (ended)
         *ended = p.ended();
