@@ -20,3 +20,12 @@ else()
     find_package(GTest REQUIRED)
   endif()
 endif()
+
+# A library that `target` loads at run time (platform/runtime_library.h) rather than links:
+# its headers only, and the loader's library.
+function(cda_runtime_library target package)
+  target_include_directories(${target} PRIVATE
+    $<TARGET_PROPERTY:${package},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${package},INTERFACE_COMPILE_OPTIONS>)
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "failure.h"
 #include "image_file.h"
@@ -43,7 +42,7 @@ void swap_byte_pairs(uint8_t *data, size_t bytes)
 
 class raw_source : public image_source {
 public:
-    raw_source(unique_file file, std::vector<char> buffer, uint64_t offset, uint64_t samples,
+    raw_source(unique_file file, std::unique_ptr<char[]> buffer, uint64_t offset, uint64_t samples,
                bool big_endian)
         : buffer_(std::move(buffer)), file_(std::move(file)), offset_(offset), samples_(samples),
           big_endian_(big_endian)
@@ -68,7 +67,7 @@ public:
     }
 
 private:
-    std::vector<char> buffer_;  // the stream's: declared first, so freed after it is closed
+    std::unique_ptr<char[]> buffer_;  // the stream's: declared first, so freed after it is closed
     unique_file file_;
     const uint64_t offset_;
     const uint64_t samples_;
@@ -83,9 +82,10 @@ std::unique_ptr<image_source> open_raw_source(image_file file, const std::string
                                               uint64_t offset, bool big_endian, std::string *error)
 {
     // Before any other use of the stream, as setvbuf must be; should it fail, stdio keeps its own.
-    std::vector<char> buffer(READ_BUFFER_BYTES + PAGE_BYTES);
-    void *page = buffer.data();
-    size_t room = buffer.size();
+    // Not zeroed: stdio fills it, and clearing 256 KiB was a tenth of a listing's start.
+    std::unique_ptr<char[]> buffer(new char[READ_BUFFER_BYTES + PAGE_BYTES]);
+    void *page = buffer.get();
+    size_t room = READ_BUFFER_BYTES + PAGE_BYTES;
     std::setvbuf(file.stream.get(),
                  static_cast<char *>(std::align(PAGE_BYTES, READ_BUFFER_BYTES, page, room)), _IOFBF,
                  READ_BUFFER_BYTES);

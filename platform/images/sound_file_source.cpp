@@ -1,4 +1,6 @@
-// WAVE, AIFF and FLAC files through libsndfile, which tells them by their headers.
+// WAVE, AIFF and FLAC files through libsndfile, which tells them by their headers. The
+// library (and the codecs it brings: FLAC, Vorbis, Opus, MPEG) is loaded at the first such
+// file, not with the device layer: most discs are read from raw images or drives.
 #include <sndfile.h>
 
 #include <memory>
@@ -7,20 +9,57 @@
 #include "failure.h"
 #include "image_source.h"
 #include "quoted_text.h"
+#include "runtime_library.h"
 
 namespace cda_platform {
 
 namespace {
 
+constexpr char SNDFILE_LIBRARY[] = "libsndfile.so.1";
+
+// The functions of libsndfile this reader calls.
+struct sndfile_functions {
+    decltype(&::sf_open_fd) open_fd = nullptr;
+    decltype(&::sf_strerror) strerror = nullptr;
+    decltype(&::sf_close) close = nullptr;
+    decltype(&::sf_seek) seek = nullptr;
+    decltype(&::sf_readf_short) readf_short = nullptr;
+};
+
+// Loaded once for the process; the loader's reason every time where it cannot be.
+const sndfile_functions *sndfile(std::string *error)
+{
+    static sndfile_functions functions;
+    static const std::string failure = [] {
+        std::string why;
+        void *library = load_runtime_library(SNDFILE_LIBRARY, &why);
+        const char *so = SNDFILE_LIBRARY;
+        bool bound =
+            library && bind_runtime_function(library, so, "sf_open_fd", &functions.open_fd, &why) &&
+            bind_runtime_function(library, so, "sf_strerror", &functions.strerror, &why) &&
+            bind_runtime_function(library, so, "sf_close", &functions.close, &why) &&
+            bind_runtime_function(library, so, "sf_seek", &functions.seek, &why) &&
+            bind_runtime_function(library, so, "sf_readf_short", &functions.readf_short, &why);
+        return bound ? std::string() : why;
+    }();
+    if (!failure.empty()) {
+        fail(error, failure);
+        return nullptr;
+    }
+    return &functions;
+}
+
+// Only made once the library is loaded.
 struct sound_file_closer {
-    void operator()(SNDFILE *file) const { sf_close(file); }
+    void operator()(SNDFILE *file) const { sndfile(nullptr)->close(file); }
 };
 using unique_sound_file = std::unique_ptr<SNDFILE, sound_file_closer>;
 
 class sound_file_source : public image_source {
 public:
-    sound_file_source(unique_file stream, unique_sound_file file, uint64_t samples)
-        : stream_(std::move(stream)), file_(std::move(file)), samples_(samples)
+    sound_file_source(const sndfile_functions &library, unique_file stream, unique_sound_file file,
+                      uint64_t samples)
+        : library_(library), stream_(std::move(stream)), file_(std::move(file)), samples_(samples)
     {
     }
 
@@ -30,12 +69,12 @@ public:
     {
         if (static_cast<uint64_t>(position_) != first) {
             position_ = -1;
-            if (sf_seek(file_.get(), static_cast<sf_count_t>(first), SEEK_SET) !=
+            if (library_.seek(file_.get(), static_cast<sf_count_t>(first), SEEK_SET) !=
                 static_cast<sf_count_t>(first))
                 return false;
         }
         pcm_.resize(static_cast<size_t>(count) * 2);
-        if (sf_readf_short(file_.get(), pcm_.data(), static_cast<sf_count_t>(count)) !=
+        if (library_.readf_short(file_.get(), pcm_.data(), static_cast<sf_count_t>(count)) !=
             static_cast<sf_count_t>(count)) {
             position_ = -1;
             return false;
@@ -50,6 +89,7 @@ public:
     }
 
 private:
+    const sndfile_functions &library_;
     unique_file stream_;  // what libsndfile reads: declared first, so closed after it
     unique_sound_file file_;
     const uint64_t samples_;
@@ -90,11 +130,19 @@ std::string channel_kind(int channels)
 std::unique_ptr<image_source> open_sound_file(image_file source, const std::string &path,
                                               std::string *error)
 {
+    std::string why;
+    const sndfile_functions *library = sndfile(&why);
+    if (!library) {
+        fail(error,
+             quoted_text(path) + ": WAVE, AIFF and FLAC files are read through libsndfile: " + why);
+        return nullptr;
+    }
     SF_INFO info{};
-    unique_sound_file file(sf_open_fd(fileno(source.stream.get()), SFM_READ, &info, SF_FALSE));
+    unique_sound_file file(
+        library->open_fd(fileno(source.stream.get()), SFM_READ, &info, SF_FALSE));
     if (!file) {
         fail(error, "cannot read " + quoted_text(path) +
-                        " as WAVE, AIFF or FLAC: " + sf_strerror(nullptr));
+                        " as WAVE, AIFF or FLAC: " + library->strerror(nullptr));
         return nullptr;
     }
     if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 ||
@@ -104,7 +152,7 @@ std::unique_ptr<image_source> open_sound_file(image_file source, const std::stri
                         " audio; only 16-bit 44100 Hz stereo PCM is read");
         return nullptr;
     }
-    return std::make_unique<sound_file_source>(std::move(source.stream), std::move(file),
+    return std::make_unique<sound_file_source>(*library, std::move(source.stream), std::move(file),
                                                static_cast<uint64_t>(info.frames));
 }
 

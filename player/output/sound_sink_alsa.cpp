@@ -1,6 +1,5 @@
 // The sound output through ALSA's library: its `default` PCM, which on desktops goes on to
 // PulseAudio or PipeWire through their ALSA plugins, or a PCM the user names.
-#include <alsa/asoundlib.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "alsa_library.h"
 #include "failure.h"
 #include "quoted_text.h"
 #include "sound_sink.h"
@@ -268,6 +268,10 @@ long alsa_sink::queued_frames()
 
 bool alsa_sink::open(const audio_format &format, std::string *error)
 {
+    std::string why;
+    if (!load_alsa(&why))
+        return cda_platform::fail(error, "cannot play: ALSA: " + why +
+                                             "; write a file with --out FILE.wav");
     snd_lib_error_set_handler(quiet);
     std::string name = cda_platform::quoted_text(name_);
     int channels = format.channels, rate = format.sample_rate;

@@ -1,0 +1,40 @@
+// A system library loaded when what it serves is first used rather than when the program
+// starts (POSIX builds): a run that reads no sound file and plays nothing maps neither
+// libsndfile, with the codecs it pulls in, nor libasound. Each user lists the functions it
+// calls and binds them all at once, so a library that lacks one is refused as a whole.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "failure.h"
+
+namespace cda_platform {
+
+// The library `soname` (the name its package installs, such as "libasound.so.2"), loaded
+// for the rest of the process, or none with the loader's reason.
+inline void *load_runtime_library(const char *soname, std::string *error)
+{
+    void *library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char *why = dlerror();
+        fail(error, why ? why : std::string("cannot load ") + soname);
+    }
+    return library;
+}
+
+// The function `name` of a loaded library into *slot, or false with a reason naming both.
+template <typename Function>
+bool bind_runtime_function(void *library, const char *soname, const char *name, Function **slot,
+                           std::string *error)
+{
+    dlerror();
+    void *address = dlsym(library, name);
+    if (!address)
+        return fail(error, std::string(soname) + " has no function " + name);
+    *slot = reinterpret_cast<Function *>(address);
+    return true;
+}
+
+}  // namespace cda_platform
