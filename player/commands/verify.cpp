@@ -53,8 +53,12 @@ bool test_and_copy(const track_job &job, int retries, packet_record *copy, verif
     if (!play_track(test_job, out, err, error))
         return false;
     result->test_crc = test.crc;
+    // The copy's files stay unpublished until its reads are known to agree: a track that
+    // fails leaves its targets as they were.
+    std::vector<std::unique_ptr<sink>> held;
     track_job copy_job = job;
     copy_job.outputs.record = copy;
+    copy_job.unpublished = &held;
     if (!play_track(copy_job, out, err, error))
         return false;
     if (test.packets.size() != copy->packets.size() || test.bytes != copy->bytes)
@@ -81,6 +85,7 @@ bool test_and_copy(const track_job &job, int retries, packet_record *copy, verif
     for (int i = 0; !copy_right && i < retries; i++) {
         result->retries++;
         result->recopied = true;
+        held.clear();
         if (!play_track(copy_job, out, err, error))
             return false;
         copy_right = copy->packets.size() == agreed.size();
@@ -90,6 +95,9 @@ bool test_and_copy(const track_job &job, int retries, packet_record *copy, verif
     if (!copy_right)
         return cda_platform::fail(error, "no copy of the track held what the reads agreed on (" +
                                              std::to_string(retries) + " copies)");
+    for (auto &s : held)
+        if (!s->publish(error))
+            return false;
     return true;
 }
 

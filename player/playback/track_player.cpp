@@ -177,7 +177,9 @@ bool track_play::finish()
     if (stop_signal())
         return false;
     for (auto &s : owned_)
-        if (!s->publish(&error_))
+        if (job_.unpublished)
+            job_.unpublished->push_back(std::move(s));  // sinks_ still points at it
+        else if (!s->publish(&error_))
             return false;
     if (!job_.quiet)
         std::fprintf(err_, "%s\n", summary_line(totals()).c_str());

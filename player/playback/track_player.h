@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "disc.h"
 #include "sink.h"
@@ -31,6 +33,9 @@ struct track_job {
     sink *device = nullptr;
     // Nothing follows this track (unless a key goes back): its end is played out.
     bool last = true;
+    // Where set, the files are closed but not published: they go here for the caller to
+    // publish once it knows they are right (or to drop, which leaves the targets as they were).
+    std::vector<std::unique_ptr<sink>> *unpublished = nullptr;
 };
 
 // How a track's play ended: at its end, or by a key.

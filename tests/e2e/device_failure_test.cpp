@@ -4,6 +4,8 @@
 // from a chosen one on.
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "device_layer.h"
@@ -101,3 +103,37 @@ TEST(DeviceFailure, APipeGetsEverySectorBeforeTheFailure)
 }
 
 }  // namespace
+
+// A drive that never reads one sector the same way twice: --verify fails the track, and its
+// file is left as it was (the copy made before the reads were compared is not published).
+TEST(DeviceFailure, ATrackWhoseReadsNeverAgreeLeavesItsFileAsItWas)
+{
+    std::string dir = work_dir() + "/rips";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    auto pattern = cda_platform::make_pattern_disc({600});
+    CDROM_TOC toc{};
+    ASSERT_TRUE(pattern->read_toc(&toc));
+    const std::vector<uint8_t> image = pattern->image();
+    const uint64_t unstable = uint64_t{100} * SECTOR_BYTES;  // sector 100's first byte
+    auto reads = std::make_shared<uint8_t>(0);
+    auto drive = std::make_shared<cda_platform::memory_drive>(
+        toc, static_cast<uint32_t>(image.size() / SECTOR_BYTES),
+        [image, unstable, reads](uint64_t offset, uint8_t *out, uint32_t bytes) {
+            std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(offset), bytes, out);
+            if (offset <= unstable && unstable < offset + bytes)
+                out[unstable - offset] ^= ++*reads;  // each read of it another byte
+        });
+    cda_platform::mount('D', drive);
+    write_file(dir + "/track01.wav", "what was there before");
+
+    auto r = cda_test::run_player({"--rip-all", dir, "--verify", "D:"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cda-play: track 1 of D: the reads of sectors 100 to 103 never agreed"),
+              std::string::npos)
+        << r.err;
+    auto kept = read_file(dir + "/track01.wav");
+    EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "what was there before")
+        << "track01.wav holds " << kept.size() << " bytes of another file";
+    EXPECT_EQ(drive->open_handles(), 0);
+    cda_platform::unmount('D');
+}
