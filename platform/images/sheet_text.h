@@ -12,8 +12,6 @@
 
 namespace cda_platform {
 
-constexpr uint64_t SHEET_BYTES = 1u << 20;
-
 // The lines of a text file of at most SHEET_BYTES, a byte-order mark taken off; lines end
 // at LF, CR LF, CR CR LF or a lone CR, added to *lines. False, with the reason, when it is
 // not a regular file, cannot be read or is larger.

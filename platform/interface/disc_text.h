@@ -3,12 +3,17 @@
 // terminal sees it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
 #include "cd_da.h"
 
 namespace cda_platform {
+
+// The most a disc's sheet (a cue sheet, a cdrdao table) may hold: the readers refuse a
+// larger one, and the sheet a rip writes keeps within it so that it reads back.
+constexpr uint64_t SHEET_BYTES = 1u << 20;
 
 // What the disc as a whole and each track may be given.
 struct text_fields {

@@ -141,12 +141,12 @@ std::string disc_sheet(const disc_contents &disc, const std::string &extension,
                        std::vector<std::string> *notes)
 {
     sheet_writer writer;
-    if (writer.sheet(disc, extension).size() > DISC_SHEET_MAX_BYTES) {
+    if (writer.sheet(disc, extension).size() > cda_platform::SHEET_BYTES) {
         // The longest cap at which the sheet fits; names are cut to it.
         size_t low = 0, high = longest_name(disc.text);
         while (low < high) {
             writer.cap = low + (high - low + 1) / 2;
-            if (writer.sheet(disc, extension).size() <= DISC_SHEET_MAX_BYTES)
+            if (writer.sheet(disc, extension).size() <= cda_platform::SHEET_BYTES)
                 low = writer.cap;
             else
                 high = writer.cap - 1;
@@ -159,7 +159,7 @@ std::string disc_sheet(const disc_contents &disc, const std::string &extension,
     if (writer.cut && notes)
         notes->push_back("disc.cue: names longer than " + std::to_string(writer.cap) +
                          " bytes cut to that, for the sheet to stay within the " +
-                         std::to_string(DISC_SHEET_MAX_BYTES) +
+                         std::to_string(cda_platform::SHEET_BYTES) +
                          " bytes a sheet may hold (the tags keep them whole)");
     return sheet;
 }

@@ -10,13 +10,10 @@
 
 namespace cda_play {
 
-// The most a sheet may hold and still be read back: what the sheet reader takes.
-constexpr size_t DISC_SHEET_MAX_BYTES = size_t{1} << 20;
-
 // The sheet of the disc's audio tracks, each in the file `trackNN` + `extension` beside it
 // (".wav", ".flac"). A value is written as it is, control bytes and all, but for what a
 // sheet cannot carry inside one: a double quote becomes ' and a line break (or a NUL) a
-// blank. Where the names would make the sheet outgrow DISC_SHEET_MAX_BYTES, the longest
+// blank. Where the names would make the sheet outgrow cda_platform::SHEET_BYTES, the longest
 // are cut to fit. What was changed goes to *notes, a line each.
 std::string disc_sheet(const disc_contents &disc, const std::string &extension,
                        std::vector<std::string> *notes);

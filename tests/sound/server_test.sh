@@ -236,12 +236,23 @@ tmux -L "$session" kill-server 2>/dev/null
 # Job control in an interactive shell: Ctrl-Z gives the line mode back and stops; fg takes
 # the keys again and plays on; started with &, it plays on without stopping, and fg gives
 # it the keys.
+# The shell's cda-play, once it runs (the shell and the player may be slow to start on a
+# loaded machine): its process ID in $pid.
+shell_play() {
+  pid=
+  for _ in $(seq 100); do
+    pid=$(pgrep -n -f "^$play --drive D=disc.cue" -P "$(tmux -L "$session" display -p '#{pane_pid}')")
+    [ -n "$pid" ] && break
+    sleep 0.1
+  done
+}
 tmux -L "$session" new-session -d -x 120 -y 10 "bash --norc --noprofile -i"
-sleep 0.5
+until_true eval 'tmux -L "$session" capture-pane -p | grep -q "[#$] *$"' || fail "the shell gave no prompt"
 keys "PS1='$ '; stty -g > before.txt" Enter
+wait_for before.txt || fail "the shell ran no command"
 keys "'$play' --drive D=disc.cue --device pulse D:" Enter
-sleep 2
-pid=$(pgrep -n -f "^$play --drive D=disc.cue" -P "$(tmux -L "$session" display -p '#{pane_pid}')")
+shell_play
+until_true shows '^track 1 of 2' || fail "in the shell: no status line: $(screen)"
 keys C-z
 until_true eval '[ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]' || fail "Ctrl-Z: cda-play is not stopped: $(ps -o stat= -p "$pid")"
 keys "stty -g > stopped.txt" Enter
@@ -253,8 +264,8 @@ until_true advanced_past $((was + 1)) || fail "fg: no status line going on: $(sc
 keys q
 until_true eval '! kill -0 "$pid" 2>/dev/null' || fail "fg, then q: cda-play still runs"
 keys "'$play' --drive D=disc.cue --device pulse D: &" Enter
-sleep 2
-pid=$(pgrep -n -f "^$play --drive D=disc.cue" -P "$(tmux -L "$session" display -p '#{pane_pid}')")
+shell_play
+sleep 1
 [ -n "$pid" ] && [ "$(ps -o stat= -p "$pid" | cut -c1)" != T ] || fail "started with &: cda-play is stopped: $(ps -o stat= -p "$pid")"
 keys fg Enter
 sleep 1
