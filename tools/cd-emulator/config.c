@@ -100,6 +100,7 @@ static void load_config(void)
     if (config.eject_after >= 0 && !config.state_path[0])
         die("CDA_CD_EMU_EJECT_AFTER needs CDA_CD_EMU_STATE, the count shared by the processes");
     parse_faults(getenv("CDA_CD_EMU_FAIL_SECTORS"));
+    config.fail_reads = number_from("CDA_CD_EMU_FAIL_READS", 0);
     config.active = 1;
 }
 
@@ -107,6 +108,17 @@ int drive_active(void)
 {
     pthread_once(&config_once, load_config);
     return config.active;
+}
+
+const char *drive_path(const char *path)
+{
+    /* The environment alone: this is asked from open() and stat(), which the drive's own
+     * loading calls too. */
+    const char *name = getenv("CDA_CD_DEVICE_NAME"), *device = getenv("CDA_CD_DEVICE");
+    if (path && name && *name && device && *device && getenv("CDA_CD_EMU_IMAGE") &&
+        strcmp(path, name) == 0)
+        return device;
+    return path;
 }
 
 int drive_is_placeholder(uint64_t dev, uint64_t ino)
