@@ -17,8 +17,9 @@ bench=(valgrind strace)
 # What the sound tests run: ALSA's `pulse` PCM, a headless server, a real terminal.
 sound=(alsa-utils libasound2-plugins pulseaudio pulseaudio-utils tmux)
 # What fetching libcdio's test images takes (its source tarball is bzip2), and cdrdao,
-# whose reading of a table the tests compare with the project's.
-testdata=(libcdio-dev bzip2 cdrdao)
+# whose reading of a table the tests compare with the project's, and sox, whose de-emphasis
+# the player's filter is measured against.
+testdata=(libcdio-dev bzip2 cdrdao sox)
 
 want=()
 need_i386=0

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "device_layer.h"
 #include "drives.h"
+#include "job_options.h"
 #include "outputs_apart.h"
 #include "sound_sink.h"
 #include "stop.h"
@@ -66,6 +67,7 @@ int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
         job.keys = keys;
         job.status_label = "track " + std::to_string(i + 1) + " of " + std::to_string(audio.size());
         job.progress_label = job.status_label;
+        apply_play_options(o, &job);
         track_end ended = track_end::done;
         if (!play_track(job, out, err, &error, &ended)) {
             runtime_failure(err, error);
@@ -101,6 +103,9 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     job.outputs.sound_device = sound_device(o);
     job.keys = takes_keys(o, err);
     job.status_label = "track " + std::to_string(job.track.number);
+    apply_play_options(o, &job);
+    std::vector<unreadable_span> unreadable;
+    job.unreadable = &unreadable;
     std::vector<std::string> outputs;
     for (const std::string *path : {&o.wav_path, &o.raw_path})
         if (!path->empty())
@@ -111,7 +116,8 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
         runtime_failure(err, error);
         return failed_play_status();
     }
-    return EXIT_OK;
+    // Files with silence in place of what could not be read.
+    return unreadable.empty() || outputs.empty() ? EXIT_OK : EXIT_UNREADABLE_SKIPPED;
 }
 
 }  // namespace cda_play

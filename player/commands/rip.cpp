@@ -9,6 +9,7 @@
 #include "drives.h"
 #include "failure.h"
 #include "files.h"
+#include "job_options.h"
 #include "output_file.h"
 #include "outputs_apart.h"
 #include "quoted_text.h"
@@ -69,6 +70,7 @@ struct rip_count {
     int ripped = 0;
     int interrupted = 0;  // the track a stop signal ended the rip at
     std::string failed;  // the tracks that failed, "2, 5"
+    std::string unreadable;  // the spans written as silence, "2 00:04.00-00:05.00"
 };
 
 // The tracks ripped one after the other: the ones that fail are reported and the others
@@ -93,6 +95,9 @@ rip_count rip_tracks(const play_options &o, const disc_contents &disc,
         if (o.raw_files)
             job.outputs.raw_path = files[file++];
         job.progress_label = "track " + std::to_string(t.number);
+        apply_play_options(o, &job);
+        std::vector<unreadable_span> unreadable;
+        job.unreadable = &unreadable;
         if (stop_signal()) {
             count.interrupted = t.number;
             break;
@@ -100,6 +105,9 @@ rip_count rip_tracks(const play_options &o, const disc_contents &disc,
         std::string error;
         if (play_track(job, out, err, &error)) {
             ++count.ripped;
+            for (const unreadable_span &span : unreadable)
+                count.unreadable += (count.unreadable.empty() ? "" : ", ") + std::string("track ") +
+                                    std::to_string(t.number) + " " + span_text(span);
             continue;
         }
         print_line(err, "cda-play: track " + std::to_string(t.number) + " of " + disc.letter +
@@ -147,14 +155,19 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
             count.failed = "disc.cue (" + error + ")";
     }
     print_line(
-        err, "ripped " + std::to_string(count.ripped) + " of " + std::to_string(audio) +
-                 " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
-                 (count.failed.empty() ? "" : "; failed: " + count.failed) +
-                 (count.interrupted ? "; interrupted: " + std::to_string(count.interrupted) : "") +
-                 (data ? "; skipped " + data_tracks : ""));
+        err,
+        "ripped " + std::to_string(count.ripped) + " of " + std::to_string(audio) +
+            " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
+            (count.failed.empty() ? "" : "; failed: " + count.failed) +
+            (count.unreadable.empty() ? ""
+                                      : "; unreadable, silence in its place: " + count.unreadable) +
+            (count.interrupted ? "; interrupted: " + std::to_string(count.interrupted) : "") +
+            (data ? "; skipped " + data_tracks : ""));
     if (stop_signal())
         return EXIT_SIGNAL_BASE + stop_signal();
-    return count.failed.empty() ? EXIT_OK : EXIT_FAILURE_RUNTIME;
+    if (!count.failed.empty())
+        return EXIT_FAILURE_RUNTIME;
+    return count.unreadable.empty() ? EXIT_OK : EXIT_UNREADABLE_SKIPPED;
 }
 
 }  // namespace cda_play

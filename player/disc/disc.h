@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "disc_text.h"
@@ -14,7 +15,12 @@ struct disc_track {
     uint32_t start = 0;  // sector address
     uint32_t sectors = 0;  // up to the next entry's start
     bool data = false;  // the entry's Control data bit
+    uint8_t flags = 0;  // its other control bits (cd_drive.h: TOC_PRE_EMPHASIS...)
 };
+
+// A track's flags by the words of a cue sheet's FLAGS line ("PRE DCP"), in that order;
+// empty for none.
+std::string flag_words(uint8_t flags, char separator = ' ');
 
 struct disc_contents {
     char letter = 0;

@@ -45,6 +45,8 @@ std::string disc_sheet(const disc_contents &disc)
         std::snprintf(head, sizeof head, "FILE \"track%02d.wav\" WAVE\n  TRACK %02d AUDIO\n",
                       t.number, t.number);
         sheet += head;
+        if (t.flags)
+            sheet += "    FLAGS " + flag_words(t.flags) + "\n";
         if (const cda_platform::track_text *track = names.track(t.number)) {
             sheet += text_lines("    ", *track);
             if (!track->isrc.empty())

@@ -1,11 +1,14 @@
 #include "track_player.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "cd_da.h"
+#include "deemphasis.h"
 #include "device_layer.h"
+#include "drives.h"
 #include "failure.h"
 #include "host.h"
 #include "keys.h"
@@ -45,6 +48,7 @@ public:
     const std::string &error() const { return error_; }
     track_end ended() const { return ended_; }
     const play_position &position() const { return at_; }
+    const std::vector<unreadable_span> &unreadable() const { return retries_.spans(); }
 
 private:
     bool fail(const std::string &message) { return cda_platform::fail(&error_, message); }
@@ -57,6 +61,17 @@ private:
     // The audio bytes a WAV file will hold, where they are known before decoding.
     std::optional<uint64_t> known_wav_bytes() const;
     bool read_packets();
+    // A read failed: asked again (*ended false, the loop reads on), or given up on as a
+    // span of silence, the play going on past it, or ended where nothing follows it.
+    bool pass_unreadable(bool *ended);
+    // `sectors` of silence to every sink: a span that could not be read.
+    bool play_silence(uint32_t sectors);
+    // Where a span was given up on, once the play is past it: the line that names it.
+    void report_span();
+    // Past a span, the track keeps the length it has read whole: a packet that would
+    // reach past it is cut, and silence fills up to it.
+    void keep_length(AVPacket *packet);
+    bool fill_to_length();
     bool take_packet(const AVPacket &packet);
     // Decoded samples to every sink that takes them.
     track_decoder::taken deliver(const int16_t *samples, size_t bytes);
@@ -87,6 +102,12 @@ private:
     // A key moved the play since the sinks last waited for room.
     bool moved_ = false;
     track_end ended_ = track_end::done;
+    read_retries retries_{job_.retries};
+    uint64_t silence_bytes_ = 0;  // decoded bytes that stand for unreadable sectors
+    uint32_t whole_end_ = 0;  // the sector a whole read of the track ends at
+    bool filtering_ = false;  // the pre-emphasis undone
+    deemphasis_filter filter_;
+    std::vector<int16_t> filtered_;
 };
 
 std::string player::read_failure() const
@@ -172,6 +193,13 @@ std::optional<uint64_t> player::known_wav_bytes() const
 
 track_decoder::taken player::deliver(const int16_t *samples, size_t bytes)
 {
+    const int channels = decoder_.format().channels;
+    if (filtering_) {
+        filtered_.assign(samples, samples + bytes / sizeof(int16_t));
+        filter_.apply(filtered_.data(), bytes / (sizeof(int16_t) * static_cast<size_t>(channels)),
+                      channels);
+        samples = filtered_.data();
+    }
     const unsigned moves = at_.moves();
     for (auto &s : sinks_)
         if (!s->takes_packets() && !s->write_samples(samples, bytes, decoder_.format(), &error_))
@@ -179,8 +207,82 @@ track_decoder::taken player::deliver(const int16_t *samples, size_t bytes)
     // A key moved the play while a sink waited: the rest of the packet is from before.
     if (at_.moves() != moves)
         return track_decoder::taken::rest_skipped;
-    at_.played(bytes / (sizeof(int16_t) * static_cast<size_t>(decoder_.channels())));
+    at_.played(bytes / (sizeof(int16_t) * static_cast<size_t>(channels)));
     return track_decoder::taken::go_on;
+}
+
+bool player::play_silence(uint32_t sectors)
+{
+    for (auto &s : sinks_)
+        if (s->takes_packets()) {
+            std::vector<uint8_t> zeros(size_t{sectors} * SECTOR_BYTES);
+            if (!s->write_packet(zeros.data(), zeros.size(), &error_))
+                return false;
+        }
+    if (!decoding_)
+        return true;
+    audio_format format = decoder_.format();
+    size_t frames = size_t{sectors} * static_cast<size_t>(format.sample_rate) / SECTORS_PER_SECOND;
+    std::vector<int16_t> zeros(frames * static_cast<size_t>(format.channels));
+    silence_bytes_ += zeros.size() * sizeof(int16_t);
+    return zeros.empty() ||
+           deliver(zeros.data(), zeros.size() * sizeof(int16_t)) != track_decoder::taken::failed;
+}
+
+bool player::pass_unreadable(bool *ended)
+{
+    *ended = false;
+    const auto first = static_cast<uint32_t>(at_.sector_now());
+    if (retries_.again(first))
+        return true;  // the module asks the drive for the same sectors again
+    if (!job_.play_on_unreadable)
+        return fail(read_failure());
+    uint32_t resume = resume_sector(first, MODULE_PACKET_SECTORS);
+    *ended = resume >= whole_end_ || delivered_sectors(job_.track.sectors, resume) == 0;
+    uint32_t end = *ended ? std::max(whole_end_, first) : resume;
+    if (!play_silence(end - first))
+        return false;
+    retries_.give_up(first, end);
+    if (*ended)
+        return true;
+    if (av_seek_frame(in_.context, 0, int64_t{resume / SECTORS_PER_SECOND} * 1000000, 0) < 0)
+        return fail("cannot seek past the unreadable sectors at " + at_.text());
+    at_.move_to(resume);
+    filter_.reset();
+    return true;
+}
+
+void player::report_span()
+{
+    if (!retries_.open())
+        return;
+    retries_.close();
+    view_->clear();
+    const unreadable_span &span = retries_.spans().back();
+    std::fprintf(err_, "%s\n",
+                 cda_platform::escape_controls("cda-play: " + job_.track_file + ": " +
+                                               span_text(span) + " unreadable after " +
+                                               std::to_string(retries_.retries()) +
+                                               " retries: silence in its place")
+                     .c_str());
+}
+
+void player::keep_length(AVPacket *packet)
+{
+    if (retries_.spans().empty() || in_.stream->codec->codec_id != CODEC_ID_CDA)
+        return;
+    uint64_t now = at_.sector_now();
+    uint64_t room = now < whole_end_ ? (whole_end_ - now) * SECTOR_BYTES : 0;
+    if (static_cast<uint64_t>(packet->size) > room)
+        packet->size = static_cast<int>(room);
+}
+
+bool player::fill_to_length()
+{
+    if (retries_.spans().empty() || in_.stream->codec->codec_id != CODEC_ID_CDA)
+        return true;
+    uint64_t now = at_.sector_now();
+    return now >= whole_end_ || play_silence(static_cast<uint32_t>(whole_end_ - now));
 }
 
 long player::queued_frames()
@@ -285,12 +387,21 @@ bool player::read_packets()
         int result = av_read_frame(in_.context, &packet);
         if (result < 0) {
             av_free_packet(&packet);
+            bool ended = true;
+            if (result != AVERROR_IO && !pass_unreadable(&ended)) {
+                view_->clear();
+                return false;
+            }
+            if (!ended)
+                continue;
             view_->clear();
-            if (result != AVERROR_IO)
-                return fail(read_failure());
+            report_span();
             decoder_.input_ended();
-            return true;
+            return fill_to_length();
         }
+        report_span();
+        if (packet.stream_index == 0)
+            keep_length(&packet);
         bool ok = packet.stream_index != 0 || packet.size <= 0 || take_packet(packet);
         if (packet.stream_index == 0 && packet.size > 0)
             ++packets_;
@@ -317,7 +428,7 @@ bool player::finish()
         for (auto &s : sinks_)
             s->drop();  // a key moved on: what is queued is not heard
     for (auto &s : sinks_)
-        if (!s->finish(decoder_.decoded_bytes(), decoder_.format(), &error_))
+        if (!s->finish(decoder_.decoded_bytes() + silence_bytes_, decoder_.format(), &error_))
             return false;
     view_->clear();
     for (auto &s : sinks_)
@@ -340,7 +451,7 @@ play_totals player::totals() const
     t.bytes = at_.bytes();
     int channels = decoder_.channels();
     t.audio_seconds = decoding_ && channels > 0
-                          ? static_cast<double>(decoder_.decoded_bytes()) /
+                          ? static_cast<double>(decoder_.decoded_bytes() + silence_bytes_) /
                                 (2.0 * channels * decoder_.sample_rate())
                           : static_cast<double>(at_.bytes()) / CD_BYTES_PER_SECOND;
     t.track_sectors = job_.track.sectors;
@@ -352,6 +463,8 @@ play_totals player::totals() const
     t.refused = decoder_.refused();
     for (const auto &s : sinks_)
         t.underruns += s->underruns();
+    for (const unreadable_span &span : retries_.spans())
+        t.unreadable.push_back(span_text(span));
     t.wav_path = job_.outputs.wav_path;
     t.raw_path = job_.outputs.raw_path;
     return t;
@@ -365,14 +478,18 @@ bool player::run()
         return fail(quoted_text(job_.track_file) +
                     " is not a track of a mounted drive: tracks are named like D:\\Track01.cda, "
                     "on a drive "
-                    "mounted with --drive D=IMAGE or CDA_DRIVE_D");
+                    "mounted with --drive D=IMAGE, --drive D=" +
+                    EXAMPLE_DEVICE + " or CDA_DRIVE_D");
     if (job_.info)
         return print_info();
     if (!check_seek())
         return false;
     decoding_ = takes_samples(sink_kinds(job_.outputs));
+    filtering_ = job_.deemphasis && in_.stream->codec->codec_id == CODEC_ID_CDA;
     if ((decoding_ && !decoder_.open(&error_)) || !seek_to_start() || !open_sinks())
         return false;
+    whole_end_ = static_cast<uint32_t>(at_.sector_now()) +
+                 delivered_sectors(job_.track.sectors, static_cast<uint32_t>(at_.sector_now()));
     double total = in_.stream->duration > 0 ? static_cast<double>(in_.stream->duration) / 1e6 : 0;
     view_.emplace(err_,
                   job_.keys           ? play_view::kind::status_line
@@ -391,6 +508,8 @@ bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::strin
     bool ok = p.run();
     if (ended)
         *ended = p.ended();
+    if (job.unreadable)
+        *job.unreadable = p.unreadable();
     if (ok)
         return true;
     return cda_platform::fail(error, stop_signal() ? "stopped by " + signal_name(stop_signal()) +

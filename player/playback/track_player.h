@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "disc.h"
 #include "sinks.h"
+#include "unreadable.h"
 
 namespace cda_play {
 
@@ -23,6 +25,13 @@ struct track_job {
     // Played on a terminal that takes keys: a status line instead of the progress bar.
     bool keys = false;
     std::string status_label;  // "track 2 of 7"
+    // A packet whose read fails is asked again this often; then what cannot be read is
+    // played as silence (the play going on past it) or, without play_on_unreadable, the
+    // play fails.
+    int retries = 5;
+    bool play_on_unreadable = true;
+    std::vector<unreadable_span> *unreadable = nullptr;  // where given: the spans so played
+    bool deemphasis = false;  // the track's pre-emphasis undone before the sinks (not DTS)
 };
 
 // How a track's play ended: at its end, or by a key.

@@ -28,7 +28,7 @@ done
 play=$prefix/bin/cda-play
 "$play" --version | grep -qx 'cda-play [0-9.]*' || die "no version"
 list=$("$play" --drive "D=$cue" --list D:)
-grep -q '^    7 .* audio  dca$' <<<"$list" || die "the installed module did not list the disc: $list"
+grep -q '^    7 .* audio  -  *dca$' <<<"$list" || die "the installed module did not list the disc: $list"
 "$play" --drive "D=$cue" --raw "$work/track01.raw" 'D:\Track01.cda' 2>/dev/null
 read -r start length < <(track_bounds 1) || die "the disc has no track 1"
 bytes=$(( $("$delivered_sectors" "$length") * 2352 ))
