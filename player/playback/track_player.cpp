@@ -233,6 +233,11 @@ bool player::pass_unreadable(bool *ended)
 {
     *ended = false;
     const auto first = static_cast<uint32_t>(at_.sector_now());
+    // A drive that has no disc to read (its tray opened) is no scratch: nothing to retry.
+    std::shared_ptr<cda_platform::cd_drive> drive =
+        cda_platform::mounted(job_.track_file.empty() ? 0 : job_.track_file[0]);
+    if (drive && !drive->failure_reason().empty())
+        return fail(read_failure());
     if (retries_.again(first))
         return true;  // the module asks the drive for the same sectors again
     if (!job_.play_on_unreadable)
