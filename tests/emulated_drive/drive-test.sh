@@ -20,6 +20,8 @@
 #   drive-test.sh scratch-rip              the same in a rip: failed, or silence with
 #                                          --skip-unreadable (exit status 3)
 #   drive-test.sh scratch-retry            sectors that read on a later try: the rip exact
+#   drive-test.sh wine-letter              cda-play.exe D: (and with no operand) reads the
+#                                          system's drive D: with no --drive
 #   drive-test.sh ripper-sheet             INDEX 00, PREGAP and FLAGS as the image reader reads them
 # Each one asserts from the drive's log that its requests reached the drive. The
 # environment gives the places (see CMakeLists.txt).
@@ -466,6 +468,21 @@ scratch-retry)
   set -e
   [ "$status" = 1 ] || die "with --retries 0 the rip ended with $status"
   ;;
+wine-letter)
+  need wine wine
+  start wine-letter
+  image=$("$CDA_PLAY" --plugin "$CDA_PLUGIN" --list "$cue")
+  for operand in D: ""; do
+    listed=$(with_drive --wine-prefix "$CDA_WINE_PREFIX" -- "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --list $operand |
+             tr -d '\r' | grep -v '^musicbrainz:\|^lookup:')
+    [ "$listed" = "$(grep -v '^musicbrainz:\|^lookup:' <<<"$image")" ] ||
+      die "cda-play.exe --list ${operand:-(no operand)} differs from the image's:
+$listed
+the image's:
+$image"
+  done
+  expect_log 'ioctl=CDROMREADTOCHDR -> ok'
+  ;;
 ripper-sheet)
   # The disc's sectors under a sheet as a ripper writes it: INDEX 00 before INDEX 01, a
   # PREGAP of silence, FLAGS. The drive's table and sectors are what cda-play reads from the
@@ -514,7 +531,7 @@ cd-paranoia)
   expect_log 'packet=READ_CD op=0xbe .* type=1 .* -> ok'
   ;;
 *)
-  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | dts-bad-sector KIND | tray KIND | mixed | cd-info | cd-info-text | text-refused | list-text | default-drive | scratch-play | scratch-rip | scratch-retry | ripper-sheet | cd-paranoia" >&2
+  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | dts-bad-sector KIND | tray KIND | mixed | cd-info | cd-info-text | text-refused | list-text | default-drive | scratch-play | scratch-rip | scratch-retry | wine-letter | ripper-sheet | cd-paranoia" >&2
   exit 2
   ;;
 esac
