@@ -25,9 +25,9 @@ bench=(valgrind strace)
 # What the sound tests run: ALSA's `pulse` PCM, a headless server, a real terminal.
 sound=(alsa-utils libasound2-plugins pulseaudio pulseaudio-utils tmux)
 # What fetching libcdio's test images takes (its source tarball is bzip2), and cdrdao,
-# whose reading of a table the tests compare with the project's, and mediainfo, which reads
-# the rips' tags back.
-testdata=(libcdio-dev bzip2 cdrdao mediainfo)
+# whose reading of a table the tests compare with the project's, mediainfo, which reads the
+# rips' tags back, and sox, whose de-emphasis the player's filter is measured against.
+testdata=(libcdio-dev bzip2 cdrdao mediainfo sox)
 # What `make deb` and its test take: the package's build, lintian's review, and what checks
 # the manual pages and the completion.
 package=(debhelper dpkg-dev lintian man-db bash-completion)

@@ -13,7 +13,7 @@
 namespace cda_platform {
 
 std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *error,
-                                      std::vector<std::string> *notes)
+                                     std::vector<std::string> *notes)
 {
     quiet_libcdio();
     std::shared_ptr<cd_drive> drive;
@@ -38,6 +38,12 @@ std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *err
         break;
     }
     return open_cdio_nero_image(source, cd_text, error);
+}
+
+std::vector<std::string> system_cd_drives()
+{
+    quiet_libcdio();
+    return cdio_device_names();
 }
 
 }  // namespace cda_platform

@@ -169,6 +169,19 @@ private:
     std::atomic<bool> no_change_check_{false};
 };
 
+// A track's control bits as libcdio reports them from the table of contents.
+uint8_t track_flags(CdIo_t *cdio, track_t track)
+{
+    uint8_t flags = 0;
+    if (cdio_get_track_preemphasis(cdio, track) == CDIO_TRACK_FLAG_TRUE)
+        flags |= TOC_PRE_EMPHASIS;
+    if (cdio_get_track_copy_permit(cdio, track) == CDIO_TRACK_FLAG_TRUE)
+        flags |= TOC_COPY_PERMITTED;
+    if (cdio_get_track_channels(cdio, track) == 4)
+        flags |= TOC_FOUR_CHANNEL;
+    return flags;
+}
+
 // A drive of `driver` over `source`: none, with `fails` as the reason, where libcdio
 // cannot open it.
 std::shared_ptr<cd_drive> open_cdio(const std::string &source, driver_id_t driver,
@@ -194,7 +207,8 @@ std::shared_ptr<cd_drive> open_cdio(const std::string &source, driver_id_t drive
         }
         tracks.push_back(
             track_layout{static_cast<uint32_t>(start),
-                         cdio_get_track_format(cdio.get(), track) != TRACK_FORMAT_AUDIO});
+                         cdio_get_track_format(cdio.get(), track) != TRACK_FORMAT_AUDIO, 0,
+                         track_flags(cdio.get(), track)});
     }
     auto leadout_lba = static_cast<uint32_t>(leadout);
     bool image = cdio_get_driver_id(cdio.get()) == DRIVER_NRG;
@@ -213,6 +227,16 @@ void quiet_libcdio()
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { cdio_log_set_handler(quiet_log); });
+}
+
+std::vector<std::string> cdio_device_names()
+{
+    std::vector<std::string> names;
+    char **devices = cdio_get_devices(DRIVER_DEVICE);
+    for (char **d = devices; d && *d; ++d)
+        names.emplace_back(*d);
+    cdio_free_device_list(devices);
+    return names;
 }
 
 std::shared_ptr<cd_drive> open_cdio_device(const std::string &device, std::string *error)

@@ -16,6 +16,9 @@ namespace cda_platform {
 // libcdio (its CD-TEXT parser among them) would print to stderr.
 void quiet_libcdio();
 
+// The CD devices libcdio's own scan of the system finds, in its order.
+std::vector<std::string> cdio_device_names();
+
 // The drive of a CD device such as /dev/sr0: none, with a reason, when it is no CD drive,
 // cannot be opened or has no table of contents. Its CD-Text is read once, here.
 std::shared_ptr<cd_drive> open_cdio_device(const std::string &device, std::string *error);

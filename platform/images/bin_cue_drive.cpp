@@ -44,6 +44,7 @@ struct cue_track {
     size_t line;
     int64_t pregap = 0, postgap = 0;  // sectors of silence
     std::vector<cue_mark> indexes;
+    uint8_t flags = 0;  // FLAGS, as the table's control bits
     const cue_mark *index_01() const
     {
         for (const cue_mark &m : indexes)
@@ -194,6 +195,32 @@ bool read_track_line(const cue_line &line, cue_sheet &sheet, std::string *error)
     return true;
 }
 
+// FLAGS DCP 4CH PRE SCMS: a track's control bits (SCMS, the serial copy flag, is not one).
+bool read_flags_line(const cue_line &line, cue_sheet &sheet, std::string *error)
+{
+    if (sheet.tracks.empty())
+        return fail(error, "FLAGS before TRACK");
+    constexpr struct {
+        const char *word;
+        uint8_t bit;
+    } FLAG_WORDS[] = {{"DCP", TOC_COPY_PERMITTED},
+                      {"4CH", TOC_FOUR_CHANNEL},
+                      {"PRE", TOC_PRE_EMPHASIS},
+                      {"SCMS", 0}};
+    for (size_t i = 1; i < line.words.size(); i++) {
+        bool known = false;
+        for (const auto &flag : FLAG_WORDS)
+            if (same_word(line.words[i], flag.word)) {
+                sheet.tracks.back().flags |= flag.bit;
+                known = true;
+            }
+        if (!known)
+            return fail(error, "flag " + quoted_text(line.words[i]) +
+                                   " (DCP, 4CH, PRE and SCMS are flags)");
+    }
+    return true;
+}
+
 // PREGAP or POSTGAP mm:ss:ff: silence before a track's first INDEX or after its last.
 bool read_gap_line(const cue_line &line, cue_sheet &sheet, std::string *error)
 {
@@ -335,7 +362,7 @@ bool read_cd_text_file_line(const cue_line &line, cue_sheet &sheet, std::string 
     return true;
 }
 
-// The statements a drive serves; flags and other remarks are not among them.
+// The statements a drive serves; remarks other than these are not among them.
 struct cue_statement {
     const char *keyword;
     bool (*read)(const cue_line &, cue_sheet &, std::string *);
@@ -343,6 +370,7 @@ struct cue_statement {
 constexpr cue_statement CUE_STATEMENTS[] = {
     {"FILE", read_file_line},
     {"TRACK", read_track_line},
+    {"FLAGS", read_flags_line},
     {"PREGAP", read_gap_line},
     {"POSTGAP", read_gap_line},
     {"INDEX", read_index_line},
@@ -654,7 +682,7 @@ std::shared_ptr<cd_drive> read_bin_cue(const std::string &cue_path, std::string 
         const cue_mark &start = *track.index_01();
         disc.advance_to(start.file, start.sector);
         tracks.push_back(track_layout{static_cast<uint32_t>(layout.samples() / SECTOR_SAMPLES),
-                                      track.data, static_cast<uint8_t>(track.number)});
+                                      track.data, static_cast<uint8_t>(track.number), track.flags});
     }
     disc.to_the_end();
     layout.append_silence(static_cast<uint64_t>(sheet.tracks.back().postgap) * SECTOR_SAMPLES);

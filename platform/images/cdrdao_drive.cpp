@@ -143,6 +143,8 @@ struct track_state {
     uint64_t begin;  // where its data starts on the disc, in samples
     int64_t pregap = -1;  // samples before START, once known
     bool has_data = false;
+    uint8_t flags = 0;  // COPY, PRE_EMPHASIS, FOUR_CHANNEL_AUDIO as control bits
+    bool no = false;  // NO before the next flag
     bool cooked() const { return data_bytes != 0 && data_bytes != SECTOR_BYTES; }
 };
 
@@ -433,16 +435,33 @@ private:
         if (start >= track.begin + length)
             return fail_track(track, ": START lies at or past the end of its data");
         layout.pad_to_sector();
-        tracks.push_back(
-            track_layout{static_cast<uint32_t>(start / SECTOR_SAMPLES), track.data_bytes != 0});
+        tracks.push_back(track_layout{static_cast<uint32_t>(start / SECTOR_SAMPLES),
+                                      track.data_bytes != 0, 0, track.flags});
         return true;
     }
 
-    // Flags (NO COPY, PRE_EMPHASIS, TWO_CHANNEL_AUDIO): nothing a drive serves.
-    bool read_flag(track_state &) { return true; }
-    bool read_four_channels(track_state &)
+    // The flags, a track's control bits: [NO] COPY, [NO] PRE_EMPHASIS, TWO_CHANNEL_AUDIO
+    // and FOUR_CHANNEL_AUDIO.
+    bool read_no(track_state &track)
     {
-        return fail("FOUR_CHANNEL_AUDIO (only two-channel audio is read)");
+        if (!more() || peek().quoted ||
+            !(same_word(peek().text, "COPY") || same_word(peek().text, "PRE_EMPHASIS")))
+            return fail("NO goes before COPY or PRE_EMPHASIS");
+        track.no = true;
+        return true;
+    }
+    bool read_flag(track_state &track)
+    {
+        const std::string &flag = taken().text;
+        bool on = !track.no;
+        track.no = false;
+        uint8_t bit = same_word(flag, "COPY")           ? TOC_COPY_PERMITTED
+                      : same_word(flag, "PRE_EMPHASIS") ? TOC_PRE_EMPHASIS
+                                                        : TOC_FOUR_CHANNEL;
+        if (same_word(flag, "TWO_CHANNEL_AUDIO"))
+            on = false;
+        track.flags = static_cast<uint8_t>(on ? track.flags | bit : track.flags & ~bit);
+        return true;
     }
     // ISRC "code".
     bool read_isrc(track_state &track)
@@ -614,11 +633,11 @@ private:
 };
 
 const cdrdao_reader::track_statement cdrdao_reader::TRACK_STATEMENTS[16] = {
-    {"NO", &cdrdao_reader::read_flag},
+    {"NO", &cdrdao_reader::read_no},
     {"COPY", &cdrdao_reader::read_flag},
     {"PRE_EMPHASIS", &cdrdao_reader::read_flag},
     {"TWO_CHANNEL_AUDIO", &cdrdao_reader::read_flag},
-    {"FOUR_CHANNEL_AUDIO", &cdrdao_reader::read_four_channels},
+    {"FOUR_CHANNEL_AUDIO", &cdrdao_reader::read_flag},
     {"ISRC", &cdrdao_reader::read_isrc},
     {"CD_TEXT", &cdrdao_reader::read_cd_text},
     {"PREGAP", &cdrdao_reader::read_pregap},

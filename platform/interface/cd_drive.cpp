@@ -6,12 +6,12 @@ namespace cda_platform {
 
 namespace {
 
-TRACK_DATA make_entry(uint8_t number, uint32_t lba, bool data)
+TRACK_DATA make_entry(uint8_t number, uint32_t lba, bool data, uint8_t flags = 0)
 {
     TRACK_DATA entry;
     std::memset(&entry, 0, sizeof entry);
     cd_msf msf = msf_of_lba(lba);
-    entry.Control = data ? 0x4 : 0x0;
+    entry.Control = (data ? 0x4 : 0x0) | (flags & TOC_AUDIO_FLAGS);
     entry.Adr = 1;
     entry.TrackNumber = number;
     entry.Address[1] = msf.minute;
@@ -37,7 +37,7 @@ CDROM_TOC make_toc(uint8_t first_track, const std::vector<track_layout> &tracks,
         if (count == MAXIMUM_NUMBER_TRACKS - 1)
             break;
         toc.TrackData[count++] =
-            make_entry(static_cast<uint8_t>(number++), track.start_lba, track.data);
+            make_entry(static_cast<uint8_t>(number++), track.start_lba, track.data, track.flags);
     }
     uint32_t length = static_cast<uint32_t>(2 + sizeof(TRACK_DATA) * (count + 1));
     toc.Length[0] = static_cast<UCHAR>(length >> 8);

@@ -114,7 +114,15 @@ struct track_layout {
     uint32_t start_lba;
     bool data = false;  // control bit 0x04
     uint8_t number = 0;  // 0: one more than the track before it (or first_track)
+    uint8_t flags = 0;  // the other control bits: TOC_PRE_EMPHASIS, TOC_COPY_PERMITTED...
 };
+
+// The control bits of a table's entry besides the data bit (0x04), as a disc's
+// sub-channel gives them and IOCTL_CDROM_READ_TOC reports them.
+inline constexpr uint8_t TOC_PRE_EMPHASIS = 0x1;
+inline constexpr uint8_t TOC_COPY_PERMITTED = 0x2;
+inline constexpr uint8_t TOC_FOUR_CHANNEL = 0x8;
+inline constexpr uint8_t TOC_AUDIO_FLAGS = TOC_PRE_EMPHASIS | TOC_COPY_PERMITTED | TOC_FOUR_CHANNEL;
 
 // A CDROM_TOC as Windows fills it: big-endian length, entries with minutes, seconds and
 // frames carrying the 150-frame offset, and the lead-out entry (0xAA) after the last track.

@@ -12,12 +12,16 @@ namespace cda_play {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILURE_RUNTIME = 1;
 constexpr int EXIT_USAGE = 2;
+// Files were written with silence where sectors could not be read (--skip-unreadable).
+constexpr int EXIT_UNREADABLE_SKIPPED = 3;
 constexpr int EXIT_SIGNAL_BASE = 128;  // + the signal's number
 
 // One track file: played, written or described (--info).
 int play_one(const play_options &o, std::FILE *out, std::FILE *err);
 // Every audio track of a drive in order, as a CD player plays a disc.
 int play_disc(const play_options &o, std::FILE *out, std::FILE *err);
+// --info of a drive: what the module finds in each of its audio tracks, in order.
+int describe_disc(const play_options &o, std::FILE *out, std::FILE *err);
 // Every audio track of a drive into DIR/trackNN.wav, and the disc's sheet beside them.
 int rip_all(const play_options &o, std::FILE *out, std::FILE *err);
 // The disc's table of contents as the module sees it, as text or JSON.

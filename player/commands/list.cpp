@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cd_da.h"
+#include "cd_drive.h"
 #include "commands.h"
 #include "disc_id.h"
 #include "drives.h"
@@ -44,6 +45,11 @@ std::string json_string(const std::string &text)
         }
     }
     return quoted + "\"";
+}
+
+const char *json_bool(bool value)
+{
+    return value ? "true" : "false";
 }
 
 // ", "key": "value" where the value is known.
@@ -133,9 +139,13 @@ bool list_text(char letter, bool json, std::FILE *out, std::string *error)
             append(&text,
                    "%s\n    {\"number\": %d, \"start_sector\": %u, \"length\": \"%s\", "
                    "\"sectors\": %u, "
-                   "\"type\": \"%s\", \"codec\": %s",
+                   "\"type\": \"%s\", \"pre_emphasis\": %s, \"copy_permitted\": %s, "
+                   "\"four_channel\": %s, \"codec\": %s",
                    i ? "," : "", t.number, t.start, msf_text(t.sectors, '.').text, t.sectors,
-                   t.data ? "data" : "audio", t.data ? "null" : json_string(codecs[i]).c_str());
+                   t.data ? "data" : "audio", json_bool(t.flags & cda_platform::TOC_PRE_EMPHASIS),
+                   json_bool(t.flags & cda_platform::TOC_COPY_PERMITTED),
+                   json_bool(t.flags & cda_platform::TOC_FOUR_CHANNEL),
+                   t.data ? "null" : json_string(codecs[i]).c_str());
             if (const cda_platform::track_text *track = names.track(t.number))
                 text += json_field("title", track->title) +
                         json_field("performer", track->performer) + json_field("isrc", track->isrc);
@@ -145,15 +155,17 @@ bool list_text(char letter, bool json, std::FILE *out, std::string *error)
         return write_text(out, text, error);
     }
     text += disc_lines(names, ids);
-    append(&text, "%5s  %7s  %8s  %7s  %-5s  %s\n", "track", "start", "length", "sectors", "type",
-           "codec");
+    append(&text, "%5s  %7s  %8s  %7s  %-5s  %-11s  %s\n", "track", "start", "length", "sectors",
+           "type", "flags", "codec");
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
         const disc_track &t = disc.tracks[i];
         std::string added = row_names(names.track(t.number));
+        std::string flags = t.flags ? flag_words(t.flags, ',') : "-";
         append(&text,
-               added.empty() ? "%5d  %7u  %8s  %7u  %-5s  %s" : "%5d  %7u  %8s  %7u  %-5s  %-9s",
+               added.empty() ? "%5d  %7u  %8s  %7u  %-5s  %-11s  %s"
+                             : "%5d  %7u  %8s  %7u  %-5s  %-11s  %-9s",
                t.number, t.start, msf_text(t.sectors, '.').text, t.sectors,
-               t.data ? "data" : "audio", t.data ? "-" : codecs[i].c_str());
+               t.data ? "data" : "audio", flags.c_str(), t.data ? "-" : codecs[i].c_str());
         text += added + "\n";
     }
     // A blank before the number even where it fills its column (100,000 sectors or more).

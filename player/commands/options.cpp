@@ -67,6 +67,13 @@ char parse_drive_letter(const std::string &text)
     return letter >= 'A' && letter <= 'Z' ? letter : 0;
 }
 
+// A track file the host opens as it is ("Track01.cda", copied off a disc).
+bool names_track_file(const std::string &operand)
+{
+    return operand.size() >= 4 && cda_platform::same_ignoring_case(
+                                      std::string_view(operand).substr(operand.size() - 4), ".cda");
+}
+
 bool take_drive(const std::string &value, play_options *o, std::string *error)
 {
     drive_option drive;
@@ -96,6 +103,21 @@ bool take_seek(const std::string &value, play_options *o, std::string *error)
     return true;
 }
 
+// Retries in decimal digits: a few, as a drive gives a scratch a few more tries.
+constexpr int MAX_RETRIES = 100;
+
+bool take_retries(const std::string &value, play_options *o, std::string *error)
+{
+    if (value.empty() || value.size() > 3 ||
+        value.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(value) > MAX_RETRIES)
+        return cda_platform::fail(error, "--retries takes a count from 0 to " +
+                                             std::to_string(MAX_RETRIES) + ", not " +
+                                             cda_platform::quoted_text(value));
+    o->retries = std::stoi(value);
+    return true;
+}
+
 // The options that end the parse with an answer of their own.
 const struct {
     const char *name;
@@ -115,6 +137,9 @@ const struct {
              {"--flac", &play_options::flac},
              {"--verify", &play_options::verify},
              {"--null", &play_options::null_output},
+             {"--skip-unreadable", &play_options::skip_unreadable},
+             {"--deemphasis", &play_options::deemphasis},
+             {"--no-deemphasis", &play_options::no_deemphasis},
              {"--quiet", &play_options::quiet},
              {"-q", &play_options::quiet}};
 
@@ -128,6 +153,7 @@ struct value_option {
 const value_option VALUE_OPTIONS[] = {
     {"--drive", take_drive, nullptr},
     {"--seek", take_seek, nullptr},
+    {"--retries", take_retries, nullptr},
     {"--out", nullptr, &play_options::wav_path},
     {"--raw", nullptr, &play_options::raw_path},
     {"--device", nullptr, &play_options::device},
@@ -162,13 +188,25 @@ parse_result check_operands(const std::vector<std::string> &positional, play_opt
 {
     bool rip_all = !o->rip_all_dir.empty();
     bool outputs = o->seek || !o->wav_path.empty() || !o->raw_path.empty();
-    if (positional.size() != 1) {
+    // Nothing named at all: the system's first CD drive.
+    o->default_drive = positional.empty() && o->drives.empty() && (o->info || !outputs);
+    if (positional.size() != 1 && !o->default_drive) {
         const char *what = o->list || rip_all ? "drive" : "track file";
         return refuse_usage(error, positional.empty() ? std::string("no ") + what + " given"
                                                       : std::string("give one ") + what + ", not " +
                                                             std::to_string(positional.size()));
     }
-    o->track_or_drive = positional[0];
+    o->track_or_drive = o->default_drive ? "" : positional[0];
+    // Neither a drive ("D:") nor a track file on one ("D:\Track01.cda", "Track01.cda"): a
+    // disc image or a device, as typed.
+    const std::string &operand = o->track_or_drive;
+    bool on_a_letter = operand.size() >= 2 && operand[1] == ':' &&
+                       cda_platform::ascii_upper(operand[0]) >= 'A' &&
+                       cda_platform::ascii_upper(operand[0]) <= 'Z';
+    if (!o->default_drive && !on_a_letter && !parse_drive_letter(operand) &&
+        !names_track_file(operand))
+        o->source = operand;
+    bool a_disc = o->default_drive || !o->source.empty();
     if (o->list + rip_all + o->info > 1) {
         return refuse_usage(error, "give one of --info, --list and --rip-all");
     }
@@ -206,7 +244,22 @@ parse_result check_operands(const std::vector<std::string> &positional, play_opt
             return refuse_usage(error, std::string(name) + " goes with --rip-all");
     if ((o->flac || names_flac(o->wav_path)) && !flac_supported())
         return refuse_usage(error, "this build writes no FLAC (it has no libFLAC): write WAV");
-    // A drive ("D:") without --list or --rip-all: the whole disc is played.
+    if (o->deemphasis && o->no_deemphasis) {
+        return refuse_usage(error, "give one of --deemphasis and --no-deemphasis");
+    }
+    if (a_disc) {
+        if (outputs && !o->info) {
+            return refuse_usage(
+                error, "a whole disc is played, not written: give it without --out, --raw and "
+                       "--seek (--rip-all writes every track)");
+        }
+        o->whole_disc = !o->list && !rip_all && !o->info;
+        return parse_result::run;  // the letter is the one it is mounted under
+    }
+    // A drive ("D:") without --list or --rip-all: the whole disc is played (--info: each of
+    // its tracks described).
+    if (o->info && parse_drive_letter(o->track_or_drive))
+        o->drive = parse_drive_letter(o->track_or_drive);
     if (!o->list && !rip_all && !o->info && o->track_or_drive.size() >= 2 &&
         parse_drive_letter(o->track_or_drive)) {
         if (outputs) {

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "device_layer.h"
 #include "drives.h"
+#include "job_options.h"
 #include "outputs_apart.h"
 #include "sound_sink.h"
 #include "stop.h"
@@ -79,6 +80,7 @@ int play_disc(const play_options &o, std::FILE *out, std::FILE *err)
         job.last = i + 1 == audio.size();
         job.status_label = "track " + std::to_string(audio[i].number) + of;
         job.progress_label = job.status_label;
+        apply_play_options(o, &job);
         track_end ended = track_end::done;
         if (!play_track(job, out, err, &error, &ended)) {
             runtime_failure(err, error);
@@ -115,6 +117,9 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     job.keys = takes_keys(o, err);
     job.quiet = o.quiet;
     job.status_label = "track " + std::to_string(job.track.number);
+    apply_play_options(o, &job);
+    std::vector<unreadable_span> unreadable;
+    job.unreadable = &unreadable;
     std::vector<std::string> outputs;
     for (const std::string *path : {&o.wav_path, &o.raw_path})
         if (!path->empty())
@@ -125,7 +130,8 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
         runtime_failure(err, error);
         return failed_play_status();
     }
-    return EXIT_OK;
+    // Files with silence in place of what could not be read.
+    return unreadable.empty() || outputs.empty() ? EXIT_OK : EXIT_UNREADABLE_SKIPPED;
 }
 
 }  // namespace cda_play

@@ -13,6 +13,7 @@
 #include "drives.h"
 #include "failure.h"
 #include "files.h"
+#include "job_options.h"
 #include "output_file.h"
 #include "outputs_apart.h"
 #include "quoted_text.h"
@@ -95,6 +96,7 @@ struct rip_count {
     int interrupted = 0;  // the track a stop signal ended the rip at
     std::string failed;  // the tracks that failed, "2, 5"
     std::vector<track_log> log;
+    std::string unreadable;  // the spans written as silence, "2 00:04.00-00:05.00"
 };
 
 std::string base_name(const std::string &path)
@@ -151,6 +153,9 @@ rip_count rip_tracks(const play_options &o, const disc_contents &disc,
             job.outputs.raw_path = files[file++];
         job.progress_label = "track " + std::to_string(t.number);
         job.quiet = o.quiet;
+        apply_play_options(o, &job);
+        std::vector<unreadable_span> unreadable;
+        job.unreadable = &unreadable;
         if (stop_signal()) {
             count.interrupted = t.number;
             break;
@@ -161,11 +166,16 @@ rip_count rip_tracks(const play_options &o, const disc_contents &disc,
         entry.file = base_name(job.outputs.wav_path);
         std::string error;
         bool ripped = rip_track(o, job, &entry, out, err, &error);
+        for (const unreadable_span &span : unreadable)
+            entry.unreadable.emplace_back(span.first, span.end - span.first);
         if (!ripped && !stop_signal())
             entry.failure = error;
         count.log.push_back(entry);
         if (ripped) {
             ++count.ripped;
+            for (const unreadable_span &span : unreadable)
+                count.unreadable += (count.unreadable.empty() ? "" : ", ") + std::string("track ") +
+                                    std::to_string(t.number) + " " + span_text(span);
             continue;
         }
         print_line(err, "cda-play: track " + std::to_string(t.number) + " of " + disc.letter +
@@ -223,6 +233,8 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
         "ripped " + std::to_string(count.ripped) + " of " + std::to_string(audio) +
         " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
         (count.failed.empty() ? "" : "; failed: " + count.failed) +
+        (count.unreadable.empty() ? ""
+                                  : "; unreadable, silence in its place: " + count.unreadable) +
         (count.interrupted ? "; interrupted: " + std::to_string(count.interrupted) : "") +
         (data ? "; skipped " + data_tracks : "");
     const char *status = count.interrupted ? "interrupted" : count.failed.empty() ? "ok" : "failed";
@@ -239,7 +251,9 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
         print_line(err, summary);
     if (stop_signal())
         return EXIT_SIGNAL_BASE + stop_signal();
-    return count.failed.empty() && (log_written || !write_log) ? EXIT_OK : EXIT_FAILURE_RUNTIME;
+    if (!count.failed.empty() || (write_log && !log_written))
+        return EXIT_FAILURE_RUNTIME;
+    return count.unreadable.empty() ? EXIT_OK : EXIT_UNREADABLE_SKIPPED;
 }
 
 }  // namespace cda_play

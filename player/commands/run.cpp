@@ -8,6 +8,7 @@
 #include "drives.h"
 #include "files.h"
 #include "module.h"
+#include "operand.h"
 #include "options.h"
 #include "output_file.h"
 #include "quoted_text.h"
@@ -53,7 +54,7 @@ int run(int argc, const char *const *argv, std::FILE *out, std::FILE *err)
     clear_stop();
     std::string module = options.plugin_path.empty() ? default_module_path() : options.plugin_path;
     std::vector<std::string> notes;
-    bool mounted = mount_drives(options.drives, &error, &notes);
+    bool mounted = mount_operand(&options, &error) && mount_drives(options.drives, &error, &notes);
     for (const std::string &note : notes)
         print_line(err, "cda-play: " + note);
     if (!mounted || !start_host(module, &error))
@@ -61,6 +62,8 @@ int run(int argc, const char *const *argv, std::FILE *out, std::FILE *err)
     int status;
     if (options.list)
         status = list_disc(options, out, err);
+    else if (options.info && options.drive)
+        status = describe_disc(options, out, err);
     else if (!options.rip_all_dir.empty())
         status = rip_all(options, out, err);
     else if (options.whole_disc)

@@ -11,10 +11,17 @@ static_assert(END_GUARD_SECTORS == 290,
 // One screen: the synopsis and an option a line; the rest is in the manual, cda-play(1).
 const char USAGE[] =
     "Usage: cda-play [OPTION]... TRACKFILE   a track, such as 'D:\\Track02.cda'\n"
-    "       cda-play [OPTION]... DRIVE       every audio track of a disc, such as D:\n"
-    "       cda-play [OPTION]... --list [--json] DRIVE\n"
-    "       cda-play [OPTION]... --rip-all DIR DRIVE\n"
+    "       cda-play [OPTION]... [DRIVE|SOURCE]   every audio track of a disc\n"
+    "       cda-play [OPTION]... --list [--json] [DRIVE|SOURCE]\n"
+    "       cda-play [OPTION]... --rip-all DIR [DRIVE|SOURCE]\n"
     "Plays audio-CD tracks through the CDA module (cda.plg) as its host does.\n"
+#ifdef _WIN32
+    "A SOURCE (an image, \\\\.\\E:) is mounted under the first free letter from D:;\n"
+    "with no operand, the system's first CD drive is read.\n"
+#else
+    "A SOURCE (an image such as album.cue, a device such as /dev/sr0) is mounted as\n"
+    "the first free letter from D:; with no operand, the first drive libcdio finds.\n"
+#endif
 #ifdef _WIN32
     "This build writes files only: it plays no sound (give --out or --raw).\n"
     "It writes no FLAC either (it is built without libFLAC): WAV and raw files only.\n"
@@ -44,6 +51,10 @@ const char USAGE[] =
     "  --flac            with --rip-all: DIR/trackNN.flac instead of WAV files\n"
 #endif
     "  --verify          with --rip-all: each track read twice, compared, read again\n"
+    "  --retries N       ask again for a packet whose read fails, N times (default 5)\n"
+    "  --skip-unreadable files too get silence where sectors stay unreadable\n"
+    "  --deemphasis      files too get a pre-emphasised track de-emphasised\n"
+    "  --no-deemphasis   play a pre-emphasised track as the disc holds it\n"
     "  --plugin PATH     load the module from PATH instead of the installed cda.plg\n"
     "  -q, --quiet       no line a track and no progress bar; errors are still said\n"
     "  -V, --version     print the version and the licence\n"
@@ -51,7 +62,8 @@ const char USAGE[] =
     "\n"
     "CDA_DRIVE_L=SOURCE in the environment mounts SOURCE as drive L: too.\n"
     "The module stops reading 290 sectors (3.9 s) before each track's end.\n"
-    "Exit status: 0 done, 1 failure, 2 usage error, 128 + N stopped by signal N.\n"
+    "Exit status: 0 done, 1 failure, 2 usage error, 3 silence written where sectors\n"
+    "could not be read (--skip-unreadable), 128 + N stopped by signal N.\n"
     "The manual says the rest (outputs, keys, JSON, examples): see cda-play(1).\n";
 
 const char VERSION[] = "cda-play " CDA_VERSION "\n"

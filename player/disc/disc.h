@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "cd_drive.h"
 #include "disc_text.h"
 
 namespace cda_play {
@@ -14,13 +16,16 @@ struct disc_track {
     uint32_t start = 0;  // sector address
     uint32_t sectors = 0;  // up to the next entry's start
     bool data = false;  // the entry's Control data bit
-    // The other Control bits and the pregap before INDEX 01: false and 0 until the table's
-    // reader gives them; disc.cue, the tags and the rip log carry them.
-    bool pre_emphasis = false;
-    bool copy_permitted = false;
-    bool four_channel = false;
-    uint32_t pregap = 0;  // sectors
+    uint8_t flags = 0;  // its other control bits (cd_drive.h: TOC_PRE_EMPHASIS...)
+    uint32_t pregap = 0;  // sectors before INDEX 01, where the table gives them
+    bool pre_emphasis() const { return (flags & cda_platform::TOC_PRE_EMPHASIS) != 0; }
+    bool copy_permitted() const { return (flags & cda_platform::TOC_COPY_PERMITTED) != 0; }
+    bool four_channel() const { return (flags & cda_platform::TOC_FOUR_CHANNEL) != 0; }
 };
+
+// A track's flags by the words of a cue sheet's FLAGS line ("PRE DCP"), in that order;
+// empty for none.
+std::string flag_words(uint8_t flags, char separator = ' ');
 
 struct disc_contents {
     char letter = 0;

@@ -105,15 +105,13 @@ std::string sheet_writer::sheet(const disc_contents &disc, const std::string &ex
         std::snprintf(head, sizeof head, "FILE \"track%02d%s\" WAVE\n  TRACK %02d AUDIO\n",
                       t.number, extension.c_str(), t.number);
         out += head;
+        if (t.flags)
+            out += "    FLAGS " + flag_words(t.flags) + "\n";
         if (const cda_platform::track_text *track = names.track(t.number)) {
             out += lines("    ", *track, "track " + std::to_string(t.number));
             if (!track->isrc.empty())
                 out += "    ISRC " + track->isrc + "\n";
         }
-        std::string flags = std::string(t.copy_permitted ? " DCP" : "") +
-                            (t.four_channel ? " 4CH" : "") + (t.pre_emphasis ? " PRE" : "");
-        if (!flags.empty())
-            out += "    FLAGS" + flags + "\n";
         // The pregap was not ripped (a rip starts at INDEX 01): silence of its length.
         if (t.pregap > 0)
             out += "    PREGAP " + msf(t.pregap) + "\n";

@@ -6,6 +6,7 @@
 
 #include "ascii_case.h"
 #include "cd_da.h"
+#include "cd_drive.h"
 #include "device_layer.h"
 #include "failure.h"
 #include "quoted_text.h"
@@ -14,6 +15,12 @@ namespace cda_play {
 
 using cda_platform::ascii_upper;
 using cda_platform::fail;
+
+#ifdef _WIN32
+const char EXAMPLE_DEVICE[] = "\\\\.\\E:";
+#else
+const char EXAMPLE_DEVICE[] = "/dev/sr0";
+#endif
 
 namespace {
 
@@ -32,7 +39,9 @@ std::string no_drive(char letter, const std::string &reason)
     const char *source = std::getenv(name.c_str());
     if (source && *source)
         return source_error(source, reason) + " (" + name + ")";
-    return std::string("no drive ") + letter + ": (mount one with --drive " + letter + "=IMAGE)";
+    return std::string("no drive ") + letter + ": (mount one with --drive " + letter +
+           "=IMAGE or a device, --drive " + letter + "=" + EXAMPLE_DEVICE +
+           ", or name the image or device itself)";
 }
 
 }  // namespace
@@ -97,6 +106,7 @@ bool read_disc(char letter, disc_contents *disc, std::string *error)
             continue;
         t.sectors = end - t.start;
         t.data = (toc.TrackData[i].Control & 0x4) != 0;
+        t.flags = toc.TrackData[i].Control & cda_platform::TOC_AUDIO_FLAGS;
         disc->tracks.push_back(t);
     }
     disc->leadout = cda_platform::toc_entry_lba(toc.TrackData[count]);
@@ -131,6 +141,17 @@ bool find_track(const std::string &track_file, bool *on_drive, disc_track *track
     }
     return fail(error, std::string("the disc in ") + letter + ": has no audio track file " +
                            cda_platform::quoted_text(track_file));
+}
+
+std::string flag_words(uint8_t flags, char separator)
+{
+    std::string words;
+    for (auto [bit, word] : {std::pair{cda_platform::TOC_PRE_EMPHASIS, "PRE"},
+                             {cda_platform::TOC_COPY_PERMITTED, "DCP"},
+                             {cda_platform::TOC_FOUR_CHANNEL, "4CH"}})
+        if (flags & bit)
+            words += (words.empty() ? "" : std::string(1, separator)) + word;
+    return words;
 }
 
 std::string track_file_name(char letter, int number)

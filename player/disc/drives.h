@@ -8,6 +8,9 @@
 
 namespace cda_play {
 
+// A device as the messages that suggest --drive name one: "/dev/sr0", on Windows "\\.\E:".
+extern const char EXAMPLE_DEVICE[];
+
 // A source to mount under a letter, as --drive L=SOURCE names it.
 struct drive_option {
     char letter;  // 'A' to 'Z'

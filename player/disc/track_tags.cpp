@@ -34,7 +34,7 @@ track_tags tags_of_track(const disc_contents &disc, int number)
     for (const disc_track &t : disc.tracks) {
         audio += t.data ? 0 : 1;
         if (t.number == number)
-            tags.pre_emphasis = t.pre_emphasis;
+            tags.pre_emphasis = t.pre_emphasis();
     }
     tags.track = std::to_string(number);
     tags.track_total = std::to_string(audio);

@@ -51,6 +51,8 @@ std::string summary_line(const play_totals &t)
         note += "; the last frame is incomplete";
     if (t.refused > 0)
         note += "; " + count_of(t.refused, " packet", " packets") + " the decoder refused, skipped";
+    for (size_t i = 0; i < t.unreadable.size(); ++i)
+        note += (i == 0 ? "; unreadable, silence in its place: " : ", ") + t.unreadable[i];
     if (t.underruns > 0)
         note += "; " + count_of(t.underruns, " underrun", " underruns") + " recovered";
     std::string wrote;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cda_play {
 
@@ -20,6 +21,7 @@ struct play_totals {
     bool last_frame_cut = false;  // the frame the module's early end cuts
     uint64_t refused = 0;  // packets the decoder would not take
     unsigned underruns = 0;
+    std::vector<std::string> unreadable;  // the spans played as silence, "00:04.00-00:05.00"
     std::string wav_path, raw_path;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deemphasis.h"
 #include "keys.h"
 #include "play_position.h"
 #include "play_view.h"
@@ -17,6 +18,7 @@
 #include "track_decoder.h"
 #include "track_input.h"
 #include "track_player.h"
+#include "unreadable.h"
 
 namespace cda_play {
 
@@ -34,6 +36,7 @@ public:
     const std::string &error() const { return error_; }
     track_end ended() const { return ended_; }
     const play_position &position() const { return at_; }
+    const std::vector<unreadable_span> &unreadable() const { return retries_.spans(); }
 
 private:
     bool fail(const std::string &message);
@@ -44,6 +47,13 @@ private:
     // The audio bytes a WAV file will hold, where they are known before decoding.
     std::optional<uint64_t> known_wav_bytes() const;
     bool read_packets();
+    // Scratches (track_play_scratches.cpp): a failed read asked again or given up on as
+    // silence; the line naming a span; the track kept at the length it reads whole.
+    bool pass_unreadable(bool *ended);
+    bool play_silence(uint32_t sectors);
+    void report_span();
+    void keep_length(AVPacket *packet);
+    bool fill_to_length();
     bool take_packet(const AVPacket &packet);
     // Decoded samples to every sink that takes them.
     track_decoder::taken deliver(const int16_t *samples, size_t bytes);
@@ -79,6 +89,12 @@ private:
     // A key moved the play since the sinks last waited for room.
     bool moved_ = false;
     track_end ended_ = track_end::done;
+    read_retries retries_{job_.retries};
+    uint64_t silence_bytes_ = 0;  // decoded bytes that stand for unreadable sectors
+    uint32_t whole_end_ = 0;  // the sector a whole read of the track ends at
+    bool filtering_ = false;  // the pre-emphasis undone
+    deemphasis_filter filter_;
+    std::vector<int16_t> filtered_;
 };
 
 }  // namespace cda_play

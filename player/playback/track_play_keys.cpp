@@ -44,6 +44,7 @@ void track_play::seek_by(int seconds)
             s->pause(false);
     }
     at_.move_to(static_cast<uint32_t>(target) * SECTORS_PER_SECOND);
+    filter_.reset();  // what it held is of the place left
     moved_ = true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cd_da.h"
+#include "drives.h"
 #include "device_layer.h"
 #include "failure.h"
 #include "host.h"
@@ -101,6 +102,13 @@ std::optional<uint64_t> track_play::known_wav_bytes() const
 
 track_decoder::taken track_play::deliver(const int16_t *samples, size_t bytes)
 {
+    const int channels = decoder_.format().channels;
+    if (filtering_) {
+        filtered_.assign(samples, samples + bytes / sizeof(int16_t));
+        filter_.apply(filtered_.data(), bytes / (sizeof(int16_t) * static_cast<size_t>(channels)),
+                      channels);
+        samples = filtered_.data();
+    }
     const unsigned moves = at_.moves();
     for (sink *s : sinks_)
         if (!s->takes_packets() && !s->write_samples(samples, bytes, decoder_.format(), &error_))
@@ -108,7 +116,7 @@ track_decoder::taken track_play::deliver(const int16_t *samples, size_t bytes)
     // A key moved the play while a sink waited: the rest of the packet is from before.
     if (at_.moves() != moves)
         return track_decoder::taken::rest_skipped;
-    at_.played(bytes / (sizeof(int16_t) * static_cast<size_t>(decoder_.channels())));
+    at_.played(bytes / (sizeof(int16_t) * static_cast<size_t>(channels)));
     return track_decoder::taken::go_on;
 }
 
@@ -137,12 +145,21 @@ bool track_play::read_packets()
         int result = av_read_frame(in_.context, &packet);
         if (result < 0) {
             av_free_packet(&packet);
+            bool ended = true;
+            if (result != AVERROR_IO && !pass_unreadable(&ended)) {
+                view_->clear();
+                return false;
+            }
+            if (!ended)
+                continue;
             view_->clear();
-            if (result != AVERROR_IO)
-                return fail(read_failure());
+            report_span();
             decoder_.input_ended();
-            return true;
+            return fill_to_length();
         }
+        report_span();
+        if (packet.stream_index == 0)
+            keep_length(&packet);
         bool ok = packet.stream_index != 0 || packet.size <= 0 || take_packet(packet);
         if (packet.stream_index == 0 && packet.size > 0)
             ++packets_;
@@ -168,7 +185,7 @@ bool track_play::finish()
     // status line going on while it plays (a key may still move on from it).
     for (sink *s : sinks_)
         if ((s != job_.device || job_.last || ended_ != track_end::done) &&
-            !s->finish(decoder_.decoded_bytes(), decoder_.format(), &error_))
+            !s->finish(decoder_.decoded_bytes() + silence_bytes_, decoder_.format(), &error_))
             return false;
     view_->clear();
     for (auto &s : owned_)
@@ -194,7 +211,7 @@ play_totals track_play::totals() const
     t.bytes = at_.bytes();
     int channels = decoder_.channels();
     t.audio_seconds = decoding_ && channels > 0
-                          ? static_cast<double>(decoder_.decoded_bytes()) /
+                          ? static_cast<double>(decoder_.decoded_bytes() + silence_bytes_) /
                                 (2.0 * channels * decoder_.sample_rate())
                           : static_cast<double>(at_.bytes()) / CD_BYTES_PER_SECOND;
     t.track_sectors = job_.track.sectors;
@@ -207,6 +224,8 @@ play_totals track_play::totals() const
     for (const sink *s : sinks_)
         t.underruns += s->underruns();
     t.underruns -= underruns_before_;
+    for (const unreadable_span &span : retries_.spans())
+        t.unreadable.push_back(span_text(span));
     t.wav_path = job_.outputs.wav_path;
     t.raw_path = job_.outputs.raw_path;
     return t;
@@ -220,14 +239,18 @@ bool track_play::run()
         return fail(quoted_text(job_.track_file) +
                     " is not a track of a mounted drive: tracks are named like D:\\Track01.cda, "
                     "on a drive "
-                    "mounted with --drive D=IMAGE or CDA_DRIVE_D");
+                    "mounted with --drive D=IMAGE, --drive D=" +
+                    EXAMPLE_DEVICE + " or CDA_DRIVE_D");
     if (job_.info)
         return write_track_info(in_, job_.outputs.tags, out_, &error_);
     if (job_.seek && !seek_within_track(job_.seek_us, job_.track.sectors, &error_))
         return false;
     decoding_ = takes_samples(sink_kinds(job_.outputs));
+    filtering_ = job_.deemphasis && in_.stream->codec->codec_id == CODEC_ID_CDA;
     if ((decoding_ && !decoder_.open(&error_)) || !seek_to_start() || !open_sinks())
         return false;
+    whole_end_ = static_cast<uint32_t>(at_.sector_now()) +
+                 delivered_sectors(job_.track.sectors, static_cast<uint32_t>(at_.sector_now()));
     double total = in_.stream->duration > 0 ? static_cast<double>(in_.stream->duration) / 1e6 : 0;
     view_.emplace(err_,
                   job_.keys                          ? play_view::kind::status_line
@@ -244,6 +267,8 @@ bool play_track(const track_job &job, std::FILE *out, std::FILE *err, std::strin
     bool ok = p.run();
     if (ended)
         *ended = p.ended();
+    if (job.unreadable)
+        *job.unreadable = p.unreadable();
     if (ok)
         return true;
     return cda_platform::fail(error, stop_signal() ? "stopped by " + signal_name(stop_signal()) +

@@ -10,6 +10,7 @@
 #include "disc.h"
 #include "sink.h"
 #include "sinks.h"
+#include "unreadable.h"
 
 namespace cda_play {
 
@@ -36,6 +37,13 @@ struct track_job {
     // Where set, the files are closed but not published: they go here for the caller to
     // publish once it knows they are right (or to drop, which leaves the targets as they were).
     std::vector<std::unique_ptr<sink>> *unpublished = nullptr;
+    // A packet whose read fails is asked again this often; then what cannot be read is
+    // played as silence (the play going on past it) or, without play_on_unreadable, the
+    // play fails.
+    int retries = 5;
+    bool play_on_unreadable = true;
+    std::vector<unreadable_span> *unreadable = nullptr;  // where given: the spans so played
+    bool deemphasis = false;  // the track's pre-emphasis undone before the sinks (not DTS)
 };
 
 // How a track's play ended: at its end, or by a key.

@@ -51,7 +51,7 @@ debug_files=$(dpkg-deb -c "$dbgsym" | grep -c '/usr/lib/debug/.build-id/.*\.debu
 # Unpacked anywhere, the programs find their libraries and the module from where they lie.
 cd "$scratch"
 "$root/usr/bin/cda-mkdisc" disc pattern:750 pattern:600 >/dev/null || die "the packaged cda-mkdisc does not run"
-"$root/usr/bin/cda-play" --drive D=disc.cue --list D: | grep -q '^    2 .* audio  cda_audio$' ||
+"$root/usr/bin/cda-play" --drive D=disc.cue --list D: | grep -q '^    2 .* audio .* cda_audio$' ||
   die "the packaged cda-play does not list a disc"
 "$root/usr/bin/cda-play" -q --drive D=disc.cue --null D: || die "the packaged cda-play does not play a disc"
 page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/cda-play.1.gz" 2>/dev/null)

@@ -66,7 +66,8 @@ TEST(CdrdaoText, NamesAsCdrdaoReadsThem)
                                 "title:       " + title + "\nperformer:   " + performer + "\n"),
                   0)
             << r.out << cddb;
-        EXPECT_NE(r.out.find("audio  cda_audio  -             " + track + "\n"), std::string::npos)
+        EXPECT_NE(r.out.find("audio  -            cda_audio  -             " + track + "\n"),
+                  std::string::npos)
             << r.out << cddb;
     }
 }

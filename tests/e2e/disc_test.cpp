@@ -55,24 +55,24 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
         "musicbrainz: VriHUN_mLC9OIuM5iG7p3xMUjLo-\n"
         "freedb:      0d001804\n"
         "lookup:      http://musicbrainz.org/cdtoc/attach?id=VriHUN_mLC9OIuM5iG7p3xMUjLo-&tracks=4&toc=1+4+2000+150+750+1150+1650\n"
-        "track    start    length  sectors  type   codec\n"
-        "    1        0  00:08.00      600  audio  cda_audio\n"
-        "    2      600  00:05.25      400  audio  cda_audio\n"
-        "    3     1000  00:06.50      500  data   -\n"
-        "    4     1500  00:04.50      350  audio  cda_audio\n"
+        "track    start    length  sectors  type   flags        codec\n"
+        "    1        0  00:08.00      600  audio  -            cda_audio\n"
+        "    2      600  00:05.25      400  audio  -            cda_audio\n"
+        "    3     1000  00:06.50      500  data   -            -\n"
+        "    4     1500  00:04.50      350  audio  -            cda_audio\n"
         "lead-out  1850  00:24.50\n";
     const std::string image_text =
         "musicbrainz: LTEaWVBa.iQOHIkgl2PiOV2N2Zg-\n"
         "freedb:      2f002907\n"
         "lookup:      http://musicbrainz.org/cdtoc/attach?id=LTEaWVBa.iQOHIkgl2PiOV2N2Zg-&tracks=7&toc=1+7+3257+150+600+1600+1900+2201+2503+2806\n"
-        "track    start    length  sectors  type   codec\n"
-        "    1        0  00:06.00      450  audio  cda_audio\n"
-        "    2      450  00:13.25     1000  audio  cda_audio\n"
-        "    3     1450  00:04.00      300  audio  cda_audio\n"
-        "    4     1750  00:04.01      301  audio  cda_audio\n"
-        "    5     2051  00:04.02      302  audio  cda_audio\n"
-        "    6     2353  00:04.03      303  audio  cda_audio\n"
-        "    7     2656  00:06.01      451  audio  dca\n"
+        "track    start    length  sectors  type   flags        codec\n"
+        "    1        0  00:06.00      450  audio  -            cda_audio\n"
+        "    2      450  00:13.25     1000  audio  -            cda_audio\n"
+        "    3     1450  00:04.00      300  audio  -            cda_audio\n"
+        "    4     1750  00:04.01      301  audio  -            cda_audio\n"
+        "    5     2051  00:04.02      302  audio  -            cda_audio\n"
+        "    6     2353  00:04.03      303  audio  -            cda_audio\n"
+        "    7     2656  00:06.01      451  audio  -            dca\n"
         "lead-out  3107  00:41.32\n";
     struct list_case {
         const char *name;
@@ -93,13 +93,13 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
          "  \"musicbrainz_lookup\": \"http://musicbrainz.org/cdtoc/attach?id=VriHUN_mLC9OIuM5iG7p3xMUjLo-&tracks=4&toc=1+4+2000+150+750+1150+1650\",\n"
          "  \"tracks\": [\n"
          "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:08.00\", \"sectors\": 600, \"type\": \"audio\", "
-         "\"codec\": \"cda_audio\"},\n"
+         "\"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"},\n"
          "    {\"number\": 2, \"start_sector\": 600, \"length\": \"00:05.25\", \"sectors\": 400, \"type\": \"audio\", "
-         "\"codec\": \"cda_audio\"},\n"
+         "\"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"},\n"
          "    {\"number\": 3, \"start_sector\": 1000, \"length\": \"00:06.50\", \"sectors\": 500, \"type\": \"data\", "
-         "\"codec\": null},\n"
+         "\"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": null},\n"
          "    {\"number\": 4, \"start_sector\": 1500, \"length\": \"00:04.50\", \"sectors\": 350, \"type\": \"audio\", "
-         "\"codec\": \"cda_audio\"}\n"
+         "\"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"}\n"
          "  ],\n"
          "  \"lead_out_sector\": 1850\n"
          "}\n"},
@@ -113,13 +113,13 @@ TEST(Disc, ListGivesEveryTrackAndTheLeadOut)
          "  \"freedb_id\": \"2f002907\",\n"
          "  \"musicbrainz_lookup\": \"http://musicbrainz.org/cdtoc/attach?id=LTEaWVBa.iQOHIkgl2PiOV2N2Zg-&tracks=7&toc=1+7+3257+150+600+1600+1900+2201+2503+2806\",\n"
          "  \"tracks\": [\n"
-         "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:06.00\", \"sectors\": 450, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
-         "    {\"number\": 2, \"start_sector\": 450, \"length\": \"00:13.25\", \"sectors\": 1000, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
-         "    {\"number\": 3, \"start_sector\": 1450, \"length\": \"00:04.00\", \"sectors\": 300, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
-         "    {\"number\": 4, \"start_sector\": 1750, \"length\": \"00:04.01\", \"sectors\": 301, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
-         "    {\"number\": 5, \"start_sector\": 2051, \"length\": \"00:04.02\", \"sectors\": 302, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
-         "    {\"number\": 6, \"start_sector\": 2353, \"length\": \"00:04.03\", \"sectors\": 303, \"type\": \"audio\", \"codec\": \"cda_audio\"},\n"
-         "    {\"number\": 7, \"start_sector\": 2656, \"length\": \"00:06.01\", \"sectors\": 451, \"type\": \"audio\", \"codec\": \"dca\"}\n"
+         "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:06.00\", \"sectors\": 450, \"type\": \"audio\", \"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 2, \"start_sector\": 450, \"length\": \"00:13.25\", \"sectors\": 1000, \"type\": \"audio\", \"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 3, \"start_sector\": 1450, \"length\": \"00:04.00\", \"sectors\": 300, \"type\": \"audio\", \"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 4, \"start_sector\": 1750, \"length\": \"00:04.01\", \"sectors\": 301, \"type\": \"audio\", \"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 5, \"start_sector\": 2051, \"length\": \"00:04.02\", \"sectors\": 302, \"type\": \"audio\", \"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 6, \"start_sector\": 2353, \"length\": \"00:04.03\", \"sectors\": 303, \"type\": \"audio\", \"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"},\n"
+         "    {\"number\": 7, \"start_sector\": 2656, \"length\": \"00:06.01\", \"sectors\": 451, \"type\": \"audio\", \"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"dca\"}\n"
          "  ],\n"
          "  \"lead_out_sector\": 3107\n"
          "}\n"},
@@ -346,12 +346,12 @@ TEST(Disc, ListGivesTheNamesOfTheDisc)
               "e\nperformer:   Caf\xC3\xA9 Band\n"
               "catalog:     0123456789012\nmusicbrainz: ")
         << r.out;
-    EXPECT_NE(
-        r.out.find(
-            "\n    1        0  00:06.00      450  audio  cda_audio  USABC9900001  One\\x1b[2J\n"
-            "    2      450  00:35.32     2657  audio  cda_audio  -             Two / Guest\n"
-            "lead-out  3107  00:41.32\n"),
-        std::string::npos)
+    EXPECT_NE(r.out.find("\n    1        0  00:06.00      450  audio  -            cda_audio  "
+                         "USABC9900001  One\\x1b[2J\n"
+                         "    2      450  00:35.32     2657  audio  -            cda_audio  -      "
+                         "       Two / Guest\n"
+                         "lead-out  3107  00:41.32\n"),
+              std::string::npos)
         << r.out;
     r = run_player({"--drive", "D=" + sheet, "--list", "--json", "D:"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -422,9 +422,10 @@ TEST(Disc, RipsCarryTheNames)
                              "e\nperformer:   Caf\xC3\xA9 Band\ncatalog:     0123456789012\n"),
               std::string::npos)
         << again.out;
-    EXPECT_NE(again.out.find("    1        0  00:02.10      160  audio  cda_audio  USABC9900001  "
-                             "One\\x1b[2J\n    2      160  00:31.43     2368  audio  cda_audio  -"
-                             "             Two / Guest\nlead-out  2528"),
+    EXPECT_NE(again.out.find(
+                  "    1        0  00:02.10      160  audio  -            cda_audio  USABC9900001  "
+                  "One\\x1b[2J\n    2      160  00:31.43     2368  audio  -            cda_audio  -"
+                  "             Two / Guest\nlead-out  2528"),
               std::string::npos)
         << again.out;
     // A disc read from DIR/disc.cue keeps its sheet.
@@ -519,9 +520,9 @@ TEST(Disc, ListTakesTheTracksAsNumbered)
          "musicbrainz: zfTgbjvSZErZtB9RHL4i7r4Z0j0-\n"
          "freedb:      09000a02\n"
          "lookup:      http://musicbrainz.org/cdtoc/attach?id=zfTgbjvSZErZtB9RHL4i7r4Z0j0-&tracks=3&toc=1+3+950+150+550+550\n"
-         "track    start    length  sectors  type   codec\n"
-         "    1        0  00:05.25      400  audio  cda_audio\n"
-         "    3      400  00:05.25      400  audio  cda_audio\n"
+         "track    start    length  sectors  type   flags        codec\n"
+         "    1        0  00:05.25      400  audio  -            cda_audio\n"
+         "    3      400  00:05.25      400  audio  -            cda_audio\n"
          "lead-out   800  00:10.50\n"},
         {"tracks 1 and 3, JSON", [] { mount_tracks_1_and_3(); }, {"--list", "--json", "D:"},
          "{\n  \"version\": 1,\n  \"drive\": \"D:\",\n  \"musicbrainz_id\": \"zfTgbjvSZErZtB9RHL4i7r4Z0j0-\",\n"
@@ -529,16 +530,16 @@ TEST(Disc, ListTakesTheTracksAsNumbered)
          "  \"musicbrainz_lookup\": \"http://musicbrainz.org/cdtoc/attach?id=zfTgbjvSZErZtB9RHL4i7r4Z0j0-&tracks=3&toc=1+3+950+150+550+550\",\n"
          "  \"tracks\": [\n"
          "    {\"number\": 1, \"start_sector\": 0, \"length\": \"00:05.25\", \"sectors\": 400, \"type\": \"audio\", "
-         "\"codec\": \"cda_audio\"},\n"
+         "\"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"},\n"
          "    {\"number\": 3, \"start_sector\": 400, \"length\": \"00:05.25\", \"sectors\": 400, \"type\": \"audio\", "
-         "\"codec\": \"cda_audio\"}\n"
+         "\"pre_emphasis\": false, \"copy_permitted\": false, \"four_channel\": false, \"codec\": \"cda_audio\"}\n"
          "  ],\n  \"lead_out_sector\": 800\n}\n"},
         {"a lead-out past sector 99,999", long_disc, {"--list", "D:"},
          "musicbrainz: qvqfKHHW5TiJsdXya4474h50piI-\n"
          "freedb:      02053501\n"
          "lookup:      http://musicbrainz.org/cdtoc/attach?id=qvqfKHHW5TiJsdXya4474h50piI-&tracks=1&toc=1+1+100150+150\n"
-         "track    start    length  sectors  type   codec\n"
-         "    1        0  22:13.25   100000  audio  cda_audio\n"
+         "track    start    length  sectors  type   flags        codec\n"
+         "    1        0  22:13.25   100000  audio  -            cda_audio\n"
          "lead-out 100000  22:13.25\n"},
     };
     // clang-format on

@@ -37,10 +37,10 @@ play=$prefix/bin/cda-play
 "$play" --version | head -n 1 | grep -qx 'cda-play [0-9.]*' || die "no version"
 # cda-mkdisc finds the device layer's library it was installed with.
 "$prefix/bin/cda-mkdisc" "$work/made" pattern:300 >/dev/null || die "the installed cda-mkdisc does not run"
-"$play" --drive "D=$work/made.cue" --list D: | grep -q '^    1 .* audio  cda_audio$' ||
+"$play" --drive "D=$work/made.cue" --list D: | grep -q '^    1 .* audio .* cda_audio$' ||
   die "the installed cda-play cannot read what the installed cda-mkdisc wrote"
 list=$("$play" --drive "D=$cue" --list D:)
-grep -q '^    7 .* audio  dca$' <<<"$list" || die "the installed module did not list the disc: $list"
+grep -q '^    7 .* audio  -  *dca$' <<<"$list" || die "the installed module did not list the disc: $list"
 "$play" --drive "D=$cue" --raw "$work/track01.raw" 'D:\Track01.cda' 2>/dev/null
 read -r start length < <(track_bounds 1) || die "the disc has no track 1"
 bytes=$(( $("$delivered_sectors" "$length") * 2352 ))

@@ -38,7 +38,18 @@ std::ostream &operator<<(std::ostream &out, const names &n)
 struct listing {
     std::map<int, names> text;
     std::map<int, uint32_t> starts;
+    std::map<int, std::string> flags;  // "PRE DCP 4CH", the control bits of each track
 };
+
+std::string flag_words(bool pre_emphasis, bool copy_permitted, bool four_channel)
+{
+    std::string words;
+    for (auto [on, word] :
+         {std::pair{pre_emphasis, "PRE"}, {copy_permitted, "DCP"}, {four_channel, "4CH"}})
+        if (on)
+            words += (words.empty() ? "" : " ") + std::string(word);
+    return words;
+}
 
 std::string owned(char *text)
 {
@@ -69,6 +80,10 @@ listing read_with_libcdio(const std::string &path)
         isrc.erase(std::remove(isrc.begin(), isrc.end(), '-'), isrc.end());
         l.text[t] = {field(CDTEXT_FIELD_TITLE, t), field(CDTEXT_FIELD_PERFORMER, t), isrc};
         l.starts[t] = static_cast<uint32_t>(cdio_get_track_lsn(cdio, static_cast<track_t>(t)));
+        auto track = static_cast<track_t>(t);
+        l.flags[t] = flag_words(cdio_get_track_preemphasis(cdio, track) == CDIO_TRACK_FLAG_TRUE,
+                                cdio_get_track_copy_permit(cdio, track) == CDIO_TRACK_FLAG_TRUE,
+                                cdio_get_track_channels(cdio, track) == 4);
     }
     cdio_destroy(cdio);
     return l;
@@ -102,11 +117,15 @@ listing read_with_cda_play(const std::string &json)
         l.text[t] = {json_value(line, "title"), json_value(line, "performer"),
                      json_value(line, "isrc")};
         l.starts[t] = static_cast<uint32_t>(std::stoul(json_value(line, "start_sector")));
+        l.flags[t] = flag_words(json_value(line, "pre_emphasis") == "true",
+                                json_value(line, "copy_permitted") == "true",
+                                json_value(line, "four_channel") == "true");
     }
     return l;
 }
 
-// Each image as the files say, cda-play's listing and libcdio's alike. libcdio reads
+// Each image as the files say, cda-play's listing and libcdio's alike, the tracks' flags
+// too. libcdio reads
 // cdtext.toc's SILENCE as no sectors (it warns it is not implemented): its starts are not
 // compared there.
 TEST(LibcdioImages, ListedAsLibcdioReadsThem)
@@ -127,23 +146,26 @@ TEST(LibcdioImages, ListedAsLibcdioReadsThem)
         // ISRC "US-XX1-98-01234", DISC_ID, UPC_EAN "", and a track that is SILENCE only.
         {"cdtext.toc",
          {{{0, {"CD Title", "Performer", ""}}, {1, {"Track Title", "Performer", "USXX19801234"}}},
-          {{1, 0}}},
+          {{1, 0}},
+          {}},
          false,
          "",
-         "    1        0  01:00.00     4500  audio  cda_audio  USXX19801234  Track Title / "
+         "    1        0  01:00.00     4500  audio  -            cda_audio  USXX19801234  Track "
+         "Title / "
          "Performer\n"},
         // FILE "CDDA.BIN", the file cdda.bin: the one name beside the sheet without case.
         {"cdda.cue",
-         {{{0, join}, {1, {"Soft", "Richard S", ""}}}, {{1, 0}}},
+         {{{0, join}, {1, {"Soft", "Richard S", ""}}}, {{1, 0}}, {}},
          true,
          "",
-         "    1        0  00:04.02      302  audio  cda_audio  -             Soft / Richard S\n"},
+         "    1        0  00:04.02      302  audio  DCP          cda_audio  -             Soft / "
+         "Richard S\n"},
         // FILE "BOING.BIN", which is not there: the .bin named like the sheet, said so.
         {"p1.cue",
-         {{{0, join}, {1, {}}, {2, {}}}, {{1, 75}, {2, 225}}},
+         {{{0, join}, {1, {}}, {2, {}}}, {{1, 75}, {2, 225}}, {}},
          true,
          "line 4: FILE 'BOING.BIN' is not there; read '",
-         "    2      225  00:01.02       77  audio  cda_audio\n"},
+         "    2      225  00:01.02       77  audio  DCP          cda_audio\n"},
     };
     for (const char *file : {"cdtext.toc", "cdda.cue", "cdda.bin", "p1.cue", "p1.bin"})
         ASSERT_TRUE(std::filesystem::exists(data_path(file))) << missing_help;
@@ -158,6 +180,7 @@ TEST(LibcdioImages, ListedAsLibcdioReadsThem)
         EXPECT_EQ(ours.starts, c.expected.starts) << json.out;
         listing theirs = read_with_libcdio(path);
         EXPECT_EQ(theirs.text, c.expected.text);
+        EXPECT_EQ(ours.flags, theirs.flags) << json.out;
         if (c.libcdio_starts) {
             EXPECT_EQ(theirs.starts, c.expected.starts);
         }

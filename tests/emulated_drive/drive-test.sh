@@ -16,6 +16,15 @@
 #   drive-test.sh text-refused             a CD-Text file the drive cannot serve stops its setup
 #   drive-test.sh list-text                cda-play --list on the drive with and without CD-Text
 #   drive-test.sh verify KIND              --rip-all --verify catches the sectors a drive misread
+#   drive-test.sh default-drive            a bare cda-play finds the drive by libcdio's scan;
+#                                          the drive's system name plays as typed
+#   drive-test.sh scratch-play             sectors that stay unreadable: silence, the play on
+#   drive-test.sh scratch-rip              the same in a rip: failed, or silence with
+#                                          --skip-unreadable (exit status 3)
+#   drive-test.sh scratch-retry            sectors that read on a later try: the rip exact
+#   drive-test.sh wine-letter              cda-play.exe D: (and with no operand) reads the
+#                                          system's drive D: with no --drive
+#   drive-test.sh ripper-sheet             INDEX 00, PREGAP and FLAGS as the image reader reads them
 # Each one asserts from the drive's log that its requests reached the drive. The
 # environment gives the places (see CMakeLists.txt).
 set -euo pipefail
@@ -435,6 +444,139 @@ verify)
     die "track 2 read alike twice is not logged so: $(grep '^track 02 ' "$out/verified/rip.log")"
   expect_log "$(read_request "$kind")"
   ;;
+default-drive)
+  # No operand and no --drive: the first drive libcdio's own scan finds, the emulated one
+  # by its system name; that name, typed, is the same disc.
+  start default-drive
+  image=$("$CDA_PLAY" --plugin "$CDA_PLUGIN" --list "$cue")
+  for operand in "" /dev/cdrom; do
+    listed=$(with_drive -- "$CDA_PLAY" --plugin "$CDA_PLUGIN" --list $operand)
+    [ "$listed" = "$image" ] || die "--list ${operand:-(no operand)} on the drive differs from the image's:
+$listed
+the image's:
+$image"
+  done
+  played=$(with_drive -- "$CDA_PLAY" --plugin "$CDA_PLUGIN" --null 2>&1)
+  for track in 1 2 3; do
+    grep -q "^played D:\\\\Track0$track.cda: " <<<"$played" || die "a bare cda-play did not play track $track: $played"
+  done
+  expect_log 'ioctl=CDROMREADTOCHDR -> ok'
+  expect_log "$(read_request linux)"
+  ;;
+scratch-play)
+  # Sectors 300 to 302 of track 1 never read: 5 retries, then silence up to 5 s, where
+  # the module's seek takes the play on.
+  start scratch-play
+  played=$(with_drive --fail-sectors 300-302 -- "$CDA_PLAY" --plugin "$CDA_PLUGIN" --null /dev/cdrom 2>&1)
+  printf '%s\n' "$played"
+  line='cda-play: D:\Track01.cda: 00:04.00-00:05.00 unreadable after 5 retries: silence in its place'
+  [ "$(grep -c 'unreadable' <<<"$played")" = 2 ] || die "not one line and one summary name the span"
+  grep -qxF "$line" <<<"$played" || die "no line names the span: $played"
+  grep -q '^played D:\\Track01.cda: .*; unreadable, silence in its place: 00:04.00-00:05.00$' <<<"$played" ||
+    die "the summary does not name the span"
+  grep -q '^played D:\\Track03.cda: ' <<<"$played" || die "the disc did not play on"
+  [ "$(reads | grep -c '^300 4 sense=3/11/00$')" = 6 ] || die "the packet was not asked 6 times"
+  reads | grep -q '^375 ' || die "the play did not go on at 5 s (sector 375)"
+  ;;
+scratch-rip)
+  start scratch-rip
+  read -r begin length < <(track_bounds 1)
+  sectors=$("$CDA_DELIVERED_SECTORS" "$length" 0)
+  # Without --skip-unreadable the track fails as before, its file never written, the others go on.
+  set +e
+  with_drive --fail-sectors 300-302 -- "$CDA_PLAY" --plugin "$CDA_PLUGIN" --rip-all "$out/failed" /dev/cdrom 2>"$out/stderr"
+  status=$?
+  set -e
+  [ "$status" = 1 ] || die "the rip ended with $status, not 1"
+  grep -qF 'cda-play: track 1 of D: device failure at sector 300 (4.00 s into the track)' "$out/stderr" ||
+    die "the failure is not given: $(cat "$out/stderr")"
+  [ ! -e "$out/failed/track01.wav" ] && [ -e "$out/failed/track03.wav" ] || die "the rip's files: $(ls "$out/failed")"
+  # With it: silence for sectors 300 to 374, the track's length kept, exit status 3.
+  set +e
+  with_drive --fail-sectors 300-302 -- "$CDA_PLAY" --plugin "$CDA_PLUGIN" --skip-unreadable --rip-all "$out/rip" --raw-files \
+    2>"$out/stderr"
+  status=$?
+  set -e
+  [ "$status" = 3 ] || die "the rip with --skip-unreadable ended with $status, not 3: $(cat "$out/stderr")"
+  grep -q 'ripped 3 of 3 audio tracks of D: into .*; unreadable, silence in its place: track 1 00:04.00-00:05.00$' "$out/stderr" ||
+    die "the rip's log does not name the span: $(cat "$out/stderr")"
+  { dd if="$bin" bs="$SECTOR_BYTES" skip="$begin" count=300 status=none
+    head -c $((75 * SECTOR_BYTES)) /dev/zero
+    dd if="$bin" bs="$SECTOR_BYTES" skip=$((begin + 375)) count=$((sectors - 375)) status=none; } >"$out/expected.raw"
+  cmp "$out/expected.raw" "$out/rip/track01.raw" || die "the raw rip is not the image with silence for 300 to 374"
+  cmp "$out/expected.raw" <(tail -c +45 "$out/rip/track01.wav") || die "the WAV rip is not the image with silence for 300 to 374"
+  ;;
+scratch-retry)
+  # Each bad sector fails its first 3 reads: the device layer's read ahead, its fallback
+  # and a retry fail, the next retry reads it; the rip is the image's sectors.
+  start scratch-retry
+  read -r begin length < <(track_bounds 1)
+  sectors=$("$CDA_DELIVERED_SECTORS" "$length" 0)
+  dd if="$bin" of="$out/expected.raw" bs="$SECTOR_BYTES" skip="$begin" count="$sectors" status=none
+  with_drive --fail-sectors 300-302 --fail-reads 3 -- "$CDA_PLAY" --plugin "$CDA_PLUGIN" --drive D=/dev/cdrom \
+    --raw "$out/track.raw" 'D:\Track01.cda'
+  cmp "$out/expected.raw" "$out/track.raw" || die "the retried rip is not the image's sectors"
+  reads | grep -q '^300 4 sense=3/11/00$' || die "no read of the bad sectors failed"
+  reads | grep -q '^300 4 ok$' || die "no retry read the bad sectors"
+  # With no retries, the same rip fails.
+  set +e
+  with_drive --fail-sectors 300-302 --fail-reads 3 -- "$CDA_PLAY" --plugin "$CDA_PLUGIN" --drive D=/dev/cdrom --retries 0 \
+    --raw "$out/none.raw" 'D:\Track01.cda' 2>/dev/null
+  status=$?
+  set -e
+  [ "$status" = 1 ] || die "with --retries 0 the rip ended with $status"
+  ;;
+wine-letter)
+  need wine wine
+  start wine-letter
+  image=$("$CDA_PLAY" --plugin "$CDA_PLUGIN" --list "$cue")
+  for operand in D: ""; do
+    listed=$(with_drive --wine-prefix "$CDA_WINE_PREFIX" -- "$CDA_WINE_RUN" "$CDA_WINE_PREFIX" "$CDA_PLAY_EXE" --list $operand |
+             tr -d '\r' | grep -v '^musicbrainz:\|^lookup:')
+    [ "$listed" = "$(grep -v '^musicbrainz:\|^lookup:' <<<"$image")" ] ||
+      die "cda-play.exe --list ${operand:-(no operand)} differs from the image's:
+$listed
+the image's:
+$image"
+  done
+  expect_log 'ioctl=CDROMREADTOCHDR -> ok'
+  ;;
+ripper-sheet)
+  # The disc's sectors under a sheet as a ripper writes it: INDEX 00 before INDEX 01, a
+  # PREGAP of silence, FLAGS. The drive's table and sectors are what cda-play reads from the
+  # sheet itself; cd-info reads the flags from the drive.
+  need cd-info libcdio-utils
+  start ripper-sheet
+  ln -s "$bin" "$out/ripped.bin"
+  cat >"$out/ripped.cue" <<'SHEET'
+FILE "ripped.bin" BINARY
+  TRACK 01 AUDIO
+    FLAGS PRE
+    INDEX 01 00:00:00
+  TRACK 02 AUDIO
+    FLAGS DCP PRE
+    PREGAP 00:01:00
+    INDEX 00 00:09:00
+    INDEX 01 00:10:00
+  TRACK 03 AUDIO
+    FLAGS DCP 4CH
+    INDEX 01 00:18:00
+SHEET
+  for form in "" --json; do
+    image=$("$CDA_PLAY" --plugin "$CDA_PLUGIN" --list $form "$out/ripped.cue")
+    device=$("$CDA_WITH_CD_DRIVE" "$out/ripped.cue" -- "$CDA_PLAY" --plugin "$CDA_PLUGIN" --list $form /dev/cdrom)
+    [ "$device" = "$image" ] || die "--list $form on the drive differs from the sheet's:
+$device
+the sheet's:
+$image"
+  done
+  "$CDA_PLAY" --plugin "$CDA_PLUGIN" --raw "$out/image.raw" --drive "D=$out/ripped.cue" 'D:\Track02.cda'
+  "$CDA_WITH_CD_DRIVE" "$out/ripped.cue" -- "$CDA_PLAY" --plugin "$CDA_PLUGIN" --drive D=/dev/cdrom --raw "$out/device.raw" 'D:\Track02.cda'
+  cmp "$out/image.raw" "$out/device.raw" || die "track 2 from the drive is not track 2 of the sheet"
+  flags=$("$CDA_WITH_CD_DRIVE" "$out/ripped.cue" -- cd-info --no-header --no-device-info --no-cddb /dev/cdrom |
+          awk '$2 ~ /^[0-9][0-9]:/ && $4 == "audio" { print $1 + 0, $6, $7, $8 }')
+  [ "$flags" = $'1 no 2 yes\n2 yes 2 yes\n3 yes 4 no' ] || die "cd-info reads the drive's flags as: $flags"
+  ;;
 cd-paranoia)
   need cd-paranoia cd-paranoia
   start cd-paranoia
@@ -447,7 +589,6 @@ cd-paranoia)
   expect_log 'packet=READ_CD op=0xbe .* type=1 .* -> ok'
   ;;
 *)
-  echo "usage: $0 disc | rip KIND TRACK [SECONDS] | info KIND TRACK CODEC | bad-sector KIND | dts-bad-sector KIND | tray KIND | mixed | cd-info | cd-info-text | text-refused | list-text | verify KIND | cd-paranoia" >&2
   exit 2
   ;;
 esac

@@ -39,29 +39,32 @@ TEST_F(BinCueDrive, ReadsTheSheetsOfOneBinaryFile)
         const char *sheet;
         uint8_t first, last;
         uint32_t starts[4];
-        bool data[3];
+        uint8_t control[3];  // the data bit and the flags
     };
     // clang-format off
     const sheet_case cases[] = {
         {"plain", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:10\n",
-         1, 2, {0, 10, 20}, {false, false}},
-        {"remarks, titles, flags, a pregap in the file, CRLF",
+         1, 2, {0, 10, 20}, {0, 0}},
+        {"remarks, titles, flags (the table's control bits), a pregap in the file, CRLF",
          "\xEF\xBB\xBFREM GENRE Test\r\nTITLE \"A Disc\"\r\nFILE \"disc.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n"
          "    FLAGS DCP\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    PERFORMER \"Someone\"\r\n"
          "    INDEX 00 00:00:05\r\n    INDEX 01 00:00:07\r\n",
-         1, 2, {0, 7, 20}, {false, false}},
+         1, 2, {0, 7, 20}, {2, 0}},
+        {"every flag, SCMS none", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nFLAGS PRE 4CH\nINDEX 01 00:00:00\n"
+                                 "TRACK 02 AUDIO\nflags dcp scms pre\nINDEX 01 00:00:10\n",
+         1, 2, {0, 10, 20}, {0x9, 0x3}},
         {"lower case, unquoted name", "file disc.bin binary\ntrack 03 audio\nindex 01 00:00:02\n", 3, 3, {2, 20},
-         {false}},
+         {0}},
         {"numbers as written: no track 2", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
                                           "TRACK 03 AUDIO\nINDEX 01 00:00:12\n",
-         1, 3, {0, 12, 12, 20}, {false, false, false}},
+         1, 3, {0, 12, 12, 20}, {0, 0, 0}},
         {"two files, a gap of silence between", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
                                                  "FILE disc.bin BINARY\nTRACK 02 AUDIO\nPREGAP 00:00:03\nINDEX 01 00:00:00\n"
                                                  "POSTGAP 00:00:01\n",
-         1, 2, {0, 23, 44}, {false, false}},
+         1, 2, {0, 23, 44}, {0, 0}},
         {"a data track after the audio", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
                                          "TRACK 02 MODE1/2352\nINDEX 01 00:00:15\n",
-         1, 2, {0, 15, 20}, {false, true}},
+         1, 2, {0, 15, 20}, {0, 4}},
     };
     // clang-format on
     for (const sheet_case &c : cases) {
@@ -79,7 +82,7 @@ TEST_F(BinCueDrive, ReadsTheSheetsOfOneBinaryFile)
             EXPECT_EQ(toc_entry_lba(toc.TrackData[i]), c.starts[i]);
             EXPECT_EQ(toc.TrackData[i].TrackNumber, i < count ? c.first + i : LEADOUT_TRACK);
             if (i < count) {
-                EXPECT_EQ(toc.TrackData[i].Control, c.data[i] ? 4 : 0);
+                EXPECT_EQ(toc.TrackData[i].Control, c.control[i]);
             }
         }
     }
@@ -106,6 +109,9 @@ TEST_F(BinCueDrive, TurnsDownWhatItCannotServe)
         {"no INDEX 01", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n",
          "TRACK 01 (line 2) has no INDEX 01"},
         {"INDEX before TRACK", "FILE \"disc.bin\" BINARY\nINDEX 01 00:00:00\n", "line 2: INDEX before TRACK"},
+        {"FLAGS before TRACK", "FILE \"disc.bin\" BINARY\nFLAGS DCP\n", "line 2: FLAGS before TRACK"},
+        {"a flag of no sheet", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nFLAGS DCP COPY\n",
+         "line 3: flag 'COPY' (DCP, 4CH, PRE and SCMS are flags)"},
         // frame should be less than 75
         {"bad MSF", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:19:75\n",
          "line 3: INDEX needs a number and mm:ss:ff: '00:19:75': the frame 75 is out of range (0-74)"},

@@ -59,44 +59,47 @@ TEST_F(CdrdaoDrive, PlacesWhatEachStatementNames)
         const char *name;
         std::string table;
         std::vector<uint32_t> starts;  // the lead-out last
-        std::vector<bool> data;
+        std::vector<uint8_t> control;  // the data bit and the flags
         std::vector<placed> sectors;
     };
     // clang-format off
     const table_case cases[] = {
         {"SILENCE and ZERO before the data", "CD_DA\nTRACK AUDIO\nSILENCE 00:00:02\nFILE \"disc.bin\" SWAP 0 00:00:05\n"
                                              "TRACK AUDIO\nZERO 00:00:01\nFILE \"disc.bin\" SWAP 00:00:05\n",
-         {0, 7, 23}, {false, false}, {{0, SILENT}, {1, SILENT}, {2, 0}, {6, 4}, {7, SILENT}, {8, 5}, {22, 19}}},
+         {0, 7, 23}, {0, 0}, {{0, SILENT}, {1, SILENT}, {2, 0}, {6, 4}, {7, SILENT}, {8, 5}, {22, 19}}},
         {"SILENCE with a mode and a sub-channel, its length in samples",
          "TRACK AUDIO\nSILENCE AUDIO RW 1176\nFILE \"disc.bin\" SWAP 0\n",
-         {0, 22}, {false}, {{1, SILENT}, {2, 0}}},
+         {0, 22}, {0}, {{1, SILENT}, {2, 0}}},
         {"#offset: the file from that byte on", "TRACK AUDIO\nFILE \"disc.bin\" SWAP #2352 0\n",
-         {0, 19}, {false}, {{0, 1}, {18, 19}}},
+         {0, 19}, {0}, {{0, 1}, {18, 19}}},
         {"a start and a length in samples", "TRACK AUDIO\nAUDIOFILE \"disc.bin\" SWAP 1176 2940\n",
-         {0, 5}, {false}, {{0, 2}, {4, 6}}},
-        {"flags, ISRC, CATALOG and CD-TEXT: nothing a drive serves",
+         {0, 5}, {0}, {{0, 2}, {4, 6}}},
+        {"ISRC, CATALOG and CD-TEXT take no sector; the flags are the table's control bits",
          "CD_DA\nCATALOG \"0000000000000\"\nCD_TEXT { LANGUAGE_MAP { 0 : EN } }\nTRACK AUDIO\nNO COPY\n"
          "PRE_EMPHASIS\nTWO_CHANNEL_AUDIO\nISRC \"DEXXX0000001\"\nCD_TEXT { LANGUAGE 0 { TITLE \"x\" } }\n"
          "FILE \"disc.bin\" SWAP 0\n",
-         {0, 20}, {false}, {{0, 0}}},
+         {0, 20}, {0x1}, {{0, 0}}},
+        {"every flag, and NO taking one back", "TRACK AUDIO\nCOPY\nFOUR_CHANNEL_AUDIO\nFILE \"disc.bin\" SWAP 0 00:00:05\n"
+                                              "TRACK AUDIO\nPRE_EMPHASIS\nCOPY\nNO PRE_EMPHASIS\nFILE \"disc.bin\" SWAP 00:00:05\n",
+         {0, 5, 20}, {0xA, 0x2}, {{0, 0}}},
         {"INDEX is checked, not served", "TRACK AUDIO\nFILE \"disc.bin\" SWAP 0\nINDEX 00:00:05\nINDEX 00:00:10\n",
-         {0, 20}, {false}, {{5, 5}}},
+         {0, 20}, {0}, {{5, 5}}},
         {"START alone: the track starts where it stands, on a whole sector",
          "TRACK AUDIO\nFILE \"disc.bin\" SWAP 0 1000\nSTART\nFILE \"disc.bin\" SWAP 2764\n",
-         {2, 17}, {false}, {{2, 5}, {16, 19}}},
+         {2, 17}, {0}, {{2, 5}, {16, 19}}},
         {"PREGAP: silence before the start", "TRACK AUDIO\nFILE \"disc.bin\" SWAP 0 00:00:01\n"
                                              "TRACK AUDIO\nPREGAP 00:00:02\nFILE \"disc.bin\" SWAP 00:00:01\n",
-         {0, 3, 22}, {false, false}, {{0, 0}, {1, SILENT}, {2, SILENT}, {3, 1}}},
+         {0, 3, 22}, {0, 0}, {{0, 0}, {1, SILENT}, {2, SILENT}, {3, 1}}},
         {"cooked data: its sectors take their place, unread", "CD_ROM\nTRACK MODE1\nDATAFILE \"data.iso\"\n"
                                                               "ZERO 00:00:02\nTRACK AUDIO\nFILE \"disc.bin\" SWAP 0\n",
-         {0, 12, 32}, {true, false}, {{0, UNREADABLE}, {11, UNREADABLE}, {12, 0}}},
+         {0, 12, 32}, {4, 0}, {{0, UNREADABLE}, {11, UNREADABLE}, {12, 0}}},
         {"cooked data from an offset, its length in bytes", "CD_ROM\nTRACK MODE1\nDATAFILE \"data.iso\" #4096 8192\n"
                                                             "TRACK AUDIO\nFILE \"disc.bin\" SWAP 0\n",
-         {0, 4, 24}, {true, false}, {{3, UNREADABLE}, {4, 0}}},
-        {"raw data: bytes as they are", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"disc.bin\"\n", {0, 20}, {true}, {{0, 0}}},
-        {"a WAVE file, by its name", "TRACK AUDIO\nFILE \"disc.wav\" 00:00:02\n", {0, 18}, {false}, {{0, 2}}},
-        {"an octal escape in a name", "TRACK AUDIO\nFILE \"di\\163c.bin\" SWAP 0\n", {0, 20}, {false}, {{0, 0}}},
-        {"lower-case keywords", "cd_da\ntrack audio\nfile \"disc.bin\" swap 0\n", {0, 20}, {false}, {{0, 0}}},
+         {0, 4, 24}, {4, 0}, {{3, UNREADABLE}, {4, 0}}},
+        {"raw data: bytes as they are", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"disc.bin\"\n", {0, 20}, {4}, {{0, 0}}},
+        {"a WAVE file, by its name", "TRACK AUDIO\nFILE \"disc.wav\" 00:00:02\n", {0, 18}, {0}, {{0, 2}}},
+        {"an octal escape in a name", "TRACK AUDIO\nFILE \"di\\163c.bin\" SWAP 0\n", {0, 20}, {0}, {{0, 0}}},
+        {"lower-case keywords", "cd_da\ntrack audio\nfile \"disc.bin\" swap 0\n", {0, 20}, {0}, {{0, 0}}},
     };
     // clang-format on
     for (const table_case &c : cases) {
@@ -110,8 +113,8 @@ TEST_F(CdrdaoDrive, PlacesWhatEachStatementNames)
         for (size_t i = 0; i < c.starts.size(); i++) {
             SCOPED_TRACE(i);
             EXPECT_EQ(toc_entry_lba(toc.TrackData[i]), c.starts[i]);
-            if (i < c.data.size()) {
-                EXPECT_EQ(toc.TrackData[i].Control, c.data[i] ? 4 : 0);
+            if (i < c.control.size()) {
+                EXPECT_EQ(toc.TrackData[i].Control, c.control[i]);
             }
         }
         for (const placed &p : c.sectors) {
@@ -164,8 +167,8 @@ TEST_F(CdrdaoDrive, TurnsDownWhatItCannotServe)
          "line 2: TRACK 'MODE3' (AUDIO, MODE1_RAW, MODE2_RAW and the data modes"},
         {"sub-channel data RW", "TRACK AUDIO RW\nFILE \"disc.bin\" 0\n", "line 1: sub-channel data RW (not read)"},
         {"sub-channel data RW_RAW", "TRACK MODE1_RAW RW_RAW\n", "line 1: sub-channel data RW_RAW (not read)"},
-        {"four channels", "TRACK AUDIO\nFOUR_CHANNEL_AUDIO\nFILE \"disc.bin\" 0\n",
-         "line 2: FOUR_CHANNEL_AUDIO (only two-channel audio is read)"},
+        {"NO before anything but a flag", "TRACK AUDIO\nNO ISRC \"DEXXX0000001\"\nFILE \"disc.bin\" 0\n",
+         "NO goes before COPY or PRE_EMPHASIS"},
         {"a FIFO statement", "TRACK AUDIO\nFIFO \"/tmp/audio\" 1000\n", "line 2: FIFO (only files are read)"},
         {"more than 99 tracks", hundred_tracks, "line 199: more than 99 tracks"},
         {"a track of no data", "TRACK AUDIO\nTRACK AUDIO\nFILE \"disc.bin\" 0\n", "TRACK 1 (line 1) has no data"},

@@ -91,8 +91,17 @@ TEST(Options, WhatTheCommandLineAsksFor)
         std::string asked;  // for parse_result::run
     } rows[] = {
         {{"x.cda"}, parse_result::run, "track=x.cda"},
-        {{"-"}, parse_result::run, "track=-"},
-        {{"--", "--out"}, parse_result::run, "track=--out"},
+        // An operand that names no track file is a disc image or a device, a whole disc.
+        {{"-"}, parse_result::run, "track=- whole"},
+        {{"--", "--out"}, parse_result::run, "track=--out whole"},
+        // No operand: the first CD drive found.
+        {{}, parse_result::run, "track= whole"},
+        {{"--list"}, parse_result::run, "track= list"},
+        {{"--rip-all", "out"}, parse_result::run, "track= rip-all=out"},
+        // ...and as the operand of --list and --rip-all, mounted as the next free letter.
+        {{"--list", "DD"}, parse_result::run, "track=DD list"},
+        {{"--rip-all", "out", "1:"}, parse_result::run, "track=1: rip-all=out"},
+        {{"--list", "\x1b"}, parse_result::run, "track=\x1b list"},
         {{"--help"}, parse_result::help, ""},
         {{"x.cda", "-h"}, parse_result::help, ""},
         {{"-h", "--bogus"}, parse_result::help, ""},  // the answer comes before what follows
@@ -180,10 +189,7 @@ TEST(Options, EachMisuseIsRefusedWithItsReason)
         {{"--seek", "86400.000001", "x"}, SEEK_FORMS + "'86400.000001'"},
         {{"--seek", "86401", "x"}, SEEK_FORMS + "'86401'"},
         {{"--seek", "99999999999999999999", "x"}, SEEK_FORMS + "'99999999999999999999'"},
-        {{}, "no track file given"},
         {{"--out", "t.wav"}, "no track file given"},
-        {{"--list"}, "no drive given"},
-        {{"--rip-all", "out"}, "no drive given"},
         {{"a.cda", "b.cda"}, "give one track file, not 2"},
         {{"--list", "D:", "E:", "F:"}, "give one drive, not 3"},
         {{"--info", "--list", "D:"}, "give one of --info, --list and --rip-all"},
@@ -211,10 +217,7 @@ TEST(Options, EachMisuseIsRefusedWithItsReason)
         {{"--seek", "3", "D:\\"}, WHOLE_DISC},
         {{"--list", "x.cda"}, NOT_A_DRIVE + "'x.cda'"},
         {{"--list", "D:x"}, NOT_A_DRIVE + "'D:x'"},
-        {{"--list", "DD"}, NOT_A_DRIVE + "'DD'"},
-        {{"--rip-all", "out", "1:"}, NOT_A_DRIVE + "'1:'"},
         {{"--list", "D:\\Track02.cda"}, NOT_A_DRIVE + "'D:\\Track02.cda'"},
-        {{"--list", "\x1b"}, NOT_A_DRIVE + "'\\x1b'"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(joined(r.args));

@@ -89,7 +89,7 @@ list)
   list=$(play --list D: | tr -d '\r')
   printf '%s\n' "$list"
   read -r start length < <(track_bounds "$track") || die "the disc has no track $track"
-  grep -q "^ *$track  *$start  .*  $length  audio  $codec\$" <<<"$list" || die "track $track: not listed as $codec"
+  grep -q "^ *$track  *$start  .*  $length  audio  [^ ]*  *$codec\$" <<<"$list" || die "track $track: not listed as $codec"
   ;;
 stdout)
   track=$2

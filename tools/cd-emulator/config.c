@@ -110,6 +110,7 @@ static void load_config(void)
             die("%s", error);
     }
     parse_faults(getenv("CDA_CD_EMU_FAIL_SECTORS"));
+    config.fail_reads = number_from("CDA_CD_EMU_FAIL_READS", 0);
     config.active = 1;
 }
 
@@ -117,6 +118,17 @@ int drive_active(void)
 {
     pthread_once(&config_once, load_config);
     return config.active;
+}
+
+const char *drive_path(const char *path)
+{
+    /* The environment alone: this is asked from open() and stat(), which the drive's own
+     * loading calls too. */
+    const char *name = getenv("CDA_CD_DEVICE_NAME"), *device = getenv("CDA_CD_DEVICE");
+    if (path && name && *name && device && *device && getenv("CDA_CD_EMU_IMAGE") &&
+        strcmp(path, name) == 0)
+        return device;
+    return path;
 }
 
 int drive_is_placeholder(uint64_t dev, uint64_t ino)

@@ -24,6 +24,7 @@ struct drive_config {
     long delay_ms;
     int fault_count;
     uint32_t fault_first[MAX_FAULT_RANGES], fault_last[MAX_FAULT_RANGES];
+    long fail_reads; /* 0: the sectors always fail; else each fails its first N reads */
 };
 
 /* Filled by drive_active(), which every entry point of the drive asks first. */

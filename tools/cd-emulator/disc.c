@@ -68,11 +68,31 @@ static int is_ignored(const char *word)
 #define TEXT_KEYWORD(member, keyword, pack_type) #keyword,
         CD_TEXT_FIELDS(TEXT_KEYWORD)
 #undef TEXT_KEYWORD
-        "CATALOG", "ISRC", "FLAGS"};
+        "CATALOG", "ISRC"};
     /* clang-format on */
     for (size_t i = 0; i < sizeof words / sizeof words[0]; i++)
         if (strcmp(word, words[i]) == 0)
             return 1;
+    return 0;
+}
+
+/* FLAGS DCP 4CH PRE SCMS: the control bits of the track; 0, or -1 on a word none of these. */
+static int parse_flags(const char *p, struct disc_track *track)
+{
+    char flag[16];
+    int used;
+    p += strlen("FLAGS");
+    while (sscanf(p, "%15s%n", flag, &used) == 1) {
+        if (strcmp(flag, "DCP") == 0)
+            track->control |= DISC_CONTROL_COPY;
+        else if (strcmp(flag, "4CH") == 0)
+            track->control |= DISC_CONTROL_FOUR_CHANNEL;
+        else if (strcmp(flag, "PRE") == 0)
+            track->control |= DISC_CONTROL_PRE_EMPHASIS;
+        else if (strcmp(flag, "SCMS") != 0)
+            return -1;
+        p += used;
+    }
     return 0;
 }
 
@@ -151,6 +171,9 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
     char text_path[PATH_MAX] = "";
     int line_number = 0, have_file = 0, have_text = 0, status = 0;
     struct disc_track *track = NULL;
+    /* Each track's first INDEX in the file, and its silence before and after (sectors). */
+    uint32_t first_index[DISC_MAX_TRACKS], pregap[DISC_MAX_TRACKS] = {0},
+                                           postgap[DISC_MAX_TRACKS] = {0};
     while (status == 0 && fgets(line, sizeof line, cue)) {
         ++line_number;
         char *p = line;
@@ -200,12 +223,39 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
             track->number = (uint8_t)number;
             track->control = audio ? 0 : DISC_CONTROL_DATA;
             track->start = UINT32_MAX;
+            first_index[d->track_count - 1] = UINT32_MAX;
         } else if (strcmp(word, "INDEX") == 0) {
             unsigned index;
             char msf[32];
-            if (!track || sscanf(p, "INDEX %u %31s", &index, msf) != 2 || index != 1 ||
-                parse_msf(msf, &track->start) != 0) {
-                status = fail(error, error_size, cue_path, line_number, "INDEX 01 MM:SS:FF only");
+            uint32_t at;
+            int t = d->track_count - 1;
+            if (!track || sscanf(p, "INDEX %u %31s", &index, msf) != 2 || index > 99 ||
+                parse_msf(msf, &at) != 0 || (index <= 1 && track->start != UINT32_MAX) ||
+                (index > 1 && (track->start == UINT32_MAX || at < track->start)) ||
+                (first_index[t] != UINT32_MAX && at < first_index[t])) {
+                status = fail(error, error_size, cue_path, line_number,
+                              "INDEX NN MM:SS:FF, INDEX 01 once a track, in order");
+                break;
+            }
+            if (first_index[t] == UINT32_MAX)
+                first_index[t] = at;
+            if (index == 1)
+                track->start = at;
+        } else if (strcmp(word, "PREGAP") == 0 || strcmp(word, "POSTGAP") == 0) {
+            char msf[32];
+            uint32_t length;
+            int pre = word[1] == 'R', t = d->track_count - 1;
+            if (!track || sscanf(p, "%*s %31s", msf) != 1 || parse_msf(msf, &length) != 0 ||
+                (pre && first_index[t] != UINT32_MAX) || (!pre && track->start == UINT32_MAX)) {
+                status = fail(error, error_size, cue_path, line_number,
+                              "PREGAP MM:SS:FF before a track's INDEX, POSTGAP after");
+                break;
+            }
+            (pre ? pregap : postgap)[t] = length;
+        } else if (strcmp(word, "FLAGS") == 0) {
+            if (!track || parse_flags(p, track) != 0) {
+                status = fail(error, error_size, cue_path, line_number,
+                              "FLAGS of DCP, 4CH, PRE and SCMS, after TRACK");
                 break;
             }
         } else if (!is_ignored(word)) {
@@ -231,9 +281,24 @@ int disc_load(const char *cue_path, struct disc *d, char *error, int error_size)
     close(fd);
     if (size < 0)
         return fail(error, error_size, d->bin_path, 0, "cannot read the sectors' file");
-    d->leadout = (uint32_t)(size / SECTOR_BYTES);
-    if (d->leadout <= d->tracks[d->track_count - 1].start)
+    uint32_t file_sectors = (uint32_t)(size / SECTOR_BYTES);
+    if (file_sectors <= d->tracks[d->track_count - 1].start)
         return fail(error, error_size, d->bin_path, 0, "shorter than the cue sheet says");
+    /* The silence goes where the cue reader puts it: the track before's POSTGAP and the
+     * track's PREGAP at its first INDEX, the last POSTGAP after the file. */
+    uint32_t added = 0;
+    for (int i = 0; i <= d->track_count; i++) {
+        uint32_t count = (i > 0 ? postgap[i - 1] : 0) + (i < d->track_count ? pregap[i] : 0);
+        uint32_t at = i < d->track_count ? first_index[i] : file_sectors;
+        if (count > 0) {
+            d->gaps[d->gap_count].start = at + added;
+            d->gaps[d->gap_count++].count = count;
+            added += count;
+        }
+        if (i < d->track_count)
+            d->tracks[i].start += added;
+    }
+    d->leadout = file_sectors + added;
     d->first_track = d->tracks[0].number;
     return have_text ? load_text(text_path, d, error, error_size) : 0;
 }
@@ -250,21 +315,53 @@ const struct disc_track *disc_track_at(const struct disc *d, uint32_t lba)
     return &d->tracks[i];
 }
 
+/* `count` sectors of the file from its sector `first`: 0, or -1 where it cannot give them. */
+static int read_file_sectors(int fd, uint32_t first, uint32_t count, uint8_t *out)
+{
+    size_t want = (size_t)count * SECTOR_BYTES;
+    size_t done = 0;
+    while (done < want) {
+        ssize_t n = pread(fd, out + done, want - done, (off_t)first * SECTOR_BYTES + (off_t)done);
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    return done == want ? 0 : -1;
+}
+
 int disc_read_sectors(const struct disc *d, uint32_t lba, uint32_t count, uint8_t *out)
 {
     int fd = open_seekable(d->bin_path);
     if (fd < 0)
         return -1;
-    size_t want = (size_t)count * SECTOR_BYTES;
-    size_t done = 0;
-    while (done < want) {
-        ssize_t n = pread(fd, out + done, want - done, (off_t)lba * SECTOR_BYTES + (off_t)done);
-        if (n <= 0)
-            break;
-        done += (size_t)n;
+    int status = 0;
+    /* Run by run: the file's sectors up to the next gap, or a gap's silence. */
+    while (status == 0 && count > 0) {
+        uint32_t before = 0, run = count;
+        int in_gap = 0;
+        for (int i = 0; i < d->gap_count; i++) {
+            const struct disc_gap *g = &d->gaps[i];
+            if (lba >= g->start + g->count) {
+                before += g->count;
+            } else if (lba >= g->start) {
+                in_gap = 1;
+                run = g->start + g->count - lba < run ? g->start + g->count - lba : run;
+                break;
+            } else {
+                run = g->start - lba < run ? g->start - lba : run;
+                break;
+            }
+        }
+        if (in_gap)
+            memset(out, 0, (size_t)run * SECTOR_BYTES);
+        else
+            status = read_file_sectors(fd, lba - before, run, out);
+        lba += run;
+        count -= run;
+        out += (size_t)run * SECTOR_BYTES;
     }
     close(fd);
-    return done == want ? 0 : -1;
+    return status;
 }
 
 void disc_lba_to_msf(uint32_t lba, uint8_t *m, uint8_t *s, uint8_t *f)

@@ -1,6 +1,6 @@
 /* The disc in the emulated drive: a cue sheet with one BINARY file of raw 2,352-byte
- * sectors and INDEX 01 of each track, as cda-mkdisc writes it, and the CD-Text packs of an
- * optional CDTEXTFILE. */
+ * sectors, as cda-mkdisc or a ripper writes it (INDEX lines, PREGAP and POSTGAP silence,
+ * FLAGS), and the CD-Text packs of an optional CDTEXTFILE. */
 #ifndef CD_EMULATOR_DISC_H
 #define CD_EMULATOR_DISC_H
 
@@ -11,12 +11,25 @@
 
 #define DISC_MAX_TRACKS 99
 #define DISC_CONTROL_DATA 0x04
+/* FLAGS PRE, DCP and 4CH: the control bits a TOC entry carries for them. */
+#define DISC_CONTROL_PRE_EMPHASIS 0x01
+#define DISC_CONTROL_COPY 0x02
+#define DISC_CONTROL_FOUR_CHANNEL 0x08
+/* A track's POSTGAP and the next one's PREGAP meet in one stretch; the last POSTGAP ends the disc.
+ */
+#define DISC_MAX_GAPS (DISC_MAX_TRACKS + 1)
 #define DISC_TEXT_MAX_BYTES (CD_TEXT_HEADER_BYTES + CD_TEXT_MAX_PACKS * CD_TEXT_PACK_BYTES)
 
 struct disc_track {
     uint8_t number;
-    uint8_t control; /* 0 audio, DISC_CONTROL_DATA data */
+    uint8_t control; /* DISC_CONTROL_DATA for data, and its FLAGS */
     uint32_t start; /* LBA, without the 150-frame offset */
+};
+
+/* Sectors of silence that lie on the disc and not in the sectors' file (PREGAP, POSTGAP). */
+struct disc_gap {
+    uint32_t start; /* LBA */
+    uint32_t count;
 };
 
 struct disc {
@@ -24,6 +37,8 @@ struct disc {
     int track_count;
     struct disc_track tracks[DISC_MAX_TRACKS];
     uint32_t leadout;
+    int gap_count;
+    struct disc_gap gaps[DISC_MAX_GAPS]; /* in the order of the disc */
     char bin_path[PATH_MAX];
     /* The CD-Text as READ TOC format 5 returns it: its data length (2 + the packs' bytes,
      * big-endian), 2 reserved bytes, the packs; text_bytes 0 for a disc without. */

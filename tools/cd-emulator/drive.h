@@ -11,6 +11,9 @@
 
 /* Whether the environment configures a drive in this process. */
 INTERNAL int drive_active(void);
+/* The placeholder's path for the name the drive goes by on the system (CDA_CD_DEVICE_NAME,
+ * where a scan for CD drives looks), else `path` as it is. */
+INTERNAL const char *drive_path(const char *path);
 /* Whether (dev, ino) is the placeholder file that stands for the device. */
 INTERNAL int drive_is_placeholder(uint64_t dev, uint64_t ino);
 /* Whether the descriptor's file is the placeholder. */

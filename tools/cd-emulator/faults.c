@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -89,14 +90,47 @@ int take_media_change(void)
     return taken;
 }
 
+/* The largest range whose reads are counted sector by sector (--fail-reads). */
+#define MAX_COUNTED_SECTORS (1u << 20)
+
+/* The reads each failing sector has met in this process, a count per sector of a range. */
+static uint32_t *reads_met[MAX_FAULT_RANGES];
+static pthread_mutex_t reads_lock = PTHREAD_MUTEX_INITIALIZER;
+
+/* Whether the read meets sector `lba` of range `i` while it still fails: counted. */
+static int still_failing(int i, uint32_t lba)
+{
+    if (config.fail_reads == 0)
+        return 1;
+    uint32_t span = config.fault_last[i] - config.fault_first[i] + 1;
+    if (span > MAX_COUNTED_SECTORS)
+        die("CDA_CD_EMU_FAIL_READS: a range of more than %u sectors", MAX_COUNTED_SECTORS);
+    if (!reads_met[i] && !(reads_met[i] = calloc(span, sizeof *reads_met[i])))
+        die("CDA_CD_EMU_FAIL_READS: out of memory");
+    uint32_t *met = &reads_met[i][lba - config.fault_first[i]];
+    return (*met)++ < (uint32_t)config.fail_reads;
+}
+
 int faulty(uint32_t lba, uint32_t count, uint32_t *bad)
 {
+    int failed = 0;
+    if (count == 0)
+        return 0;
+    pthread_mutex_lock(&reads_lock);
     for (int i = 0; i < config.fault_count; i++) {
         uint32_t first = config.fault_first[i], last = config.fault_last[i];
-        if (first < lba + count && last >= lba) {
-            *bad = first > lba ? first : lba;
-            return 1;
-        }
+        if (!(first < lba + count && last >= lba))
+            continue;
+        uint32_t from = first > lba ? first : lba;
+        uint32_t to = last < lba + count - 1 ? last : lba + count - 1;
+        /* Every failing sector the read covers counts the read, the first one still failing
+         * is the one reported. */
+        for (uint32_t s = from; s <= to; s++)
+            if (still_failing(i, s) && !failed) {
+                *bad = s;
+                failed = 1;
+            }
     }
-    return 0;
+    pthread_mutex_unlock(&reads_lock);
+    return failed;
 }

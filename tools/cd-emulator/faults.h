@@ -21,7 +21,9 @@ int take_media_change(void);
 int tray_open(void);
 /* A read of sectors: counted, and refused once the tray has opened. */
 int read_allowed(void);
-/* Whether a failing sector is among `count` from `lba`, the first of them in `bad`. */
+/* Whether a failing sector is among `count` from `lba`, the first of them in `bad`; with
+ * CDA_CD_EMU_FAIL_READS N, a sector fails the first N reads that cover it, in each
+ * process, then reads right. */
 int faulty(uint32_t lba, uint32_t count, uint32_t *bad);
 
 #endif

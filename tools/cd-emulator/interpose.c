@@ -1,6 +1,8 @@
 /* The C library names that reach a CD-ROM device: ioctl, and the stat family, through
  * which a caller sees that its path is a block device. Every name a program may import
- * for them is defined here (check-coverage.sh holds programs to that). */
+ * for them is defined here (check-coverage.sh holds programs to that). The open and stat
+ * calls also take the name the drive goes by on the system (CDA_CD_DEVICE_NAME), so that
+ * a scan for CD drives finds it. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdint.h>
@@ -14,6 +16,12 @@ typedef int (*fstatat64_fn)(int, const char *, struct stat64 *, int);
 typedef int (*statx_fn)(int, const char *, int, unsigned, struct statx *);
 
 IOCTL(ioctl)
+OPEN_PATH(open)
+OPEN_PATH(open64)
+OPEN_AT(openat)
+OPEN_AT(openat64)
+OPEN_2(__open_2)
+OPEN_2(__open64_2)
 STAT_PATH(stat, stat_fn, struct stat)
 STAT_PATH(lstat, stat_fn, struct stat)
 STAT_FD(fstat, fstat_fn, struct stat)
@@ -68,7 +76,7 @@ EXPORT int __fxstatat64(int version, int dirfd, const char *path, struct stat64 
 EXPORT int statx(int dirfd, const char *path, int flags, unsigned mask, struct statx *st)
 {
     NEXT(statx_fn, statx);
-    int r = next_statx(dirfd, path, flags, mask, st);
+    int r = next_statx(dirfd, drive_path(path), flags, mask, st);
     if (r == 0 &&
         drive_is_placeholder(makedev(st->stx_dev_major, st->stx_dev_minor), st->stx_ino)) {
         unsigned major, minor;

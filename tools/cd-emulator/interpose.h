@@ -57,7 +57,7 @@ typedef int (*fstatat_fn)(int, const char *, struct stat *, int);
     EXPORT int name(const char *path, st_type *st)                                                 \
     {                                                                                              \
         NEXT(fn_type, name);                                                                       \
-        int r = next_##name(path, st);                                                             \
+        int r = next_##name(drive_path(path), st);                                                 \
         if (r == 0)                                                                                \
             AS_DEVICE(st);                                                                         \
         return r;                                                                                  \
@@ -77,10 +77,48 @@ typedef int (*fstatat_fn)(int, const char *, struct stat *, int);
     EXPORT int name(int dirfd, const char *path, st_type *st, int flags)                           \
     {                                                                                              \
         NEXT(fn_type, name);                                                                       \
-        int r = next_##name(dirfd, path, st, flags);                                               \
+        int r = next_##name(dirfd, drive_path(path), st, flags);                                   \
         if (r == 0)                                                                                \
             AS_DEVICE(st);                                                                         \
         return r;                                                                                  \
+    }
+
+/* An open under the C library name `name`: the name the drive goes by opens the placeholder. */
+typedef int (*open_fn)(const char *, int, ...);
+typedef int (*openat_fn)(int, const char *, int, ...);
+typedef int (*open_2_fn)(const char *, int);
+#define TAKES_MODE(flags) (((flags)&O_CREAT) || ((flags)&O_TMPFILE) == O_TMPFILE)
+#define OPEN_PATH(name)                                                                            \
+    EXPORT int name(const char *path, int flags, ...)                                              \
+    {                                                                                              \
+        NEXT(open_fn, name);                                                                       \
+        mode_t mode = 0;                                                                           \
+        if (TAKES_MODE(flags)) {                                                                   \
+            va_list ap;                                                                            \
+            va_start(ap, flags);                                                                   \
+            mode = va_arg(ap, mode_t);                                                             \
+            va_end(ap);                                                                            \
+        }                                                                                          \
+        return next_##name(drive_path(path), flags, mode);                                         \
+    }
+#define OPEN_AT(name)                                                                              \
+    EXPORT int name(int dirfd, const char *path, int flags, ...)                                   \
+    {                                                                                              \
+        NEXT(openat_fn, name);                                                                     \
+        mode_t mode = 0;                                                                           \
+        if (TAKES_MODE(flags)) {                                                                   \
+            va_list ap;                                                                            \
+            va_start(ap, flags);                                                                   \
+            mode = va_arg(ap, mode_t);                                                             \
+            va_end(ap);                                                                            \
+        }                                                                                          \
+        return next_##name(dirfd, drive_path(path), flags, mode);                                  \
+    }
+#define OPEN_2(name)                                                                               \
+    EXPORT int name(const char *path, int flags)                                                   \
+    {                                                                                              \
+        NEXT(open_2_fn, name);                                                                     \
+        return next_##name(drive_path(path), flags);                                               \
     }
 
 #endif

@@ -19,11 +19,16 @@ namespace cda_platform {
 // one a sheet names, a file that ends inside a sector) is added to *notes, one line each,
 // for the program to show: the device layer prints nothing.
 std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *error,
-                                      std::vector<std::string> *notes);
+                                     std::vector<std::string> *notes);
 // The same without the notes.
 inline std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *error)
 {
     return open_drive(source, error, nullptr);
 }
+
+// The system's CD drives as a source names them, in the order the system lists them: the
+// devices libcdio's scan finds (/dev/cdrom, /dev/sr0...), or on Windows "\\.\E:" for each
+// drive letter of a CD drive. Empty where there is none.
+std::vector<std::string> system_cd_drives();
 
 }  // namespace cda_platform
