@@ -108,53 +108,44 @@ __attribute__((format(printf, 2, 3))) void append(std::string *text, const char 
     *text += line;
 }
 
-bool list_text(char letter, bool json, std::FILE *out, std::string *error)
+// The list as one JSON document: the layout's version first; a key whose value the disc
+// does not give is left out, never given empty (cda-play(1), "JSON").
+std::string json_list(const disc_contents &disc, const std::vector<std::string> &codecs,
+                      const disc_ids &ids)
 {
-    disc_contents disc;
-    if (!read_disc(letter, &disc, error))
-        return false;
-    // The codec as the host finds it: the track opened through the module.
-    std::vector<std::string> codecs;
-    for (const disc_track &t : disc.tracks) {
-        std::string codec;
-        if (!t.data && !track_codec(track_file_name(disc.letter, t.number), &codec, error))
-            return false;
-        codecs.push_back(codec);
-    }
-    disc_ids ids;
-    disc_ids_of(disc, &ids);
     const cda_platform::disc_text &names = disc.text;
     std::string text;
-    if (json) {
-        // The layout's version first; a key whose value the disc does not give is left out,
-        // never given empty (cda-play(1), "JSON").
-        append(&text, "{\n  \"version\": %d,\n  \"drive\": \"%c:\"", LIST_JSON_VERSION,
-               disc.letter);
-        for (const disc_field &field : disc_fields(names, ids))
-            if (!field.value->empty())
-                text += ",\n  \"" + std::string(field.key) + "\": " + json_string(*field.value);
-        text += ",\n  \"tracks\": [";
-        for (size_t i = 0; i < disc.tracks.size(); ++i) {
-            const disc_track &t = disc.tracks[i];
-            append(&text,
-                   "%s\n    {\"number\": %d, \"start_sector\": %u, \"length\": \"%s\", "
-                   "\"sectors\": %u, "
-                   "\"type\": \"%s\", \"pre_emphasis\": %s, \"copy_permitted\": %s, "
-                   "\"four_channel\": %s, \"codec\": %s",
-                   i ? "," : "", t.number, t.start, msf_text(t.sectors, '.').text, t.sectors,
-                   t.data ? "data" : "audio", json_bool(t.flags & cda_platform::TOC_PRE_EMPHASIS),
-                   json_bool(t.flags & cda_platform::TOC_COPY_PERMITTED),
-                   json_bool(t.flags & cda_platform::TOC_FOUR_CHANNEL),
-                   t.data ? "null" : json_string(codecs[i]).c_str());
-            if (const cda_platform::track_text *track = names.track(t.number))
-                text += json_field("title", track->title) +
-                        json_field("performer", track->performer) + json_field("isrc", track->isrc);
-            text += "}";
-        }
-        append(&text, "\n  ],\n  \"lead_out_sector\": %u\n}\n", disc.leadout);
-        return write_text(out, text, error);
+    append(&text, "{\n  \"version\": %d,\n  \"drive\": \"%c:\"", LIST_JSON_VERSION, disc.letter);
+    for (const disc_field &field : disc_fields(names, ids))
+        if (!field.value->empty())
+            text += ",\n  \"" + std::string(field.key) + "\": " + json_string(*field.value);
+    text += ",\n  \"tracks\": [";
+    for (size_t i = 0; i < disc.tracks.size(); ++i) {
+        const disc_track &t = disc.tracks[i];
+        append(&text,
+               "%s\n    {\"number\": %d, \"start_sector\": %u, \"length\": \"%s\", "
+               "\"sectors\": %u, "
+               "\"type\": \"%s\", \"pre_emphasis\": %s, \"copy_permitted\": %s, "
+               "\"four_channel\": %s, \"codec\": %s",
+               i ? "," : "", t.number, t.start, msf_text(t.sectors, '.').text, t.sectors,
+               t.data ? "data" : "audio", json_bool(t.pre_emphasis()),
+               json_bool(t.copy_permitted()), json_bool(t.four_channel()),
+               t.data ? "null" : json_string(codecs[i]).c_str());
+        if (const cda_platform::track_text *track = names.track(t.number))
+            text += json_field("title", track->title) + json_field("performer", track->performer) +
+                    json_field("isrc", track->isrc);
+        text += "}";
     }
-    text += disc_lines(names, ids);
+    append(&text, "\n  ],\n  \"lead_out_sector\": %u\n}\n", disc.leadout);
+    return text;
+}
+
+// The list as a table: the disc's lines, a row a track, the lead-out.
+std::string text_list(const disc_contents &disc, const std::vector<std::string> &codecs,
+                      const disc_ids &ids)
+{
+    const cda_platform::disc_text &names = disc.text;
+    std::string text = disc_lines(names, ids);
     append(&text, "%5s  %7s  %8s  %7s  %-5s  %-11s  %s\n", "track", "start", "length", "sectors",
            "type", "flags", "codec");
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
@@ -170,7 +161,26 @@ bool list_text(char letter, bool json, std::FILE *out, std::string *error)
     }
     // A blank before the number even where it fills its column (100,000 sectors or more).
     append(&text, "%-8s %5u  %8s\n", "lead-out", disc.leadout, msf_text(disc.leadout, '.').text);
-    return write_text(out, text, error);
+    return text;
+}
+
+bool list_text(char letter, bool json, std::FILE *out, std::string *error)
+{
+    disc_contents disc;
+    if (!read_disc(letter, &disc, error))
+        return false;
+    // The codec as the host finds it: the track opened through the module.
+    std::vector<std::string> codecs;
+    for (const disc_track &t : disc.tracks) {
+        std::string codec;
+        if (!t.data && !track_codec(track_file_name(disc.letter, t.number), &codec, error))
+            return false;
+        codecs.push_back(codec);
+    }
+    disc_ids ids;
+    disc_ids_of(disc, &ids);
+    return write_text(out, json ? json_list(disc, codecs, ids) : text_list(disc, codecs, ids),
+                      error);
 }
 
 }  // namespace

@@ -190,6 +190,42 @@ rip_count rip_tracks(const play_options &o, const disc_contents &disc,
     return count;
 }
 
+// DIR/disc.cue, unless it is a file the disc is read from; a failure to write it fails
+// the rip.
+void write_sheet(const play_options &o, const disc_contents &disc, rip_count *count, std::FILE *err)
+{
+    std::string sheet = join(o.rip_all_dir, "disc.cue"), error;
+    if (!outputs_apart(disc.letter, {sheet}, &error)) {
+        print_line(err, "cda-play: disc.cue not written: " + error);
+        return;
+    }
+    std::vector<std::string> notes;
+    std::string text = disc_sheet(disc, rip_extension(o), &notes);
+    for (const std::string &note : notes)
+        print_line(err, "cda-play: " + note);
+    if (!write_rip_file(sheet, text, &error))
+        count->failed = "disc.cue (" + error + ")";
+}
+
+// DIR/rip.log, unless it is a file the disc is read from: false where it could not be
+// written.
+bool write_log(const play_options &o, const disc_contents &disc, const rip_count &count,
+               const std::string &summary, std::FILE *err)
+{
+    std::string log = join(o.rip_all_dir, "rip.log"), error;
+    if (!outputs_apart(disc.letter, {log}, &error)) {
+        print_line(err, "cda-play: rip.log not written: " + error);
+        return true;
+    }
+    const char *status = count.interrupted ? "interrupted" : count.failed.empty() ? "ok" : "failed";
+    if (write_rip_file(
+            log, rip_log_text(disc, drive_description(o, disc.letter), count.log, summary, status),
+            &error))
+        return true;
+    print_line(err, "cda-play: rip.log not written: " + error);
+    return false;
+}
+
 }  // namespace
 
 int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
@@ -210,25 +246,12 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
     std::vector<std::string> files = rip_files(o, disc);
     if (!outputs_apart(disc.letter, files, &error))
         return runtime_failure(err, error);
-    // The sheet and the log of the rips, unless one is a file the disc is read from.
-    std::string sheet = join(o.rip_all_dir, "disc.cue"), sheet_apart;
-    bool write_sheet = outputs_apart(disc.letter, {sheet}, &sheet_apart);
-    std::string log = join(o.rip_all_dir, "rip.log"), log_apart;
-    bool write_log = outputs_apart(disc.letter, {log}, &log_apart);
     if (!make_rip_directory(o.rip_all_dir, &error))
         return runtime_failure(err, error);
     rip_count count = rip_tracks(o, disc, files, out, err);
     // Only a whole disc makes a sheet.
-    if (count.failed.empty() && !count.interrupted) {
-        std::vector<std::string> notes;
-        std::string text = disc_sheet(disc, rip_extension(o), &notes);
-        for (const std::string &note : notes)
-            print_line(err, "cda-play: " + note);
-        if (!write_sheet)
-            print_line(err, "cda-play: disc.cue not written: " + sheet_apart);
-        else if (!write_rip_file(sheet, text, &error))
-            count.failed = "disc.cue (" + error + ")";
-    }
+    if (count.failed.empty() && !count.interrupted)
+        write_sheet(o, disc, &count, err);
     std::string summary =
         "ripped " + std::to_string(count.ripped) + " of " + std::to_string(audio) +
         " audio tracks of " + disc.letter + ": into " + o.rip_all_dir +
@@ -237,21 +260,13 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
                                   : "; unreadable, silence in its place: " + count.unreadable) +
         (count.interrupted ? "; interrupted: " + std::to_string(count.interrupted) : "") +
         (data ? "; skipped " + data_tracks : "");
-    const char *status = count.interrupted ? "interrupted" : count.failed.empty() ? "ok" : "failed";
-    bool log_written = false;
-    if (!write_log)
-        print_line(err, "cda-play: rip.log not written: " + log_apart);
-    else if (!(log_written = write_rip_file(log,
-                                            rip_log_text(disc, drive_description(o, disc.letter),
-                                                         count.log, summary, status),
-                                            &error)))
-        print_line(err, "cda-play: rip.log not written: " + error);
+    bool log_failed = !write_log(o, disc, count, summary, err);
     // Quiet, the line still goes out where it is the one to tell of a failure (disc.cue's).
     if (!o.quiet || !count.failed.empty() || count.interrupted)
         print_line(err, summary);
     if (stop_signal())
         return EXIT_SIGNAL_BASE + stop_signal();
-    if (!count.failed.empty() || (write_log && !log_written))
+    if (!count.failed.empty() || log_failed)
         return EXIT_FAILURE_RUNTIME;
     return count.unreadable.empty() ? EXIT_OK : EXIT_UNREADABLE_SKIPPED;
 }

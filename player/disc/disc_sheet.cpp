@@ -16,42 +16,7 @@ struct sheet_writer {
     std::vector<std::string> *notes = nullptr;  // null while the size is being tried
 
     // The value as a sheet can carry it: one line, in quotes.
-    std::string value(const std::string &text, const std::string &what)
-    {
-        std::string out;
-        out.reserve(text.size());
-        bool quote = false, line_break = false;
-        for (size_t i = 0; i < text.size(); i++) {
-            char c = text[i];
-            if (c == '"') {
-                out += '\'';
-                quote = true;
-            } else if (c == '\r' || c == '\n' || c == '\0') {
-                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                    i++;  // CR LF is one break
-                out += ' ';
-                line_break = true;
-            } else {
-                out += c;
-            }
-        }
-        if (out.size() > cap) {
-            size_t end = cap;
-            // Never inside a UTF-8 sequence.
-            while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
-                end--;
-            out.resize(end);
-            cut = true;
-        }
-        if (notes && (quote || line_break))
-            notes->push_back("disc.cue: " + what + " holds " +
-                             (quote && line_break ? "a double quote and a line break, written as "
-                                                    "' and a blank"
-                              : quote             ? "a double quote, written as '"
-                                                  : "a line break, written as a blank") +
-                             " (the tags keep it)");
-        return out;
-    }
+    std::string value(const std::string &text, const std::string &what);
 
     // KEYWORD "text", a line, where the text is known.
     std::string line(const char *indent, const char *keyword, const std::string &text,
@@ -76,6 +41,42 @@ struct sheet_writer {
 
     std::string sheet(const disc_contents &disc, const std::string &extension);
 };
+std::string sheet_writer::value(const std::string &text, const std::string &what)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool quote = false, line_break = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (c == '"') {
+            out += '\'';
+            quote = true;
+        } else if (c == '\r' || c == '\n' || c == '\0') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                i++;  // CR LF is one break
+            out += ' ';
+            line_break = true;
+        } else {
+            out += c;
+        }
+    }
+    if (out.size() > cap) {
+        size_t end = cap;
+        // Never inside a UTF-8 sequence.
+        while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
+            end--;
+        out.resize(end);
+        cut = true;
+    }
+    if (notes && (quote || line_break))
+        notes->push_back("disc.cue: " + what + " holds " +
+                         (quote && line_break ? "a double quote and a line break, written as "
+                                                "' and a blank"
+                          : quote             ? "a double quote, written as '"
+                                              : "a line break, written as a blank") +
+                         " (the tags keep it)");
+    return out;
+}
 
 // mm:ss:ff
 std::string msf(uint32_t sectors)

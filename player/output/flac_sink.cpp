@@ -39,48 +39,16 @@ public:
     bool open(std::string *error) { return file_.open(path_, error); }
 
     bool write_samples(const int16_t *samples, size_t bytes, const audio_format &format,
-                       std::string *error) override
-    {
-        if (!encoder_ && !start(format, error))
-            return false;
-        size_t count = bytes / sizeof(int16_t);
-        auto channels = static_cast<size_t>(format.channels);
-        for (size_t done = 0; done < count;) {
-            size_t n = std::min(CHUNK_SAMPLES * channels, count - done);
-            n -= n % channels;
-            if (n == 0)
-                break;
-            wide_.assign(samples + done, samples + done + n);
-            if (!FLAC__stream_encoder_process_interleaved(encoder_, wide_.data(),
-                                                          static_cast<uint32_t>(n / channels)))
-                return encoder_failure(error);
-            done += n;
-        }
-        return true;
-    }
+                       std::string *error) override;
 
-    bool finish(uint64_t /*decoded_bytes*/, const audio_format &format, std::string *error) override
-    {
-        if (!encoder_ && !start(format, error))
-            return false;
-        bool ok = FLAC__stream_encoder_finish(encoder_);
-        if (!write_error_.empty())
-            return fail(error, write_error_);
-        return ok || encoder_failure(error);
-    }
+    bool finish(uint64_t /*decoded_bytes*/, const audio_format &format,
+                std::string *error) override;
     bool close(std::string *error) override { return file_.close(error); }
     bool publish(std::string *error) override { return file_.publish(error); }
 
 private:
     bool start(const audio_format &format, std::string *error);
-    bool encoder_failure(std::string *error)
-    {
-        if (!write_error_.empty())
-            return fail(error, write_error_);
-        return fail(error,
-                    "libFLAC cannot encode " + output_name(path_) + ": " +
-                        FLAC__StreamEncoderStateString[FLAC__stream_encoder_get_state(encoder_)]);
-    }
+    bool encoder_failure(std::string *error);
 
     static FLAC__StreamEncoderWriteStatus write(const FLAC__StreamEncoder *,
                                                 const FLAC__byte *bytes, size_t size, uint32_t,
@@ -101,6 +69,43 @@ private:
     uint64_t size_ = 0;  // the bytes written so far
     std::string write_error_;
 };
+bool flac_sink::write_samples(const int16_t *samples, size_t bytes, const audio_format &format,
+                              std::string *error)
+{
+    if (!encoder_ && !start(format, error))
+        return false;
+    size_t count = bytes / sizeof(int16_t);
+    auto channels = static_cast<size_t>(format.channels);
+    for (size_t done = 0; done < count;) {
+        size_t n = std::min(CHUNK_SAMPLES * channels, count - done);
+        n -= n % channels;
+        if (n == 0)
+            break;
+        wide_.assign(samples + done, samples + done + n);
+        if (!FLAC__stream_encoder_process_interleaved(encoder_, wide_.data(),
+                                                      static_cast<uint32_t>(n / channels)))
+            return encoder_failure(error);
+        done += n;
+    }
+    return true;
+}
+bool flac_sink::finish(uint64_t /*decoded_bytes*/, const audio_format &format, std::string *error)
+{
+    if (!encoder_ && !start(format, error))
+        return false;
+    bool ok = FLAC__stream_encoder_finish(encoder_);
+    if (!write_error_.empty())
+        return fail(error, write_error_);
+    return ok || encoder_failure(error);
+}
+bool flac_sink::encoder_failure(std::string *error)
+{
+    if (!write_error_.empty())
+        return fail(error, write_error_);
+    return fail(error,
+                "libFLAC cannot encode " + output_name(path_) + ": " +
+                    FLAC__StreamEncoderStateString[FLAC__stream_encoder_get_state(encoder_)]);
+}
 
 bool flac_sink::start(const audio_format &format, std::string *error)
 {

@@ -23,4 +23,27 @@ private:
     std::vector<channel_state> state_;
 };
 
+// The filter as a stage of a play: off, or every run of samples through it.
+class deemphasis_stage {
+public:
+    void turn_on(bool on) { on_ = on; }
+    // The samples as they go on to the sinks: themselves where off, else filtered into a
+    // buffer of the stage's own, valid until the next call.
+    const int16_t *apply(const int16_t *samples, size_t bytes, int channels)
+    {
+        if (!on_)
+            return samples;
+        out_.assign(samples, samples + bytes / sizeof(int16_t));
+        filter_.apply(out_.data(), bytes / (sizeof(int16_t) * static_cast<size_t>(channels)),
+                      channels);
+        return out_.data();
+    }
+    void reset() { filter_.reset(); }
+
+private:
+    bool on_ = false;
+    deemphasis_filter filter_;
+    std::vector<int16_t> out_;
+};
+
 }  // namespace cda_play

@@ -24,10 +24,7 @@ namespace cda_play {
 
 class track_play {
 public:
-    track_play(const track_job &job, std::FILE *out, std::FILE *err)
-        : job_(job), out_(out), err_(err)
-    {
-    }
+    track_play(const track_job &job, std::FILE *out, std::FILE *err);
     ~track_play();
     track_play(const track_play &) = delete;
     track_play &operator=(const track_play &) = delete;
@@ -40,29 +37,21 @@ public:
 
 private:
     bool fail(const std::string &message);
-    // Why a read failed, as far as the drive can tell.
     std::string read_failure() const;
     bool seek_to_start();
     bool open_sinks();
-    // The audio bytes a WAV file will hold, where they are known before decoding.
     std::optional<uint64_t> known_wav_bytes() const;
     bool read_packets();
-    // Scratches (track_play_scratches.cpp): a failed read asked again or given up on as
-    // silence; the line naming a span; the track kept at the length it reads whole.
+    // Scratches: track_play_scratches.cpp; the terminal's side: track_play_keys.cpp.
     bool pass_unreadable(bool *ended);
     bool play_silence(uint32_t sectors);
     void report_span();
     void keep_length(AVPacket *packet);
     bool fill_to_length();
     bool take_packet(const AVPacket &packet);
-    // Decoded samples to every sink that takes them.
     track_decoder::taken deliver(const int16_t *samples, size_t bytes);
-    // Acts on the keys typed since the last look, redraws the status line and waits here
-    // while paused: false where a key ends the track's play.
     bool attend_terminal();
-    // False where a key ends the track's play.
     bool handle_keys();
-    // Follows job control (a stop, a continue) and resizes: whether the play takes keys now.
     bool own_terminal();
     void seek_by(int seconds);
     double heard_seconds();
@@ -86,15 +75,12 @@ private:
     bool paused_ = false;
     bool keys_taken_ = false;
     unsigned underruns_before_ = 0;  // the disc's sound output's, before this track
-    // A key moved the play since the sinks last waited for room.
-    bool moved_ = false;
+    bool moved_ = false;  // a key moved the play since the sinks last waited for room
     track_end ended_ = track_end::done;
     read_retries retries_{job_.retries};
     uint64_t silence_bytes_ = 0;  // decoded bytes that stand for unreadable sectors
     uint32_t whole_end_ = 0;  // the sector a whole read of the track ends at
-    bool filtering_ = false;  // the pre-emphasis undone
-    deemphasis_filter filter_;
-    std::vector<int16_t> filtered_;
+    deemphasis_stage filter_;  // the pre-emphasis undone, where it is on
 };
 
 }  // namespace cda_play

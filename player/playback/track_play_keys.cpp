@@ -48,6 +48,7 @@ void track_play::seek_by(int seconds)
     moved_ = true;
 }
 
+// False where a key ends the track's play.
 bool track_play::handle_keys()
 {
     for (;;) {
@@ -78,6 +79,7 @@ bool track_play::handle_keys()
     }
 }
 
+// Follows job control (a stop, a continue) and resizes: whether the play takes keys now.
 bool track_play::own_terminal()
 {
     if (stop_asked()) {
@@ -104,6 +106,8 @@ bool track_play::own_terminal()
     return owns;
 }
 
+// Acts on the keys typed since the last look, redraws the status line and waits here
+// while paused: false where a key ends the track's play.
 bool track_play::attend_terminal()
 {
     for (;;) {

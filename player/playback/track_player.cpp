@@ -27,6 +27,11 @@ constexpr double CD_BYTES_PER_SECOND = BYTES_PER_SECOND;
 
 }  // namespace
 
+track_play::track_play(const track_job &job, std::FILE *out, std::FILE *err)
+    : job_(job), out_(out), err_(err)
+{
+}
+
 track_play::~track_play()
 {
     // The disc's sound output outlives this track's play.
@@ -41,6 +46,7 @@ bool track_play::fail(const std::string &message)
     return cda_platform::fail(&error_, message);
 }
 
+// Why a read failed, as far as the drive can tell.
 std::string track_play::read_failure() const
 {
     std::shared_ptr<cda_platform::cd_drive> drive =
@@ -91,6 +97,7 @@ bool track_play::open_sinks()
     return true;
 }
 
+// The audio bytes a WAV file will hold, where they are known before decoding.
 std::optional<uint64_t> track_play::known_wav_bytes() const
 {
     // The pass-through codec's samples are the packets' bytes: what the module delivers.
@@ -100,15 +107,11 @@ std::optional<uint64_t> track_play::known_wav_bytes() const
     return uint64_t{delivered_sectors(job_.track.sectors, first)} * SECTOR_BYTES;
 }
 
+// Decoded samples to every sink that takes them.
 track_decoder::taken track_play::deliver(const int16_t *samples, size_t bytes)
 {
     const int channels = decoder_.format().channels;
-    if (filtering_) {
-        filtered_.assign(samples, samples + bytes / sizeof(int16_t));
-        filter_.apply(filtered_.data(), bytes / (sizeof(int16_t) * static_cast<size_t>(channels)),
-                      channels);
-        samples = filtered_.data();
-    }
+    samples = filter_.apply(samples, bytes, channels);
     const unsigned moves = at_.moves();
     for (sink *s : sinks_)
         if (!s->takes_packets() && !s->write_samples(samples, bytes, decoder_.format(), &error_))
@@ -246,7 +249,7 @@ bool track_play::run()
     if (job_.seek && !seek_within_track(job_.seek_us, job_.track.sectors, &error_))
         return false;
     decoding_ = takes_samples(sink_kinds(job_.outputs));
-    filtering_ = job_.deemphasis && in_.stream->codec->codec_id == CODEC_ID_CDA;
+    filter_.turn_on(job_.deemphasis && in_.stream->codec->codec_id == CODEC_ID_CDA);
     if ((decoding_ && !decoder_.open(&error_)) || !seek_to_start() || !open_sinks())
         return false;
     whole_end_ = static_cast<uint32_t>(at_.sector_now()) +
