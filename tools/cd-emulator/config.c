@@ -41,33 +41,40 @@ static long number_from(const char *name, long fallback)
     return value;
 }
 
-/* "100,200-210": sectors (LBA) that fail whenever a read covers them. */
-static void parse_faults(const char *text)
+void parse_sector_list(const char *name, const char *text,
+                       void (*add)(uint32_t first, uint32_t last, void *context), void *context)
 {
     while (text && *text) {
         char *end;
         errno = 0;
         unsigned long first = strtoul(text, &end, 10), last = first;
         if (end == text || errno)
-            die("CDA_CD_EMU_FAIL_SECTORS: not a list of sectors: '%s'", text);
+            die("%s: not a list of sectors: '%s'", name, text);
         if (*end == '-') {
             const char *from = end + 1;
             last = strtoul(from, &end, 10);
             if (end == from || errno || last < first)
-                die("CDA_CD_EMU_FAIL_SECTORS: not a range: '%s'", text);
+                die("%s: not a range: '%s'", name, text);
         }
         if (last > UINT32_MAX)
-            die("CDA_CD_EMU_FAIL_SECTORS: past the last sector address: '%s'", text);
-        if (config.fault_count == MAX_FAULT_RANGES)
-            die("CDA_CD_EMU_FAIL_SECTORS: more than %d ranges", MAX_FAULT_RANGES);
-        config.fault_first[config.fault_count] = (uint32_t)first;
-        config.fault_last[config.fault_count++] = (uint32_t)last;
+            die("%s: past the last sector address: '%s'", name, text);
+        add((uint32_t)first, (uint32_t)last, context);
         if (*end == ',')
             ++end;
         else if (*end)
-            die("CDA_CD_EMU_FAIL_SECTORS: not a list of sectors: '%s'", text);
+            die("%s: not a list of sectors: '%s'", name, text);
         text = end;
     }
+}
+
+/* Sectors (LBA) that fail whenever a read covers them. */
+static void add_fault(uint32_t first, uint32_t last, void *context)
+{
+    (void)context;
+    if (config.fault_count == MAX_FAULT_RANGES)
+        die("CDA_CD_EMU_FAIL_SECTORS: more than %d ranges", MAX_FAULT_RANGES);
+    config.fault_first[config.fault_count] = first;
+    config.fault_last[config.fault_count++] = last;
 }
 
 static void copy_path(char *to, const char *name)
@@ -109,7 +116,8 @@ static void load_config(void)
         if (disc_load(other, &config.swap_disc, error, (int)sizeof error) != 0)
             die("%s", error);
     }
-    parse_faults(getenv("CDA_CD_EMU_FAIL_SECTORS"));
+    parse_sector_list("CDA_CD_EMU_FAIL_SECTORS", getenv("CDA_CD_EMU_FAIL_SECTORS"), add_fault,
+                      NULL);
     config.fail_reads = number_from("CDA_CD_EMU_FAIL_READS", 0);
     config.active = 1;
 }

@@ -34,4 +34,9 @@ extern struct drive_config config;
  * have been served (faults.c decides it at the start of each request). */
 const struct disc *current_disc(void);
 
+/* "100,200-210" in the environment variable `name` (text as given), each range handed to
+ * add(first, last, context) in order; anything else stops the process with the reason. */
+void parse_sector_list(const char *name, const char *text,
+                       void (*add)(uint32_t first, uint32_t last, void *context), void *context);
+
 #endif

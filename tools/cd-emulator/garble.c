@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "cd_da.h"
+#include "config.h"
 #include "log.h"
 
 #define MAX_GARBLED 4096
@@ -16,33 +17,19 @@ static int garbled_count;
 static pthread_once_t garble_once = PTHREAD_ONCE_INIT;
 static pthread_mutex_t garble_lock = PTHREAD_MUTEX_INITIALIZER;
 
+static void add_garbled(uint32_t first, uint32_t last, void *context)
+{
+    (void)context;
+    if (last - first >= (uint32_t)(MAX_GARBLED - garbled_count))
+        die("CDA_CD_EMU_GARBLE_SECTORS: more than %d sectors", MAX_GARBLED);
+    for (uint64_t s = first; s <= last; s++)
+        garbled[garbled_count++] = (uint32_t)s;
+}
+
 static void load_garbled(void)
 {
-    const char *text = getenv("CDA_CD_EMU_GARBLE_SECTORS");
-    while (text && *text) {
-        char *end;
-        errno = 0;
-        unsigned long first = strtoul(text, &end, 10), last = first;
-        if (end == text || errno)
-            die("CDA_CD_EMU_GARBLE_SECTORS: not a list of sectors: '%s'", text);
-        if (*end == '-') {
-            const char *from = end + 1;
-            last = strtoul(from, &end, 10);
-            if (end == from || errno || last < first)
-                die("CDA_CD_EMU_GARBLE_SECTORS: not a range: '%s'", text);
-        }
-        if (last > UINT32_MAX)
-            die("CDA_CD_EMU_GARBLE_SECTORS: past the last sector address: '%s'", text);
-        if (last - first >= (unsigned long)(MAX_GARBLED - garbled_count))
-            die("CDA_CD_EMU_GARBLE_SECTORS: more than %d sectors", MAX_GARBLED);
-        for (unsigned long s = first; s <= last; s++)
-            garbled[garbled_count++] = (uint32_t)s;
-        if (*end == ',')
-            ++end;
-        else if (*end)
-            die("CDA_CD_EMU_GARBLE_SECTORS: not a list of sectors: '%s'", text);
-        text = end;
-    }
+    parse_sector_list("CDA_CD_EMU_GARBLE_SECTORS", getenv("CDA_CD_EMU_GARBLE_SECTORS"),
+                      add_garbled, NULL);
 }
 
 void garble_first_reads(uint32_t lba, uint32_t count, uint8_t *buf)
