@@ -76,6 +76,8 @@ wait_for() {  # a file, for up to 5 s
 until_true() {
   for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done; return 1
 }
+# The terminal server of the last session gone, so that the next starts on its own.
+gone() { until_true eval '! tmux -L "$session" list-sessions >/dev/null 2>&1'; }
 advanced_past() { local now; now=$(elapsed); [ -n "$now" ] && [ "$now" -ge "$1" ]; }
 shows() { screen | grep -q "$1"; }
 shows_not() { ! screen | grep -q "$1"; }
@@ -155,6 +157,7 @@ head -c $((11 * 176400)) /dev/zero > late.raw && head -c $((8 * 176400)) tone.ra
 # session NAME COLUMNS COMMAND: a terminal running COMMAND, its exit status in rc.txt.
 session() {
   rm -f rc.txt
+  gone
   tmux -L "$session" new-session -d -x "$2" -y 10 "$3; echo rc=\$? > rc.txt; sleep 30"
 }
 # A whole disc on a terminal, and without one: both tracks, then the end, with no silence
@@ -246,6 +249,9 @@ shell_play() {
     sleep 0.1
   done
 }
+# A server of its own: the one just killed may still be going away, and a session started
+# on its socket then goes with it.
+session=${session}j
 tmux -L "$session" new-session -d -x 120 -y 10 "bash --norc --noprofile -i"
 until_true eval 'tmux -L "$session" capture-pane -p | grep -q "[#$] *$"' || fail "the shell gave no prompt"
 keys "PS1='$ '; stty -g > before.txt" Enter
