@@ -549,8 +549,8 @@ TEST(DeviceSources, FilesPastFourGibibytesReadWhereTheyLie)
         EXPECT_NE(error.find("longer than 99 minutes"), std::string::npos) << error;
         std::shared_ptr<cd_drive> drive =
             open_drive(dir.write("big.toc", "CD_DA\nTRACK AUDIO\nFILE \"big.bin\" SWAP #" +
-                                                 std::to_string(offset) + " 0\n"),
-                        &error);
+                                                std::to_string(offset) + " 0\n"),
+                       &error);
         ASSERT_TRUE(drive) << error;
         CDROM_TOC toc;
         ASSERT_TRUE(drive->read_toc(&toc));
