@@ -88,30 +88,27 @@ typedef int (*open_fn)(const char *, int, ...);
 typedef int (*openat_fn)(int, const char *, int, ...);
 typedef int (*open_2_fn)(const char *, int);
 #define TAKES_MODE(flags) (((flags)&O_CREAT) || ((flags)&O_TMPFILE) == O_TMPFILE)
+/* The mode that follows `flags` where they take one, else 0. */
+#define READ_MODE(mode, flags)                                                                     \
+    mode_t mode = 0;                                                                               \
+    if (TAKES_MODE(flags)) {                                                                       \
+        va_list ap;                                                                                \
+        va_start(ap, flags);                                                                       \
+        mode = va_arg(ap, mode_t);                                                                 \
+        va_end(ap);                                                                                \
+    }
 #define OPEN_PATH(name)                                                                            \
     EXPORT int name(const char *path, int flags, ...)                                              \
     {                                                                                              \
         NEXT(open_fn, name);                                                                       \
-        mode_t mode = 0;                                                                           \
-        if (TAKES_MODE(flags)) {                                                                   \
-            va_list ap;                                                                            \
-            va_start(ap, flags);                                                                   \
-            mode = va_arg(ap, mode_t);                                                             \
-            va_end(ap);                                                                            \
-        }                                                                                          \
+        READ_MODE(mode, flags);                                                                    \
         return next_##name(drive_path(path), flags, mode);                                         \
     }
 #define OPEN_AT(name)                                                                              \
     EXPORT int name(int dirfd, const char *path, int flags, ...)                                   \
     {                                                                                              \
         NEXT(openat_fn, name);                                                                     \
-        mode_t mode = 0;                                                                           \
-        if (TAKES_MODE(flags)) {                                                                   \
-            va_list ap;                                                                            \
-            va_start(ap, flags);                                                                   \
-            mode = va_arg(ap, mode_t);                                                             \
-            va_end(ap);                                                                            \
-        }                                                                                          \
+        READ_MODE(mode, flags);                                                                    \
         return next_##name(dirfd, drive_path(path), flags, mode);                                  \
     }
 #define OPEN_2(name)                                                                               \
