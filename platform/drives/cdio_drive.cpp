@@ -122,7 +122,7 @@ protected:
             uint8_t *tail = at + uint64_t{n} * SECTOR_BYTES - sizeof UNWRITTEN;
             if (image_)
                 std::memcpy(tail, UNWRITTEN, sizeof UNWRITTEN);
-            if (cdio_read_audio_sectors(cdio_.get(), at, lsn + done, n) != DRIVER_OP_SUCCESS) {
+            if (read_audio(at, lsn + done, n) != DRIVER_OP_SUCCESS) {
                 int key = image_ ? -1 : sense_key();
                 not_ready_ = key == CDIO_MMC_SENSE_KEY_NOT_READY;
                 // The drive's first answer after a disc change (sense 6/28/00).
@@ -148,6 +148,23 @@ protected:
     }
 
 private:
+    // A device's sectors with one READ CD, the command libcdio's audio read sends, without
+    // that read's first asking for the whole table of contents again, a command a track;
+    // an image's through libcdio.
+    driver_return_code_t read_audio(uint8_t *at, lsn_t lsn, uint32_t n)
+    {
+        if (image_)
+            return cdio_read_audio_sectors(cdio_.get(), at, lsn, n);
+        mmc_cdb_t cdb = {{0}};
+        CDIO_MMC_SET_COMMAND(cdb.field, CDIO_MMC_GPCMD_READ_CD);
+        CDIO_MMC_SET_READ_TYPE(cdb.field, CDIO_MMC_READ_TYPE_CDDA);
+        CDIO_MMC_SET_READ_LBA(cdb.field, lsn);
+        CDIO_MMC_SET_READ_LENGTH24(cdb.field, n);
+        cdb.field[9] = 0x78;  // the headers, the user data, EDC and ECC: all of a CD-DA sector
+        return mmc_run_cmd(cdio_.get(), mmc_timeout_ms, &cdb, SCSI_MMC_DATA_READ, n * SECTOR_BYTES,
+                           at);
+    }
+
     // The sense key of the drive's answer to the last command, or -1.
     int sense_key()
     {
@@ -169,17 +186,57 @@ private:
     std::atomic<bool> no_change_check_{false};
 };
 
-// A track's control bits as libcdio reports them from the table of contents.
-uint8_t track_flags(CdIo_t *cdio, track_t track)
+// The table as libcdio reads it from an image; false where it is none or damaged.
+bool table_from_libcdio(CdIo_t *cdio, disc_table *table, const char **reason)
 {
-    uint8_t flags = 0;
-    if (cdio_get_track_preemphasis(cdio, track) == CDIO_TRACK_FLAG_TRUE)
-        flags |= TOC_PRE_EMPHASIS;
-    if (cdio_get_track_copy_permit(cdio, track) == CDIO_TRACK_FLAG_TRUE)
-        flags |= TOC_COPY_PERMITTED;
-    if (cdio_get_track_channels(cdio, track) == 4)
-        flags |= TOC_FOUR_CHANNEL;
-    return flags;
+    *table = {};
+    track_t first = cdio_get_first_track_num(cdio);
+    track_t count = cdio_get_num_tracks(cdio);
+    lsn_t leadout = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+    *reason = "no disc or no table of contents";
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0 ||
+        first + count - 1 > CDIO_CD_MAX_TRACKS || leadout == CDIO_INVALID_LSN || leadout < 0)
+        return false;
+    *reason = "damaged table of contents";
+    for (track_t track = first; track < first + count; track++) {
+        lsn_t start = cdio_get_track_lsn(cdio, track);
+        if (start == CDIO_INVALID_LSN || start < 0 || start > leadout)
+            return false;
+        uint8_t flags = 0;
+        if (cdio_get_track_preemphasis(cdio, track) == CDIO_TRACK_FLAG_TRUE)
+            flags |= TOC_PRE_EMPHASIS;
+        if (cdio_get_track_copy_permit(cdio, track) == CDIO_TRACK_FLAG_TRUE)
+            flags |= TOC_COPY_PERMITTED;
+        if (cdio_get_track_channels(cdio, track) == 4)
+            flags |= TOC_FOUR_CHANNEL;
+        table->tracks.push_back(
+            track_layout{static_cast<uint32_t>(start),
+                         cdio_get_track_format(cdio, track) != TRACK_FORMAT_AUDIO, 0, flags});
+    }
+    table->first = static_cast<uint8_t>(first);
+    table->leadout = static_cast<uint32_t>(leadout);
+    return true;
+}
+
+// The longest answer READ TOC format 0 may give: its header, 99 tracks and the lead-out.
+constexpr unsigned TOC_ANSWER_MAX = 4 + 8 * (CDIO_CD_MAX_TRACKS + 1);
+
+// The table of a device, read with one READ TOC (format 0, addresses as LBAs): libcdio's
+// device path asks the sr driver for the header and then for each track and the lead-out
+// apart, a command to the drive each. False where the answer is none or damaged.
+bool read_device_table(CdIo_t *cdio, disc_table *table, const char **reason)
+{
+    uint8_t answer[TOC_ANSWER_MAX] = {};
+    mmc_cdb_t cdb = {{0}};
+    CDIO_MMC_SET_COMMAND(cdb.field, CDIO_MMC_GPCMD_READ_TOC);
+    cdb.field[2] = CDIO_MMC_READTOC_FMT_TOC;
+    CDIO_MMC_SET_READ_LENGTH16(cdb.field, TOC_ANSWER_MAX);
+    *reason = "no disc or no table of contents";
+    if (mmc_run_cmd(cdio, mmc_timeout_ms, &cdb, SCSI_MMC_DATA_READ, TOC_ANSWER_MAX, answer) !=
+        DRIVER_OP_SUCCESS)
+        return false;
+    *reason = "damaged table of contents";
+    return read_toc_answer(answer, sizeof answer, table);
 }
 
 // A drive of `driver` over `source`: none, with `fails` as the reason, where libcdio
@@ -192,36 +249,52 @@ std::shared_ptr<cd_drive> open_cdio(const std::string &source, driver_id_t drive
     unique_cdio cdio(cdio_open(source.c_str(), driver));
     if (!cdio)
         return image_failure(source, fails, error);
-    track_t first = cdio_get_first_track_num(cdio.get());
-    track_t count = cdio_get_num_tracks(cdio.get());
-    lsn_t leadout = cdio_get_track_lsn(cdio.get(), CDIO_CDROM_LEADOUT_TRACK);
-    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0 ||
-        first + count - 1 > CDIO_CD_MAX_TRACKS || leadout == CDIO_INVALID_LSN || leadout < 0) {
-        return image_failure(source, "no disc or no table of contents", error);
-    }
-    std::vector<track_layout> tracks;
-    for (track_t track = first; track < first + count; track++) {
-        lsn_t start = cdio_get_track_lsn(cdio.get(), track);
-        if (start == CDIO_INVALID_LSN || start < 0 || start > leadout) {
-            return image_failure(source, "damaged table of contents", error);
-        }
-        tracks.push_back(
-            track_layout{static_cast<uint32_t>(start),
-                         cdio_get_track_format(cdio.get(), track) != TRACK_FORMAT_AUDIO, 0,
-                         track_flags(cdio.get(), track)});
-    }
-    auto leadout_lba = static_cast<uint32_t>(leadout);
     bool image = cdio_get_driver_id(cdio.get()) == DRIVER_NRG;
+    disc_table table;
+    const char *reason = nullptr;
+    if (image ? !table_from_libcdio(cdio.get(), &table, &reason)
+              : !read_device_table(cdio.get(), &table, &reason))
+        return image_failure(source, reason, error);
     std::error_code ec;
     uint64_t size = image ? std::filesystem::file_size(source, ec) : 0;
-    int last = first + count - 1;
-    disc_text text = image ? read_cd_text_packs(cd_text.data(), cd_text.size(), first, last)
-                           : read_device_cd_text(cdio.get(), first, last);
-    return std::make_shared<cdio_drive>(std::move(cdio), make_toc(first, tracks, leadout_lba),
-                                        leadout_lba, source, image, ec ? 0 : size, std::move(text));
+    int last = table.first + static_cast<int>(table.tracks.size()) - 1;
+    disc_text text = image ? read_cd_text_packs(cd_text.data(), cd_text.size(), table.first, last)
+                           : read_device_cd_text(cdio.get(), table.first, last);
+    return std::make_shared<cdio_drive>(
+        std::move(cdio), make_toc(table.first, table.tracks, table.leadout), table.leadout, source,
+        image, ec ? 0 : size, std::move(text));
 }
 
 }  // namespace
+
+bool read_toc_answer(const uint8_t *answer, size_t size, disc_table *table)
+{
+    *table = {};
+    if (size < 4)
+        return false;
+    size_t claimed = size_t{answer[0]} << 8 | answer[1];  // the track numbers and descriptors
+    unsigned first = answer[2], last = answer[3];
+    if (first < 1 || last < first || last > CDIO_CD_MAX_TRACKS ||
+        claimed < 2 + 8 * (last - first + 2) || claimed > size - 2)
+        return false;
+    uint32_t before = 0;
+    for (unsigned i = 0; i <= last - first + 1; i++) {
+        const uint8_t *d = answer + 4 + 8 * i;
+        unsigned number = i <= last - first ? first + i : unsigned{CDIO_CDROM_LEADOUT_TRACK};
+        uint32_t lba = uint32_t{d[4]} << 24 | uint32_t{d[5]} << 16 | uint32_t{d[6]} << 8 | d[7];
+        // Each track where its number says, after the one before it; the lead-out last.
+        if (d[2] != number || lba < before || lba > CDIO_CD_MAX_LSN)
+            return false;
+        before = lba;
+        if (number == CDIO_CDROM_LEADOUT_TRACK)
+            table->leadout = lba;
+        else
+            table->tracks.push_back(
+                track_layout{lba, (d[1] & 0x04) != 0, 0, uint8_t(d[1] & TOC_AUDIO_FLAGS)});
+    }
+    table->first = static_cast<uint8_t>(first);
+    return true;
+}
 
 void quiet_libcdio()
 {

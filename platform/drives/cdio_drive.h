@@ -4,6 +4,8 @@
 // offset in a Nero image. Every `error` pointer may be null (failure.h).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,18 @@
 #include "cd_drive.h"
 
 namespace cda_platform {
+
+// A disc's table of contents: the first track's number, its tracks, the lead-out.
+struct disc_table {
+    uint8_t first = 0;
+    std::vector<track_layout> tracks;
+    uint32_t leadout = 0;
+};
+
+// The table a drive's answer of `size` bytes to READ TOC format 0 (addresses as LBAs)
+// gives: false where it is damaged (numbers out of turn, addresses going back, fewer
+// descriptors than its tracks need, a length past what it holds).
+bool read_toc_answer(const uint8_t *answer, size_t size, disc_table *table);
 
 // libcdio's log silenced, once a process: the device layer reports through its results, and
 // libcdio (its CD-TEXT parser among them) would print to stderr.

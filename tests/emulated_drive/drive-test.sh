@@ -460,7 +460,11 @@ $image"
   for track in 1 2 3; do
     grep -q "^played D:\\\\Track0$track.cda: " <<<"$played" || die "a bare cda-play did not play track $track: $played"
   done
-  expect_log 'ioctl=CDROMREADTOCHDR -> ok'
+  # The table in one command: not the sr driver's header and an entry a track, each a
+  # command to the drive.
+  expect_log 'packet=READ_TOC op=0x43 format=0 .* -> ok'
+  ! grep -qE 'ioctl=CDROMREADTOC(HDR|ENTRY)' "$CDA_CD_LOG" ||
+    die "the table was read an entry at a time: $(grep -cE 'ioctl=CDROMREADTOC' "$CDA_CD_LOG") requests"
   expect_log "$(read_request linux)"
   ;;
 scratch-play)
