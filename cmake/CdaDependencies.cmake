@@ -29,3 +29,14 @@ function(cda_runtime_library target package)
   target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${package},INTERFACE_COMPILE_OPTIONS>)
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
 endfunction()
+
+# Into `out`, the soname of the shared library `library` (a path, the first of a list), as its
+# ELF header names it: what a program that loads it at run time asks the loader for.
+function(cda_library_soname out library)
+  list(GET library 0 path)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${path} OUTPUT_VARIABLE header RESULT_VARIABLE failed)
+  if(failed OR NOT header MATCHES "\n *SONAME +([^\n ]+)")
+    message(FATAL_ERROR "cannot read the soname of ${path}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

@@ -1,7 +1,8 @@
 // A system library loaded when what it serves is first used rather than when the program
-// starts (POSIX builds): a run that reads no sound file and plays nothing maps neither
-// libsndfile, with the codecs it pulls in, nor libasound. Each user lists the functions it
-// calls and binds them all at once, so a library that lacks one is refused as a whole.
+// starts (POSIX builds): a run that reads no sound file, plays nothing and writes no FLAC
+// maps none of libsndfile, with the codecs it pulls in, libasound and libFLAC. Each user
+// lists the functions (and variables) it uses and binds them all at once, so a library that
+// lacks one is refused as a whole.
 #pragma once
 
 #include <dlfcn.h>
@@ -34,6 +35,20 @@ bool bind_runtime_function(void *library, const char *soname, const char *name, 
     if (!address)
         return fail(error, std::string(soname) + " has no function " + name);
     *slot = reinterpret_cast<Function *>(address);
+    return true;
+}
+
+// The variable `name` of a loaded library, by its address, into *slot (an array's first
+// element, for a table), or false with a reason naming both.
+template <typename Object>
+bool bind_runtime_variable(void *library, const char *soname, const char *name, Object **slot,
+                           std::string *error)
+{
+    dlerror();
+    void *address = dlsym(library, name);
+    if (!address)
+        return fail(error, std::string(soname) + " has no variable " + name);
+    *slot = static_cast<Object *>(address);
     return true;
 }
 

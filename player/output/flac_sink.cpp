@@ -1,11 +1,9 @@
 #include "flac_sink.h"
 
-#include <FLAC/metadata.h>
-#include <FLAC/stream_encoder.h>
-
 #include <vector>
 
 #include "failure.h"
+#include "flac_library.h"
 #include "output_file.h"
 #include "quoted_text.h"
 
@@ -188,6 +186,12 @@ bool open_flac_sink(const std::string &path, const track_tags &tags,
                     std::optional<uint64_t> known_bytes, std::unique_ptr<sink> *made,
                     std::string *error)
 {
+    // Before the file is made, so that a libFLAC that cannot serve leaves nothing behind.
+    std::string why;
+    if (!load_flac(&why))
+        return fail(error, "cannot write " + output_name(path) +
+                               ": FLAC files are written through libFLAC: " + why +
+                               "; a WAV file needs no library");
     auto flac = std::make_unique<flac_sink>(path, tags, known_bytes);
     if (!flac->open(error))
         return false;

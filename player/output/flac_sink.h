@@ -18,7 +18,8 @@ namespace cda_play {
 // Whether this build writes FLAC (Windows builds do not).
 bool flac_supported();
 
-// A FLAC sink for `path`: false, with the reason, where it cannot be opened.
+// A FLAC sink for `path`: false, with the reason, where it cannot be opened. The first one
+// opened loads libFLAC; where that is missing or lacks a function, none opens.
 bool open_flac_sink(const std::string &path, const track_tags &tags,
                     std::optional<uint64_t> known_bytes, std::unique_ptr<sink> *made,
                     std::string *error);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as `make deb` builds it, in a scratch copy of the tree: lintian finds
 # no error and no warning (scripts/make-deb.sh fails otherwise), the package holds what an
-# install needs and nothing of the build, its programs are stripped (the debug symbols in
-# the -dbgsym package) and hardened, and, unpacked, cda-mkdisc and cda-play run from it.
+# install needs and nothing of the build, it depends on the libraries loaded at run time,
+# its programs are stripped (the debug symbols in the -dbgsym package) and hardened, and,
+# unpacked, cda-mkdisc and cda-play run from it.
 # Exit status 77: skipped, where dpkg-dev, debhelper or lintian is missing.
 # Usage: package_test.sh SOURCE_DIR SCRATCH_DIR
 set -euo pipefail
@@ -30,6 +31,11 @@ expected=$(printf '%s\n' usr/bin/cda-mkdisc usr/bin/cda-play "$private/cda.plg" 
   usr/share/doc/cda-play/outputs.md.gz usr/share/man/man1/cda-mkdisc.1.gz \
   usr/share/man/man1/cda-play.1.gz | LC_ALL=C sort)
 [ "$listed" = "$expected" ] || die "the package holds: $(diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | tr '\n' ' ')"
+# The libraries cda-play opens at run time, which shlibs cannot see, are depended on by name.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libasound2 libsndfile1 libflac12; do
+  grep -qE "(^|, )$library( |,|$)" <<<"$depends" || die "the package does not depend on $library: $depends"
+done
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"

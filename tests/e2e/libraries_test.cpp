@@ -1,6 +1,7 @@
 // cda-play maps libsndfile (with the codecs it brings) only for a disc read from sound
-// files, and libasound only for a play to the sound device; where either is there but
-// cannot serve, the run that needs it says so and the others go on.
+// files, libasound only for a play to the sound device, and libFLAC (with libogg) only for
+// a FLAC file written; where one is there but cannot serve, the run that needs it says so
+// and the others go on.
 #include <optional>
 
 #include "e2e_support.h"
@@ -29,6 +30,7 @@ struct run_case {
     std::vector<std::string> args;  // "WAVE" stands for the WAVE sheet
     std::optional<bool> sndfile;  // libsndfile loaded, where that is asked
     bool asound;  // libasound loaded
+    std::optional<bool> flac;  // libFLAC loaded, and where not, libogg neither
 };
 
 std::vector<std::string> with_sheet(std::vector<std::string> args, const std::string &sheet)
@@ -45,21 +47,40 @@ TEST(Libraries, EachIsLoadedOnlyByTheRunThatUsesIt)
     std::string sheet = wave_sheet(dir);
     std::string disc = "D=" + image_path("disc.cue");
     const std::vector<run_case> cases = {
-        {"--list of a raw image", {"--drive", disc, "--list", "D:"}, false, false},
+        {"--list of a raw image", {"--drive", disc, "--list", "D:"}, false, false, false},
         {"--raw rip of a raw image",
          {"--drive", disc, "--raw", dir + "/t.raw", track_path(1)},
          false,
+         false,
          false},
+        {"--out FILE.wav of a raw image",
+         {"--drive", disc, "--out", dir + "/t.wav", track_path(1)},
+         false,
+         false,
+         false},
+        {"--out FILE.flac of a raw image",
+         {"--drive", disc, "--out", dir + "/t.flac", track_path(1)},
+         false,
+         false,
+         true},
+        {"--rip-all --flac of a raw image",
+         {"--drive", disc, "--rip-all", dir + "/rips", "--flac", "D:"},
+         false,
+         false,
+         true},
+        // libsndfile brings libFLAC itself, to read FLAC files.
         {"--out of a WAVE sheet",
          {"--drive", "WAVE", "--out", dir + "/t.wav", track_path(1)},
          true,
-         false},
+         false,
+         std::nullopt},
         // ALSA's configuration may load more (a sound server's plugin brings libsndfile):
         // only libasound is asked for.
         {"play to ALSA's null device",
          {"--drive", disc, "--device", "null", track_path(1)},
          std::nullopt,
-         true},
+         true,
+         std::nullopt},
     };
     for (const run_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,6 +91,12 @@ TEST(Libraries, EachIsLoadedOnlyByTheRunThatUsesIt)
             EXPECT_EQ(loaded(r, "libsndfile.so.1"), *c.sndfile);
         }
         EXPECT_EQ(loaded(r, "libasound.so.2"), c.asound);
+        if (c.flac) {
+            EXPECT_EQ(loaded(r, "libFLAC.so.12"), *c.flac);
+            if (!*c.flac) {
+                EXPECT_FALSE(loaded(r, "libogg.so.0"));
+            }
+        }
     }
 }
 
@@ -79,7 +106,7 @@ TEST(Libraries, OneThatCannotServeFailsOnlyTheRunThatNeedsIt)
     std::string sheet = wave_sheet(dir);
     std::string fake = dir + "/fake-libraries";
     std::filesystem::create_directories(fake);
-    for (const char *name : {"libsndfile.so.1", "libasound.so.2"})
+    for (const char *name : {"libsndfile.so.1", "libasound.so.2", "libFLAC.so.12"})
         std::filesystem::copy_file(CDA_BARE_LIBRARY, fake + "/" + name,
                                    std::filesystem::copy_options::overwrite_existing);
     std::string env = "LD_LIBRARY_PATH=" + quote(fake);
@@ -106,6 +133,16 @@ TEST(Libraries, OneThatCannotServeFailsOnlyTheRunThatNeedsIt)
               std::string::npos)
         << play.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/t.wav"));
+
+    play_result flac = run_play(dir, with_disc({"--out", dir + "/t.flac", track_path(1)}), env);
+    EXPECT_NE(flac.status, 0);
+    EXPECT_NE(flac.err.find("cannot write '" + dir +
+                            "/t.flac': FLAC files are written through libFLAC: libFLAC.so.12 "
+                            "has no function FLAC__stream_encoder_new; a WAV file needs no "
+                            "library"),
+              std::string::npos)
+        << flac.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/t.flac"));
 }
 
 }  // namespace

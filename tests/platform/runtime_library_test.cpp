@@ -2,6 +2,7 @@
 // reason that names it, never a null function called later.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,25 @@ TEST(RuntimeLibrary, BindsAFunctionOrSaysWhatIsMissing)
     EXPECT_EQ(absent, length) << "a function not found leaves the slot as it was";
     EXPECT_FALSE(cda_platform::bind_runtime_function(libc, "libc.so.6", "cda_no_such_function",
                                                      &absent, nullptr));
+}
+
+// A variable by its address, as a table of text is bound: what the slot points at is the
+// library's own.
+TEST(RuntimeLibrary, BindsAVariableOrSaysWhatIsMissing)
+{
+    std::string error;
+    void *libc = cda_platform::load_runtime_library("libc.so.6", &error);
+    ASSERT_NE(libc, nullptr) << error;
+    FILE **out = nullptr;
+    ASSERT_TRUE(cda_platform::bind_runtime_variable(libc, "libc.so.6", "stdout", &out, &error));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(*out, stdout);
+
+    FILE **absent = out;
+    EXPECT_FALSE(cda_platform::bind_runtime_variable(libc, "libc.so.6", "cda_no_such_variable",
+                                                     &absent, &error));
+    EXPECT_EQ(error, "libc.so.6 has no variable cda_no_such_variable");
+    EXPECT_EQ(absent, out) << "a variable not found leaves the slot as it was";
 }
 
 }  // namespace
