@@ -13,6 +13,9 @@ source "$(dirname "$0")/../support/track-bounds.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
+# The programs and libraries linked again with their installed RPATH first, as `make
+# install` does.
+cmake --build "$build" --target preinstall >/dev/null
 DESTDIR=$work/stage cmake --install "$build" --prefix /opt/cda >/dev/null
 prefix=$work/stage/opt/cda
 files=$(cd "$work/stage" && find . -type f | sort)
@@ -30,6 +33,8 @@ for f in "$prefix"/bin/* "$prefix/$libdir"/cda-play/*; do
   dyn=$(readelf -d "$f") || die "readelf cannot read $f"
   ! grep -qF "$build" <<<"$dyn" || die "$f still looks into the build tree"
 done
+"$(dirname "$0")/../platform/check-runpaths.sh" readelf "$prefix"/bin/* "$prefix/$libdir"/cda-play/* ||
+  die "an installed program searches the working directory for libraries"
 "$(dirname "$0")/../host/check-no-test-hooks.sh" nm --shipped "$prefix/$libdir"/cda-play/* ||
   die "an installed library exports a test hook"
 
