@@ -15,7 +15,6 @@ namespace cda_platform {
 std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *error,
                                      std::vector<std::string> *notes)
 {
-    quiet_libcdio();
     std::shared_ptr<cd_drive> drive;
     source_kind kind = dispatch_source(source, &drive, error, notes);
     if (kind == source_kind::sheet || kind == source_kind::refused)
@@ -40,10 +39,9 @@ std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *err
     return open_cdio_nero_image(source, cd_text, error);
 }
 
-std::vector<std::string> system_cd_drives()
+std::vector<std::string> system_cd_drives(std::string *error)
 {
-    quiet_libcdio();
-    return cdio_device_names();
+    return cdio_device_names(error);
 }
 
 }  // namespace cda_platform

@@ -23,7 +23,7 @@ std::shared_ptr<cd_drive> open_drive(const std::string &source, std::string *err
                          error);
 }
 
-std::vector<std::string> system_cd_drives()
+std::vector<std::string> system_cd_drives(std::string *)
 {
     std::vector<std::string> drives;
     DWORD letters = GetLogicalDrives();

@@ -1,11 +1,5 @@
 #include "cdio_drive.h"
 
-#include <cdio/cdio.h>
-#include <cdio/logging.h>
-#include <cdio/memory.h>
-#include <cdio/mmc.h>
-#include <cdio/mmc_ll_cmds.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -13,14 +7,13 @@
 #include <mutex>
 
 #include "cd_text_packs.h"
+#include "cdio_library.h"
+#include "failure.h"
 #include "image_drive.h"
 
 namespace cda_platform {
 
 namespace {
-
-// The device layer reports through its results; libcdio would print to stderr.
-void quiet_log(cdio_log_level_t, const char[]) {}
 
 struct cdio_destroyer {
     void operator()(CdIo_t *cdio) const { cdio_destroy(cdio); }
@@ -47,7 +40,7 @@ disc_text read_device_cd_text(CdIo_t *cdio, int first, int last)
     cdb.field[1] = CDIO_CDROM_MSF;
     cdb.field[2] = CDIO_MMC_READTOC_FMT_CDTEXT;
     CDIO_MMC_SET_READ_LENGTH16(cdb.field, CD_TEXT_REPLY_MAX);
-    if (mmc_run_cmd(cdio, mmc_timeout_ms, &cdb, SCSI_MMC_DATA_READ, CD_TEXT_REPLY_MAX,
+    if (mmc_run_cmd(cdio, *mmc_timeout_ms, &cdb, SCSI_MMC_DATA_READ, CD_TEXT_REPLY_MAX,
                     reply.data()) != DRIVER_OP_SUCCESS)
         return {};
     size_t claimed = size_t{reply[0]} << 8 | reply[1];  // the reserved bytes and the packs
@@ -161,7 +154,7 @@ private:
         CDIO_MMC_SET_READ_LBA(cdb.field, lsn);
         CDIO_MMC_SET_READ_LENGTH24(cdb.field, n);
         cdb.field[9] = 0x78;  // the headers, the user data, EDC and ECC: all of a CD-DA sector
-        return mmc_run_cmd(cdio_.get(), mmc_timeout_ms, &cdb, SCSI_MMC_DATA_READ, n * SECTOR_BYTES,
+        return mmc_run_cmd(cdio_.get(), *mmc_timeout_ms, &cdb, SCSI_MMC_DATA_READ, n * SECTOR_BYTES,
                            at);
     }
 
@@ -232,7 +225,7 @@ bool read_device_table(CdIo_t *cdio, disc_table *table, const char **reason)
     cdb.field[2] = CDIO_MMC_READTOC_FMT_TOC;
     CDIO_MMC_SET_READ_LENGTH16(cdb.field, TOC_ANSWER_MAX);
     *reason = "no disc or no table of contents";
-    if (mmc_run_cmd(cdio, mmc_timeout_ms, &cdb, SCSI_MMC_DATA_READ, TOC_ANSWER_MAX, answer) !=
+    if (mmc_run_cmd(cdio, *mmc_timeout_ms, &cdb, SCSI_MMC_DATA_READ, TOC_ANSWER_MAX, answer) !=
         DRIVER_OP_SUCCESS)
         return false;
     *reason = "damaged table of contents";
@@ -240,12 +233,15 @@ bool read_device_table(CdIo_t *cdio, disc_table *table, const char **reason)
 }
 
 // A drive of `driver` over `source`: none, with `fails` as the reason, where libcdio
-// cannot open it.
-std::shared_ptr<cd_drive> open_cdio(const std::string &source, driver_id_t driver,
+// cannot open it, and with `kind` (what libcdio reads) where libcdio cannot be loaded.
+std::shared_ptr<cd_drive> open_cdio(const std::string &source, driver_id_t driver, const char *kind,
                                     const char *fails, const std::vector<uint8_t> &cd_text,
                                     std::string *error)
 {
-    quiet_libcdio();
+    std::string why;
+    if (!load_cdio(&why))
+        return image_failure(source, std::string(kind) + " are read through libcdio: " + why,
+                             error);
     unique_cdio cdio(cdio_open(source.c_str(), driver));
     if (!cdio)
         return image_failure(source, fails, error);
@@ -296,15 +292,14 @@ bool read_toc_answer(const uint8_t *answer, size_t size, disc_table *table)
     return true;
 }
 
-void quiet_libcdio()
-{
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { cdio_log_set_handler(quiet_log); });
-}
-
-std::vector<std::string> cdio_device_names()
+std::vector<std::string> cdio_device_names(std::string *error)
 {
     std::vector<std::string> names;
+    std::string why;
+    if (!load_cdio(&why)) {
+        fail(error, "the system's CD drives are found through libcdio: " + why);
+        return names;
+    }
     char **devices = cdio_get_devices(DRIVER_DEVICE);
     for (char **d = devices; d && *d; ++d)
         names.emplace_back(*d);
@@ -314,15 +309,16 @@ std::vector<std::string> cdio_device_names()
 
 std::shared_ptr<cd_drive> open_cdio_device(const std::string &device, std::string *error)
 {
-    return open_cdio(device, DRIVER_DEVICE, "a device that is no CD drive, or cannot be opened", {},
-                     error);
+    return open_cdio(device, DRIVER_DEVICE, "CD devices",
+                     "a device that is no CD drive, or cannot be opened", {}, error);
 }
 
 std::shared_ptr<cd_drive> open_cdio_nero_image(const std::string &path,
                                                const std::vector<uint8_t> &cd_text,
                                                std::string *error)
 {
-    return open_cdio(path, DRIVER_NRG, "a Nero image libcdio cannot read", cd_text, error);
+    return open_cdio(path, DRIVER_NRG, "Nero images", "a Nero image libcdio cannot read", cd_text,
+                     error);
 }
 
 }  // namespace cda_platform

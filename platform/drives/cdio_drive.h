@@ -26,12 +26,9 @@ struct disc_table {
 // descriptors than its tracks need, a length past what it holds).
 bool read_toc_answer(const uint8_t *answer, size_t size, disc_table *table);
 
-// libcdio's log silenced, once a process: the device layer reports through its results, and
-// libcdio (its CD-TEXT parser among them) would print to stderr.
-void quiet_libcdio();
-
-// The CD devices libcdio's own scan of the system finds, in its order.
-std::vector<std::string> cdio_device_names();
+// The CD devices libcdio's own scan of the system finds, in its order: none, with the
+// reason, where libcdio cannot be loaded.
+std::vector<std::string> cdio_device_names(std::string *error);
 
 // The drive of a CD device such as /dev/sr0: none, with a reason, when it is no CD drive,
 // cannot be opened or has no table of contents. Its CD-Text is read once, here.

@@ -1,11 +1,10 @@
 #include "cd_text_packs.h"
 
-#include <cdio/cdtext.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "cdio_library.h"
 #include "failure.h"
 #include "image_file.h"
 #include "quoted_text.h"
@@ -123,7 +122,7 @@ void read_fields(cdtext_t *text, int track, text_fields *fields)
 
 disc_text read_cd_text_packs(const uint8_t *packs, size_t size, int first, int last)
 {
-    if (size == 0 || size % CD_TEXT_PACK_BYTES)
+    if (size == 0 || size % CD_TEXT_PACK_BYTES || !load_cdio(nullptr))
         return {};
     std::vector<uint8_t> laid_out = packs_for_libcdio(packs, size / CD_TEXT_PACK_BYTES);
     cdtext_t *text = cdtext_init();
@@ -156,6 +155,9 @@ bool read_cd_text_file(const std::string &path, int first, int last, disc_text *
     image_file file;
     if (!open_image_file(path, &file, error))
         return false;
+    std::string why;
+    if (!load_cdio(&why))
+        return fail(error, quoted_text(path) + ": CD-Text files are read through libcdio: " + why);
     if (file.size > CD_TEXT_FILE_BYTES)
         return fail(error, quoted_text(path) + " is larger than CD-Text can be");
     std::vector<uint8_t> bytes(static_cast<size_t>(file.size));

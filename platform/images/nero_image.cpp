@@ -1,6 +1,5 @@
 #include "nero_image.h"
 
-#include <cdio/cdtext.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "cd_da.h"
+#include "cdio_library.h"
 #include "failure.h"
 #include "image_file.h"
 
@@ -194,6 +194,9 @@ bool chunk_check::cd_text(const uint8_t *p, uint64_t len, nero_disc &disc)
 {
     if (len % CD_TEXT_PACK_BYTES)
         return fail("CD-TEXT of " + std::to_string(len) + " bytes, not whole packs of 18");
+    std::string why;
+    if (!load_cdio(&why))
+        return cda_platform::fail(error_, "Nero images are read through libcdio: " + why);
     std::vector<uint8_t> copy(p, p + len);
     cdtext_t *text = cdtext_init();
     bool ok = text && cdtext_data_init(text, copy.data(), copy.size()) == 0;

@@ -164,7 +164,7 @@ std::string text_list(const disc_contents &disc, const std::vector<std::string> 
     return text;
 }
 
-bool list_text(char letter, bool json, std::FILE *out, std::string *error)
+bool list_text(char letter, bool json, std::FILE *out, std::FILE *err, std::string *error)
 {
     disc_contents disc;
     if (!read_disc(letter, &disc, error))
@@ -179,6 +179,9 @@ bool list_text(char letter, bool json, std::FILE *out, std::string *error)
     }
     disc_ids ids;
     disc_ids_of(disc, &ids);
+    std::string note = disc_id_note(disc);
+    if (!note.empty())
+        print_line(err, "cda-play: " + note);
     return write_text(out, json ? json_list(disc, codecs, ids) : text_list(disc, codecs, ids),
                       error);
 }
@@ -188,7 +191,7 @@ bool list_text(char letter, bool json, std::FILE *out, std::string *error)
 int list_disc(const play_options &o, std::FILE *out, std::FILE *err)
 {
     std::string error;
-    return list_text(o.drive, o.json, out, &error) ? EXIT_OK : runtime_failure(err, error);
+    return list_text(o.drive, o.json, out, err, &error) ? EXIT_OK : runtime_failure(err, error);
 }
 
 }  // namespace cda_play

@@ -42,7 +42,10 @@ bool mount_operand(play_options *o, std::string *error)
     (void)operand_letter;
 #endif
     if (o->default_drive) {
-        std::vector<std::string> found = cda_platform::system_cd_drives();
+        std::string why;
+        std::vector<std::string> found = cda_platform::system_cd_drives(&why);
+        if (found.empty() && !why.empty())
+            return cda_platform::fail(error, "cannot look for a CD drive: " + why);
         if (found.empty())
             return cda_platform::fail(
                 error, std::string("no CD drive found: name a disc image or a device, such as "

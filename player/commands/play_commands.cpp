@@ -9,6 +9,7 @@
 #include "drives.h"
 #include "job_options.h"
 #include "outputs_apart.h"
+#include "sinks.h"
 #include "sound_sink.h"
 #include "stop.h"
 #include "terminal_io.h"
@@ -105,8 +106,11 @@ int play_one(const play_options &o, std::FILE *out, std::FILE *err)
     job.track_file = o.track_or_drive;
     if (job.on_drive) {
         disc_contents disc;
-        if (read_disc(o.track_or_drive[0], &disc, nullptr))
+        if (read_disc(o.track_or_drive[0], &disc, nullptr)) {
             job.outputs.tags = tags_of_track(disc, job.track.number);
+            if (names_flac(o.wav_path))
+                add_disc_ids(disc, &job.outputs.tags);
+        }
     }
     job.info = o.info;
     job.seek = o.seek;

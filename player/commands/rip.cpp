@@ -9,6 +9,7 @@
 #include "cd_da.h"
 
 #include "commands.h"
+#include "disc_id.h"
 #include "disc_sheet.h"
 #include "drives.h"
 #include "failure.h"
@@ -18,6 +19,7 @@
 #include "outputs_apart.h"
 #include "quoted_text.h"
 #include "rip_log.h"
+#include "sinks.h"
 #include "stop.h"
 #include "track_player.h"
 #include "track_tags.h"
@@ -149,6 +151,8 @@ rip_count rip_tracks(const play_options &o, const disc_contents &disc,
         job.track = t;
         job.outputs.tags = tags_of_track(disc, t.number);
         job.outputs.wav_path = files[file++];
+        if (names_flac(job.outputs.wav_path))
+            add_disc_ids(disc, &job.outputs.tags);
         if (o.raw_files)
             job.outputs.raw_path = files[file++];
         job.progress_label = "track " + std::to_string(t.number);
@@ -248,6 +252,9 @@ int rip_all(const play_options &o, std::FILE *out, std::FILE *err)
         return runtime_failure(err, error);
     if (!make_rip_directory(o.rip_all_dir, &error))
         return runtime_failure(err, error);
+    std::string note = disc_id_note(disc);
+    if (!note.empty())
+        print_line(err, "cda-play: " + note);
     rip_count count = rip_tracks(o, disc, files, out, err);
     // Only a whole disc makes a sheet.
     if (count.failed.empty() && !count.interrupted)

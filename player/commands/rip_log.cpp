@@ -58,7 +58,8 @@ std::string rip_log_text(const disc_contents &disc, const std::string &drive,
     std::string text = "cda-play rip log\n";
     text += "drive:       " + cda_platform::escape_controls(drive) + "\n";
     disc_ids ids;
-    if (disc_ids_of(disc, &ids)) {
+    disc_ids_of(disc, &ids);
+    if (!ids.freedb.empty()) {
         if (!ids.musicbrainz.empty())
             text += "musicbrainz: " + ids.musicbrainz + "\n";
         text += "freedb:      " + ids.freedb + "\n";

@@ -4,9 +4,10 @@
 #include <memory>
 
 #include "cd_da.h"
+#include "failure.h"
 
 #ifdef CDA_DISCID
-#include <discid/discid.h>
+#include "discid_library.h"
 #endif
 
 namespace cda_play {
@@ -34,8 +35,12 @@ std::string freedb_id(const disc_contents &disc)
 #ifdef CDA_DISCID
 // Tracks first..last, the sectors counted from the start of the lead-in as libdiscid takes
 // them; a number the disc skips at the next one's start.
-bool musicbrainz_id(const disc_contents &disc, size_t count, uint32_t leadout, disc_ids *ids)
+bool musicbrainz_id(const disc_contents &disc, size_t count, uint32_t leadout, disc_ids *ids,
+                    std::string *error)
 {
+    std::string why;
+    if (!load_discid(&why))
+        return cda_platform::fail(error, "MusicBrainz disc IDs are made through libdiscid: " + why);
     std::unique_ptr<DiscId, void (*)(DiscId *)> id(discid_new(), discid_free);
     int first = disc.tracks.front().number, last = disc.tracks[count - 1].number;
     int offsets[100] = {};
@@ -47,7 +52,7 @@ bool musicbrainz_id(const disc_contents &disc, size_t count, uint32_t leadout, d
         offsets[n] = static_cast<int>(disc.tracks[next].start + PREGAP_FRAMES);
     }
     if (!id || !discid_put(id.get(), first, last, offsets))
-        return false;
+        return cda_platform::fail(error, "libdiscid takes no MusicBrainz disc ID of this table");
     ids->musicbrainz = discid_get_id(id.get());
     ids->lookup = discid_get_submission_url(id.get());
     return true;
@@ -56,13 +61,13 @@ bool musicbrainz_id(const disc_contents &disc, size_t count, uint32_t leadout, d
 
 }  // namespace
 
-bool disc_ids_of(const disc_contents &disc, disc_ids *ids)
+bool disc_ids_of(const disc_contents &disc, disc_ids *ids, std::string *error)
 {
     size_t audio = disc.tracks.size();
     while (audio > 0 && disc.tracks[audio - 1].data)
         audio--;
     if (audio == 0)
-        return false;
+        return cda_platform::fail(error, "the disc has no audio track");
     ids->freedb = freedb_id(disc);
 #ifdef CDA_DISCID
     constexpr uint32_t SESSION_GAP = 11400;
@@ -74,10 +79,19 @@ bool disc_ids_of(const disc_contents &disc, disc_ids *ids)
         if (data_start < SESSION_GAP || audio_end <= disc.tracks[audio - 1].start)
             audio_end = data_start;
     }
-    return musicbrainz_id(disc, audio, audio_end, ids);
+    return musicbrainz_id(disc, audio, audio_end, ids, error);
 #else
     return true;
 #endif
+}
+
+std::string disc_id_note(const disc_contents &disc)
+{
+    disc_ids ids;
+    std::string why;
+    return disc_ids_of(disc, &ids, &why) || ids.freedb.empty()
+               ? ""
+               : "the disc's MusicBrainz ID is left out: " + why;
 }
 
 }  // namespace cda_play

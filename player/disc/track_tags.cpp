@@ -38,12 +38,15 @@ track_tags tags_of_track(const disc_contents &disc, int number)
     }
     tags.track = std::to_string(number);
     tags.track_total = std::to_string(audio);
-    disc_ids ids;
-    if (disc_ids_of(disc, &ids)) {
-        tags.freedb_id = ids.freedb;
-        tags.musicbrainz_id = ids.musicbrainz;
-    }
     return tags;
+}
+
+void add_disc_ids(const disc_contents &disc, track_tags *tags)
+{
+    disc_ids ids;
+    disc_ids_of(disc, &ids);
+    tags->freedb_id = ids.freedb;
+    tags->musicbrainz_id = ids.musicbrainz;
 }
 
 std::string title_and_performer(const std::string &title, const std::string &performer)

@@ -31,9 +31,13 @@ struct track_tags {
 // track has none.
 track_tags tags_of_track(const cda_platform::disc_text &text, int number);
 
-// The same, with what the table of contents adds: the count of audio tracks, the disc's
-// IDs and the track's flags.
+// The same, with what the table of contents adds: the count of audio tracks and the
+// track's flags.
 track_tags tags_of_track(const disc_contents &disc, int number);
+
+// The disc's IDs into *tags (those that can be made), for a file that carries them (FLAC's
+// comments): apart, as making them loads libdiscid, which a play or a WAV file needs not.
+void add_disc_ids(const disc_contents &disc, track_tags *tags);
 
 // "Title / Performer", or whichever of the two is known, as a track's row of the list and
 // the status line show them.

@@ -28,7 +28,8 @@ inline std::shared_ptr<cd_drive> open_drive(const std::string &source, std::stri
 
 // The system's CD drives as a source names them, in the order the system lists them: the
 // devices libcdio's scan finds (/dev/cdrom, /dev/sr0...), or on Windows "\\.\E:" for each
-// drive letter of a CD drive. Empty where there is none.
-std::vector<std::string> system_cd_drives();
+// drive letter of a CD drive. Empty where there is none; empty, with the reason, where the
+// system cannot be scanned (libcdio missing).
+std::vector<std::string> system_cd_drives(std::string *error);
 
 }  // namespace cda_platform
