@@ -22,21 +22,18 @@ else()
 endif()
 
 # A library that `target` loads at run time (platform/runtime_library.h) rather than links:
-# its headers only, and the loader's library.
-function(cda_runtime_library target package)
+# its headers only, the loader's library, and `define` ("libNAME.so.N") for the soname the
+# loader is asked for, the one of the library built against, as its ELF header names it.
+function(cda_runtime_library target package define)
   target_include_directories(${target} PRIVATE
     $<TARGET_PROPERTY:${package},INTERFACE_INCLUDE_DIRECTORIES>)
   target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${package},INTERFACE_COMPILE_OPTIONS>)
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
-endfunction()
-
-# Into `out`, the soname of the shared library `library` (a path, the first of a list), as its
-# ELF header names it: what a program that loads it at run time asks the loader for.
-function(cda_library_soname out library)
-  list(GET library 0 path)
+  get_target_property(libraries ${package} INTERFACE_LINK_LIBRARIES)
+  list(GET libraries 0 path)
   execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${path} OUTPUT_VARIABLE header RESULT_VARIABLE failed)
   if(failed OR NOT header MATCHES "\n *SONAME +([^\n ]+)")
     message(FATAL_ERROR "cannot read the soname of ${path}")
   endif()
-  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  target_compile_definitions(${target} PRIVATE ${define}="${CMAKE_MATCH_1}")
 endfunction()

@@ -15,7 +15,7 @@ namespace cda_platform {
 
 namespace {
 
-constexpr char SNDFILE_LIBRARY[] = "libsndfile.so.1";
+constexpr char SNDFILE_LIBRARY[] = CDA_SNDFILE_SONAME;  // the one built against
 
 // The functions of libsndfile this reader calls.
 struct sndfile_functions {

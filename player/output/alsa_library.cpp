@@ -10,7 +10,7 @@ CDA_ALSA_FUNCTIONS(CDA_ALSA_DEFINE)
 
 namespace {
 
-constexpr char ALSA_LIBRARY[] = "libasound.so.2";
+constexpr char ALSA_LIBRARY[] = CDA_ALSA_SONAME;  // the one built against
 
 // The reason the library could not be had, or empty once every function is bound.
 std::string bind_alsa()

@@ -51,8 +51,10 @@ bool open_sinks(const output_request &request, std::vector<std::unique_ptr<sink>
         case sink_kind::flac_file: {
             std::unique_ptr<sink> flac;
             if (!open_flac_sink(request.wav_path, request.tags, request.known_wav_bytes, &flac,
-                                error))
+                                error)) {
+                sinks->clear();
                 return false;
+            }
             sinks->push_back(std::move(flac));
             break;
         }
