@@ -204,10 +204,15 @@ ratio "rip / dd bs=1M, disk" rip_disk dd_disk "<= 1.10"
 ratio "rip / cd-paranoia -Z" rip_disk paranoia_off "<= 0.60"
 ratio ".nrg / .cue" nrg_disk rip_disk "<= 1.05"
 ratio "big-endian .toc / .cue" toc_disk rip_disk "<= 1.05"
-ratio "drive 1 ms: rip / cd-paranoia -Z" drive_rip drive_paranoia "<= 1.00"
+ratio "drive 1 ms: rip / cd-paranoia -Z" drive_rip drive_paranoia "<= 0.60"
+then="-"
+[ -z "$before" ] ||
+  then=$(awk -v a="${cpu[drive_rip@before]}" -v b="${cpu[drive_paranoia]}" 'BEGIN {printf "%.2f", a / b}')
+awk -v a="${cpu[drive_rip]}" -v b="${cpu[drive_paranoia]}" -v t="$then" \
+  'BEGIN {printf "%-44s %8.2f %8s %8s\n", "drive 1 ms: rip CPU / cd-paranoia -Z CPU", a / b, t, "<= 1.00"}'
 if [ -n "$before" ]; then
   awk -v a="${reads[drive_rip]}" -v b="${reads[drive_rip@before]}" \
-    'BEGIN {printf "%-44s %8.3f %8s %8s\n", "drive reads: rip now / rip before", a / b, "1", "<= 0.125"}'
+    'BEGIN {printf "%-44s %8.3f %8s %8s\n", "drive reads: rip now / rip before", a / b, "1", "-"}'
 fi
 awk -v a="${reads[drive_rip]}" -v b="${reads[drive_paranoia]}" \
   'BEGIN {printf "%-44s %8.3f %8s %8s\n", "drive reads: rip / cd-paranoia -Z", a / b, "-", "-"}'
