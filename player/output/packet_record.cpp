@@ -2,25 +2,17 @@
 
 #ifndef _WIN32
 #include <zlib.h>
+
+#include "runtime_library.h"
 #endif
 
 namespace cda_play {
 
-#ifndef _WIN32
-uint32_t crc32_of(uint32_t crc, const uint8_t *bytes, size_t size)
-{
-    // zlib takes at most a uInt at a time.
-    while (size > 0) {
-        auto n = static_cast<uInt>(size > 0x40000000u ? 0x40000000u : size);
-        crc = static_cast<uint32_t>(::crc32(crc, bytes, n));
-        bytes += n;
-        size -= n;
-    }
-    return crc;
-}
-#else
-// mingw has no zlib: the same CRC (reflected, polynomial 0xEDB88320), a byte at a time.
-uint32_t crc32_of(uint32_t crc, const uint8_t *bytes, size_t size)
+namespace {
+
+// The same CRC as zlib's (reflected, polynomial 0xEDB88320), a byte at a time: where zlib
+// is not there (mingw has none).
+uint32_t crc32_by_bytes(uint32_t crc, const uint8_t *bytes, size_t size)
 {
     static const auto table = [] {
         std::vector<uint32_t> t(256);
@@ -37,7 +29,40 @@ uint32_t crc32_of(uint32_t crc, const uint8_t *bytes, size_t size)
         crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
+
+#ifndef _WIN32
+// zlib's crc32, loaded at the first CRC a run makes (a rip, --verify) rather than at start;
+// none where the library cannot be had.
+decltype(&::crc32) zlib_crc32()
+{
+    static const auto function = []() -> decltype(&::crc32) {
+        decltype(&::crc32) f = nullptr;
+        if (void *library = cda_platform::load_runtime_library(CDA_ZLIB_SONAME, nullptr))
+            cda_platform::bind_runtime_function(library, CDA_ZLIB_SONAME, "crc32", &f, nullptr);
+        return f;
+    }();
+    return function;
+}
 #endif
+
+}  // namespace
+
+uint32_t crc32_of(uint32_t crc, const uint8_t *bytes, size_t size)
+{
+#ifndef _WIN32
+    if (auto zlib = zlib_crc32()) {
+        // zlib takes at most a uInt at a time.
+        while (size > 0) {
+            auto n = static_cast<uInt>(size > 0x40000000u ? 0x40000000u : size);
+            crc = static_cast<uint32_t>(zlib(crc, bytes, n));
+            bytes += n;
+            size -= n;
+        }
+        return crc;
+    }
+#endif
+    return crc32_by_bytes(crc, bytes, size);
+}
 
 bool record_sink::write_packet(const uint8_t *bytes, size_t size, std::string *)
 {

@@ -33,7 +33,7 @@ expected=$(printf '%s\n' usr/bin/cda-mkdisc usr/bin/cda-play "$private/cda.plg" 
 [ "$listed" = "$expected" ] || die "the package holds: $(diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | tr '\n' ' ')"
 # The libraries cda-play opens at run time, which shlibs cannot see, are depended on by name.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libasound2 libsndfile1 libflac12 libcdio19 libdiscid0; do
+for library in libasound2 libsndfile1 libflac12 libcdio19 libdiscid0 zlib1g; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || die "the package does not depend on $library: $depends"
 done
 

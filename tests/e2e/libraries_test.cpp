@@ -1,9 +1,10 @@
 // cda-play maps libsndfile (with the codecs it brings) only for a disc read from sound
 // files, libasound only for a play to the sound device, libFLAC (with libogg) only for a
 // FLAC file written, libcdio only for a CD device, a Nero image, a scan for drives or
-// CD-Text packs, and libdiscid only where a disc ID is made; where one is there but cannot
-// serve, the run that needs it says so and the others go on.
+// CD-Text packs, libdiscid only where a disc ID is made, and zlib only for a rip's CRCs;
+// where one is there but cannot serve, the run that needs it says so and the others go on.
 #include <optional>
+#include <regex>
 
 #include "e2e_support.h"
 
@@ -35,6 +36,7 @@ struct run_case {
     bool cdio;  // libcdio loaded
     bool discid;  // libdiscid loaded
     bool on_drive = false;  // run beside an emulated CD drive of the raw image, its system's
+    std::optional<bool> zlib = std::nullopt;  // zlib loaded (for the CRCs of a rip)
 };
 
 // The emulated drive of `image` around the run, which the environment `env` is given to;
@@ -67,9 +69,13 @@ TEST(Libraries, EachIsLoadedOnlyByTheRunThatUsesIt)
          false,
          false,
          false,
-         true},
+         true,
+         false,
+         false},
         {"--raw rip of a raw image",
          {"--drive", disc, "--raw", dir + "/t.raw", track_path(1)},
+         false,
+         false,
          false,
          false,
          false,
@@ -90,9 +96,12 @@ TEST(Libraries, EachIsLoadedOnlyByTheRunThatUsesIt)
          true,
          false,
          true},
+        // Its log gives each track's CRC.
         {"--rip-all --flac of a raw image",
          {"--drive", disc, "--rip-all", dir + "/rips", "--flac", "D:"},
          false,
+         false,
+         true,
          false,
          true,
          false,
@@ -154,6 +163,9 @@ TEST(Libraries, EachIsLoadedOnlyByTheRunThatUsesIt)
             EXPECT_EQ(loaded(r, "libsndfile.so.1"), *c.sndfile);
         }
         EXPECT_EQ(loaded(r, "libasound.so.2"), c.asound);
+        if (c.zlib) {
+            EXPECT_EQ(loaded(r, "libz.so.1"), *c.zlib);
+        }
         if (c.flac) {
             EXPECT_EQ(loaded(r, "libFLAC.so.12"), *c.flac);
             if (!*c.flac) {
@@ -169,8 +181,8 @@ TEST(Libraries, OneThatCannotServeFailsOnlyTheRunThatNeedsIt)
     std::string sheet = wave_sheet(dir);
     std::string fake = dir + "/fake-libraries";
     std::filesystem::create_directories(fake);
-    for (const char *name :
-         {"libsndfile.so.1", "libasound.so.2", "libFLAC.so.12", "libcdio.so.19", "libdiscid.so.0"})
+    for (const char *name : {"libsndfile.so.1", "libasound.so.2", "libFLAC.so.12", "libcdio.so.19",
+                             "libdiscid.so.0", "libz.so.1"})
         std::filesystem::copy_file(CDA_BARE_LIBRARY, fake + "/" + name,
                                    std::filesystem::copy_options::overwrite_existing);
     std::string env = "LD_LIBRARY_PATH=" + quote(fake);
@@ -261,6 +273,21 @@ TEST(Libraries, OneThatCannotServeFailsOnlyTheRunThatNeedsIt)
     std::string log = text_of(dir + "/rips/rip.log");
     EXPECT_NE(log.find("\nfreedb:      "), std::string::npos) << log;
     EXPECT_EQ(log.find("musicbrainz:"), std::string::npos) << log;
+
+    // Without zlib's crc32 the rip's CRCs are made a byte at a time: the same ones.
+    play_result real = run_play(dir, with_disc({"--rip-all", dir + "/rips-real", "D:"}), "");
+    ASSERT_EQ(real.status, 0) << real.err;
+    auto crcs = [](const std::string &text) {
+        static const std::regex crc("CRC32 [0-9A-F]{8}");
+        std::string all;
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), crc);
+             m != std::sregex_iterator(); ++m)
+            all += m->str() + "\n";
+        return all;
+    };
+    std::string expected = crcs(text_of(dir + "/rips-real/rip.log"));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(crcs(log), expected);
 }
 
 }  // namespace
