@@ -18,30 +18,21 @@ constexpr char CDIO_LIBRARY[] = CDA_CDIO_SONAME;
 
 void quiet_log(cdio_log_level_t, const char[]) {}
 
-// The reason the library could not be had, or empty once everything is bound.
-std::string bind_cdio()
-{
-    std::string why;
-    void *library = load_runtime_library(CDIO_LIBRARY, &why);
-    if (!library)
-        return why;
-#define CDA_CDIO_BIND(name)                                                                        \
-    if (!bind_runtime_function(library, CDIO_LIBRARY, #name, &name, &why))                         \
-        return why;
-    CDA_CDIO_FUNCTIONS(CDA_CDIO_BIND)
-#undef CDA_CDIO_BIND
-    if (!bind_runtime_variable(library, CDIO_LIBRARY, "mmc_timeout_ms", &mmc_timeout_ms, &why))
-        return why;
-    cdio_log_set_handler(quiet_log);
-    return {};
-}
-
 }  // namespace
 
 bool load_cdio(std::string *error)
 {
-    static const std::string failure = bind_cdio();
-    return failure.empty() || fail(error, failure);
+    auto bind = [](void *library, std::string *why) {
+#define CDA_CDIO_BIND(name) &&bind_runtime_function(library, CDIO_LIBRARY, #name, &name, why)
+        bool bound =
+            true CDA_CDIO_FUNCTIONS(CDA_CDIO_BIND) &&
+            bind_runtime_variable(library, CDIO_LIBRARY, "mmc_timeout_ms", &mmc_timeout_ms, why);
+#undef CDA_CDIO_BIND
+        if (bound)
+            cdio_log_set_handler(quiet_log);
+        return bound;
+    };
+    return load_runtime_library_once(CDIO_LIBRARY, bind, error);
 }
 
 }  // namespace cda_platform

@@ -30,23 +30,15 @@ struct sndfile_functions {
 const sndfile_functions *sndfile(std::string *error)
 {
     static sndfile_functions functions;
-    static const std::string failure = [] {
-        std::string why;
-        void *library = load_runtime_library(SNDFILE_LIBRARY, &why);
+    auto bind = [](void *library, std::string *why) {
         const char *so = SNDFILE_LIBRARY;
-        bool bound =
-            library && bind_runtime_function(library, so, "sf_open_fd", &functions.open_fd, &why) &&
-            bind_runtime_function(library, so, "sf_strerror", &functions.strerror, &why) &&
-            bind_runtime_function(library, so, "sf_close", &functions.close, &why) &&
-            bind_runtime_function(library, so, "sf_seek", &functions.seek, &why) &&
-            bind_runtime_function(library, so, "sf_readf_short", &functions.readf_short, &why);
-        return bound ? std::string() : why;
-    }();
-    if (!failure.empty()) {
-        fail(error, failure);
-        return nullptr;
-    }
-    return &functions;
+        return bind_runtime_function(library, so, "sf_open_fd", &functions.open_fd, why) &&
+               bind_runtime_function(library, so, "sf_strerror", &functions.strerror, why) &&
+               bind_runtime_function(library, so, "sf_close", &functions.close, why) &&
+               bind_runtime_function(library, so, "sf_seek", &functions.seek, why) &&
+               bind_runtime_function(library, so, "sf_readf_short", &functions.readf_short, why);
+    };
+    return load_runtime_library_once(SNDFILE_LIBRARY, bind, error) ? &functions : nullptr;
 }
 
 // Only made once the library is loaded.

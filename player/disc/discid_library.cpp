@@ -14,27 +14,17 @@ namespace {
 // so that the functions bound are the ones its headers declare.
 constexpr char DISCID_LIBRARY[] = CDA_DISCID_SONAME;
 
-// The reason the library could not be had, or empty once everything is bound.
-std::string bind_discid()
-{
-    std::string why;
-    void *library = cda_platform::load_runtime_library(DISCID_LIBRARY, &why);
-    if (!library)
-        return why;
-#define CDA_DISCID_BIND(name)                                                                      \
-    if (!cda_platform::bind_runtime_function(library, DISCID_LIBRARY, #name, &name, &why))         \
-        return why;
-    CDA_DISCID_FUNCTIONS(CDA_DISCID_BIND)
-#undef CDA_DISCID_BIND
-    return {};
-}
-
 }  // namespace
 
 bool load_discid(std::string *error)
 {
-    static const std::string failure = bind_discid();
-    return failure.empty() || cda_platform::fail(error, failure);
+    auto bind = [](void *library, std::string *why) {
+#define CDA_DISCID_BIND(name)                                                                      \
+    &&cda_platform::bind_runtime_function(library, DISCID_LIBRARY, #name, &name, why)
+        return true CDA_DISCID_FUNCTIONS(CDA_DISCID_BIND);
+#undef CDA_DISCID_BIND
+    };
+    return cda_platform::load_runtime_library_once(DISCID_LIBRARY, bind, error);
 }
 
 }  // namespace cda_play

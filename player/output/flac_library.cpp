@@ -18,32 +18,20 @@ namespace {
 // so that the functions bound are the ones its headers declare.
 constexpr char FLAC_LIBRARY[] = CDA_FLAC_SONAME;
 
-// The reason the library could not be had, or empty once everything is bound.
-std::string bind_flac()
-{
-    std::string why;
-    void *library = cda_platform::load_runtime_library(FLAC_LIBRARY, &why);
-    if (!library)
-        return why;
-#define CDA_FLAC_BIND(name)                                                                        \
-    if (!cda_platform::bind_runtime_function(library, FLAC_LIBRARY, #name, &name, &why))           \
-        return why;
-    CDA_FLAC_FUNCTIONS(CDA_FLAC_BIND)
-#undef CDA_FLAC_BIND
-#define CDA_FLAC_BIND_TABLE(name)                                                                  \
-    if (!cda_platform::bind_runtime_variable(library, FLAC_LIBRARY, #name, &name, &why))           \
-        return why;
-    CDA_FLAC_TABLES(CDA_FLAC_BIND_TABLE)
-#undef CDA_FLAC_BIND_TABLE
-    return {};
-}
-
 }  // namespace
 
 bool load_flac(std::string *error)
 {
-    static const std::string failure = bind_flac();
-    return failure.empty() || cda_platform::fail(error, failure);
+    auto bind = [](void *library, std::string *why) {
+#define CDA_FLAC_BIND(name)                                                                        \
+    &&cda_platform::bind_runtime_function(library, FLAC_LIBRARY, #name, &name, why)
+#define CDA_FLAC_BIND_TABLE(name)                                                                  \
+    &&cda_platform::bind_runtime_variable(library, FLAC_LIBRARY, #name, &name, why)
+        return true CDA_FLAC_FUNCTIONS(CDA_FLAC_BIND) CDA_FLAC_TABLES(CDA_FLAC_BIND_TABLE);
+#undef CDA_FLAC_BIND
+#undef CDA_FLAC_BIND_TABLE
+    };
+    return cda_platform::load_runtime_library_once(FLAC_LIBRARY, bind, error);
 }
 
 }  // namespace cda_play

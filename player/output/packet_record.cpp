@@ -35,12 +35,12 @@ uint32_t crc32_by_bytes(uint32_t crc, const uint8_t *bytes, size_t size)
 // none where the library cannot be had.
 decltype(&::crc32) zlib_crc32()
 {
-    static const auto function = []() -> decltype(&::crc32) {
-        decltype(&::crc32) f = nullptr;
-        if (void *library = cda_platform::load_runtime_library(CDA_ZLIB_SONAME, nullptr))
-            cda_platform::bind_runtime_function(library, CDA_ZLIB_SONAME, "crc32", &f, nullptr);
-        return f;
-    }();
+    static decltype(&::crc32) function = nullptr;
+    auto bind = [](void *library, std::string *why) {
+        return cda_platform::bind_runtime_function(library, CDA_ZLIB_SONAME, "crc32", &function,
+                                                   why);
+    };
+    cda_platform::load_runtime_library_once(CDA_ZLIB_SONAME, bind, nullptr);
     return function;
 }
 #endif
