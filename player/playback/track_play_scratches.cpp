@@ -50,8 +50,10 @@ bool track_play::pass_unreadable(bool *ended)
     if (!play_silence(end - first))
         return false;
     retries_.give_up(first, end);
-    if (*ended)
+    if (*ended) {
+        at_.move_to(end);  // the silence reaches the track's end: nothing is left to fill
         return true;
+    }
     if (av_seek_frame(in_.context, 0, int64_t{resume / SECTORS_PER_SECOND} * 1000000, 0) < 0)
         return fail("cannot seek past the unreadable sectors at " + at_.text());
     at_.move_to(resume);

@@ -509,6 +509,19 @@ scratch-rip)
     dd if="$bin" bs="$SECTOR_BYTES" skip=$((begin + 375)) count=$((sectors - 375)) status=none; } >"$out/expected.raw"
   cmp "$out/expected.raw" "$out/rip/track01.raw" || die "the raw rip is not the image with silence for 300 to 374"
   cmp "$out/expected.raw" <(tail -c +45 "$out/rip/track01.wav") || die "the WAV rip is not the image with silence for 300 to 374"
+  # A scratch in the track's last second: silence from its packet to the end, once.
+  bad=$((sectors - 10))
+  silent=$((bad / READ_SECTORS * READ_SECTORS))
+  set +e
+  with_drive --fail-sectors $((begin + bad))-$((begin + bad + 2)) -- "$CDA_PLAY" --plugin "$CDA_PLUGIN" \
+    --drive D=/dev/cdrom --skip-unreadable --raw "$out/end.raw" 'D:\Track01.cda' 2>"$out/stderr"
+  status=$?
+  set -e
+  [ "$status" = 3 ] || die "the play with a scratch at the end ended with $status, not 3: $(cat "$out/stderr")"
+  { dd if="$bin" bs="$SECTOR_BYTES" skip="$begin" count="$silent" status=none
+    head -c $(((sectors - silent) * SECTOR_BYTES)) /dev/zero; } >"$out/expected-end.raw"
+  cmp "$out/expected-end.raw" "$out/end.raw" ||
+    die "a scratch at the end: $(stat -c %s "$out/end.raw") bytes, not the image with silence to $sectors sectors"
   ;;
 scratch-retry)
   # Each bad sector fails its first 3 reads: the device layer's read ahead, its fallback
