@@ -48,7 +48,8 @@ disc_text read_device_cd_text(CdIo_t *cdio, int first, int last)
     return read_cd_text_packs(reply.data() + 4, packs - packs % CD_TEXT_PACK_BYTES, first, last);
 }
 
-// Larger reads fail on Linux devices (CDROMREADAUDIO takes up to a second of frames).
+// The most one read asks a device for: the sr driver takes a second of CD-DA frames a
+// request at the most.
 constexpr uint32_t MAX_SECTORS_PER_READ = 75;
 
 class cdio_drive : public fixed_disc_drive {
@@ -82,8 +83,8 @@ public:
     // every later read fails.
     bool disc_changed() override
     {
-        if (image_)
-            return false;
+        if (image_ || no_change_check_)
+            return false;  // a drive that cannot say is asked no more
         std::lock_guard<std::mutex> lock(mutex_);
         if (changed_)
             return true;
@@ -116,10 +117,12 @@ protected:
             if (image_)
                 std::memcpy(tail, UNWRITTEN, sizeof UNWRITTEN);
             if (read_audio(at, lsn + done, n) != DRIVER_OP_SUCCESS) {
-                int key = image_ ? -1 : sense_key();
+                int asc = -1;
+                int key = image_ ? -1 : sense_key(&asc);
                 not_ready_ = key == CDIO_MMC_SENSE_KEY_NOT_READY;
-                // The drive's first answer after a disc change (sense 6/28/00).
-                changed_ = key == CDIO_MMC_SENSE_KEY_UNIT_ATTENTION;
+                // The drive's first answer after a disc change (sense 6/28/00); another
+                // attention (a reset, 6/29) leaves the disc as it was.
+                changed_ = key == CDIO_MMC_SENSE_KEY_UNIT_ATTENTION && asc == 0x28;
                 return false;
             }
             maybe_short =
@@ -158,12 +161,15 @@ private:
                            at);
     }
 
-    // The sense key of the drive's answer to the last command, or -1.
-    int sense_key()
+    // The sense key of the drive's answer to the last command, or -1; its additional sense
+    // code into *asc where asked for and given, else -1.
+    int sense_key(int *asc = nullptr)
     {
         cdio_mmc_request_sense_t *sense = nullptr;
         int bytes = mmc_last_cmd_sense(cdio_.get(), &sense);
         int key = bytes >= 3 && sense ? sense->sense_key : -1;
+        if (asc)
+            *asc = bytes >= 13 && sense ? sense->asc : -1;
         cdio_free(sense);
         return key;
     }

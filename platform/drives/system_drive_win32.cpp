@@ -54,6 +54,11 @@ public:
     // disc's.
     bool disc_changed() override
     {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (no_change_check_)
+                return false;  // a drive that cannot say is asked no more
+        }
         DWORD returned = 0, failure = 0;
         if (request(IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, nullptr, 0, &returned, &failure))
             return false;
