@@ -93,7 +93,8 @@ std::string sheet_writer::sheet(const disc_contents &disc, const std::string &ex
     std::string out = line("", "REM GENRE", names.genre, "the disc") +
                       line("", "REM DATE", names.date, "the disc");
     disc_ids ids;
-    if (disc_ids_of(disc, &ids))
+    disc_ids_of(disc, &ids);  // the freedb ID stands where the MusicBrainz one cannot be made
+    if (!ids.freedb.empty())
         out += "REM DISCID " + ids.freedb + "\n";
     out += line("", "REM COMMENT", names.comment, "the disc");
     if (!names.catalog.empty())

@@ -273,6 +273,7 @@ TEST(Libraries, OneThatCannotServeFailsOnlyTheRunThatNeedsIt)
     std::string log = text_of(dir + "/rips/rip.log");
     EXPECT_NE(log.find("\nfreedb:      "), std::string::npos) << log;
     EXPECT_EQ(log.find("musicbrainz:"), std::string::npos) << log;
+    EXPECT_NE(text_of(dir + "/rips/disc.cue").find("REM DISCID "), std::string::npos);
 
     // Without zlib's crc32 the rip's CRCs are made a byte at a time: the same ones.
     play_result real = run_play(dir, with_disc({"--rip-all", dir + "/rips-real", "D:"}), "");
