@@ -79,6 +79,10 @@ bool terminal_erases()
     std::string name = lower(term);
     if (name == "dumb" || name == "unknown")
         return false;
+    // The VT50 and VT52 erase with ESC K, not the VT100's ESC [ K (the VT5xx do).
+    if ((name.compare(0, 4, "vt50") == 0 || name.compare(0, 4, "vt52") == 0) &&
+        (name.size() == 4 || name[4] == '-'))
+        return false;
     // The families that follow the VT100 in erasing to the line's end; any other is
     // written over with spaces, which every terminal can show.
     static const char *const erasing[] = {
