@@ -16,7 +16,14 @@ mkdir -p "$work"
 # The programs and libraries linked again with their installed RPATH first, as `make
 # install` does.
 cmake --build "$build" --target preinstall >/dev/null
+# Installing rewrites the tree's install_manifest.txt, which `make uninstall` reads: the
+# test keeps its own and puts back the one of a real `make install`.
+manifest=$build/install_manifest.txt
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest.before"
+restore() { if [ -e "$work/manifest.before" ]; then mv -f "$work/manifest.before" "$manifest"; else rm -f "$manifest"; fi; }
+trap restore EXIT
 DESTDIR=$work/stage cmake --install "$build" --prefix /opt/cda >/dev/null
+cp "$manifest" "$work/manifest.txt"
 prefix=$work/stage/opt/cda
 files=$(cd "$work/stage" && find . -type f | sort)
 # The libdir as the build tree was configured (lib, or lib/TRIPLET for the prefix /usr).
@@ -56,7 +63,7 @@ cmp -n "$bytes" -i "0:$((start * 2352))" "$work/track01.raw" "$bin" || die "rip 
 echo "installed and ran from $prefix"
 
 mkdir -p "$prefix/bin/other"
-DESTDIR=$work/stage "$(dirname "$0")/../../scripts/uninstall.sh" "$build/install_manifest.txt" >/dev/null
+DESTDIR=$work/stage "$(dirname "$0")/../../scripts/uninstall.sh" "$work/manifest.txt" >/dev/null
 left=$(cd "$work/stage" && find . | sort)
 [ "$left" = "$(printf '%s\n' . ./opt ./opt/cda ./opt/cda/bin ./opt/cda/bin/other ./opt/cda/lib \
   ./opt/cda/share ./opt/cda/share/bash-completion ./opt/cda/share/bash-completion/completions \

@@ -314,6 +314,7 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
         std::string env;
         int status;
         std::vector<std::string> says;
+        bool without_a_cd_drive = false;  // only where the machine has none
     };
     const std::string disc = "D=" + image_path("disc.cue");
     // clang-format off
@@ -372,7 +373,7 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
         {"both outputs one file", {"--out", out, "--raw", out, track_path(1)}, "", 2, {"name the same file"}},
         {"list with no drive and no CD drive", {"--list"}, "", 1,
          {"no CD drive found: name a disc image or a device, such as 'cda-play album.cue' or "
-          "'cda-play /dev/sr0'"}},
+          "'cda-play /dev/sr0'"}, true},
         {"list with a drive mounted and none named", {"--drive", disc, "--list"}, "", 2, {"no drive given"}},
         {"list of an image that is not there", {"--list", "disc.cue"}, "", 1,
          {"cannot open disc image or device 'disc.cue': no such file"}},
@@ -389,8 +390,14 @@ TEST(Play, FailuresSayWhatAndLeaveNoFile)
         {"rip-all of an unmounted drive", {"--rip-all", dir + "/rips", "Q:"}, "", 1, {"no drive Q:"}},
     };
     // clang-format on
+    // The system's own drives, where libcdio's scan would find one.
+    bool has_cd_drive = false;
+    for (const char *device : {"/dev/cdrom", "/dev/dvd", "/dev/sr0", "/dev/sr1"})
+        has_cd_drive = has_cd_drive || std::filesystem::exists(device);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.without_a_cd_drive && has_cd_drive)
+            continue;
         auto r = run_play(dir, c.args, c.env);
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.out.empty()) << r.out;

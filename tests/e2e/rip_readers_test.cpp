@@ -244,7 +244,7 @@ TEST(RipReaders, FlacRipsAreReadByFlacAndMetaflac)
     // Through a FIFO: STREAMINFO goes first with the sample count the module will deliver.
     std::string fifo = dir + "/stream.flac", got = dir + "/got.flac";
     std::string cmd =
-        "mkfifo " + quote(fifo) + " && { cat " + quote(fifo) + " >" + quote(got) + " & } && (" +
+        "mkfifo " + quote(fifo) + " && { timeout 60 cat " + quote(fifo) + " >" + quote(got) + " & } && (" +
         play_command(dir,
                      {"--drive", "D=" + dir + "/named.cue", "--out", fifo, "D:\\Track02.cda"}) +
         ") 2>/dev/null; played=$?; wait; exit $played";
