@@ -72,7 +72,7 @@ public:
         (void)lba;
         return 0;
     }
-    // Asked once after each read that reaches a drive that reads ahead, never for what a
+    // Asked once after each read that reaches the drive, never for what a
     // handle serves from what it holds: whether the disc may have changed (the tray opened,
     // another disc) since the drive was last asked. Then the sectors just read may be the
     // new disc's: they are dropped with what the handle holds, and the request fails.
