@@ -203,8 +203,13 @@ void write_sheet(const play_options &o, const disc_contents &disc, rip_count *co
         print_line(err, "cda-play: disc.cue not written: " + error);
         return;
     }
+    // The tracks' files hold de-emphasised samples with --deemphasis: no longer flagged so.
+    disc_contents ripped = disc;
+    if (o.deemphasis)
+        for (disc_track &t : ripped.tracks)
+            t.flags &= static_cast<uint8_t>(~cda_platform::TOC_PRE_EMPHASIS);
     std::vector<std::string> notes;
-    std::string text = disc_sheet(disc, rip_extension(o), &notes);
+    std::string text = disc_sheet(ripped, rip_extension(o), &notes);
     for (const std::string &note : notes)
         print_line(err, "cda-play: " + note);
     if (!write_rip_file(sheet, text, &error))

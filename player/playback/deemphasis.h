@@ -27,6 +27,7 @@ private:
 class deemphasis_stage {
 public:
     void turn_on(bool on) { on_ = on; }
+    bool on() const { return on_; }
     // The samples as they go on to the sinks: themselves where off, else filtered into a
     // buffer of the stage's own, valid until the next call.
     const int16_t *apply(const int16_t *samples, size_t bytes, int channels)

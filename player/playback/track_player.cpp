@@ -79,6 +79,9 @@ bool track_play::open_sinks()
     } else {
         output_request request = job_.outputs;
         request.known_wav_bytes = known_wav_bytes();
+        // De-emphasised samples are flagged so no more: a reader would filter them again.
+        if (filter_.on())
+            request.tags.pre_emphasis = false;
         if (!cda_play::open_sinks(request, &owned_, &error_))
             return false;
         for (auto &s : owned_)

@@ -138,6 +138,23 @@ TEST(Flags, SheetsAndTablesAsCdInfoAndCdrdaoReadThem)
     EXPECT_NE(written.find("  TRACK 01 AUDIO\n    FLAGS PRE\n"), std::string::npos) << written;
     EXPECT_NE(written.find("  TRACK 02 AUDIO\n    FLAGS DCP 4CH\n"), std::string::npos) << written;
     EXPECT_EQ(flags_of(dir, "rips/disc.cue"), listed);
+
+    // With --deemphasis the files hold de-emphasised samples: neither the sheet nor the FLAC
+    // comments flag them so any more; the other flags stay.
+    rip = run_play(dir, {"--rip-all", "flac", "--flac", "disc.toc"});
+    ASSERT_EQ(rip.status, 0) << rip.err;
+    play_result filtered =
+        run_play(dir, {"--rip-all", "filtered", "--flac", "--deemphasis", "disc.toc"});
+    ASSERT_EQ(filtered.status, 0) << filtered.err;
+    written = text_of(dir + "/filtered/disc.cue");
+    EXPECT_EQ(written.find("FLAGS PRE"), std::string::npos) << written;
+    EXPECT_NE(written.find("  TRACK 02 AUDIO\n    FLAGS DCP 4CH\n"), std::string::npos) << written;
+    auto emphasis_tag = [&](const std::string &file) {
+        return command_output("metaflac --show-tag=PRE_EMPHASIS " + quote(dir + "/" + file),
+                              &status);
+    };
+    EXPECT_EQ(emphasis_tag("flac/track01.flac"), "PRE_EMPHASIS=1\n");
+    EXPECT_EQ(emphasis_tag("filtered/track01.flac"), "");
 }
 
 // A pre-emphasised tone through the filter, at each frequency the standard's curve bends
