@@ -85,13 +85,15 @@ bool track_play::own_terminal()
     if (stop_asked()) {
         // As the shell expects of Ctrl-Z: the terminal as it was, then stopped; the sound
         // held meanwhile, so that it goes on where it was.
+        // Paused, it is held already: holding it again would drop what it holds.
         view_->clear();
-        for (sink *s : sinks_)
-            s->pause(true);
-        keys_taken_ = false;
+        if (!paused_)
+            for (sink *s : sinks_)
+                s->pause(true);
         stop_now();
-        for (sink *s : sinks_)
-            s->pause(paused_);
+        if (!paused_)
+            for (sink *s : sinks_)
+                s->pause(false);
     }
     if (terminal_resized())
         view_->forget();
