@@ -113,9 +113,6 @@ bool output_file::open(const std::string &target, std::string *error)
         return fail_system(code, error);
     fd_ = fd;
     start_ = in_place_ ? rewritable_position(fd) : 0;
-    // A reader waits on a pipe, a FIFO or a device (a player's first sound): each write goes
-    // out as it comes. Files keep whole buffers, for whole pages at whole pages of the file.
-    streaming_ = start_ < 0;
     if (!buffer_) {
         storage_.reset(new char[BUFFER_BYTES + PAGE_BYTES]);
         void *page = storage_.get();
@@ -202,7 +199,9 @@ bool output_file::write(const void *bytes, size_t size, std::string *error)
     if (fd_ < 0)
         return fail_system(failed_ ? EIO : EBADF, error);
     const char *at = static_cast<const char *>(bytes);
-    if (streaming_)
+    // A reader waits on a pipe, a FIFO or a device (a player's first sound): each write goes
+    // out as it comes. Files keep whole buffers, for whole pages at whole pages of the file.
+    if (!rewritable())
         return write_all(at, size, error);
     while (size > 0) {
         // Whole buffers' worth straight from the caller's bytes, where nothing waits before them.

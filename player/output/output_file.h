@@ -62,7 +62,6 @@ private:
     int fd_ = -1;
     bool own_fd_ = false;
     bool in_place_ = false;
-    bool streaming_ = false;  // written unbuffered: no file position to rewrite
     bool failed_ = false;
     int64_t start_ = -1;  // the file position of the output's first byte, where rewritable
     std::string name_;

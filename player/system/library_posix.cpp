@@ -3,16 +3,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include "failure.h"
+#include "runtime_library.h"
 
 namespace cda_play {
 
 void *load_library(const std::string &path, std::string *error)
 {
-    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        cda_platform::fail(error, dlerror());
-    return library;
+    return cda_platform::load_runtime_library(path.c_str(), error);
 }
 
 bool serve_device_calls(void *, bool, std::string *)
